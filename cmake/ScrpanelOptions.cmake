@@ -1,0 +1,13 @@
+# Warnings for the project's own code, and the sanitizer builds.
+add_library(scrpanel_warnings INTERFACE)
+target_compile_options(scrpanel_warnings INTERFACE -Wall -Wextra)
+if(SCRPANEL_WERROR)
+  target_compile_options(scrpanel_warnings INTERFACE -Werror)
+endif()
+
+if(SCRPANEL_SANITIZE)
+  string(REPLACE ";" "," scrpanel_sanitizers "${SCRPANEL_SANITIZE}")
+  add_compile_options(-fsanitize=${scrpanel_sanitizers} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${scrpanel_sanitizers})
+endif()

@@ -1,0 +1,89 @@
+// An element's windows: counting, finding, enabling, drawing its label on a
+// canvas and erasing.
+#include "scrpanel/markup/Symbols.h"
+#include "scrpanel/model/XCompoundElement.h"
+#include "scrpanel/platform/IMultiCellCanvas.h"
+#include "scrpanel/platform/IStaticText.h"
+
+#include <cassert>
+
+void XElement::addWindow(IWindow* window) {
+  assert(window && "XElement::addWindow: null window");
+  windows.add(window);
+}
+
+unsigned long XElement::totalWindows() { return windows.numberOfElements(); }
+
+int XElement::containsWindowId(unsigned long windowId) {
+  for (IWindow* window : windows)
+    if (window->id() == windowId)
+      return 1;
+  return 0;
+}
+
+void XElement::enable(int flag) {
+  for (IWindow* window : windows)
+    if (!window->isEnableLocked())
+      window->enable(flag);
+}
+
+void XElement::disable() {
+  for (IWindow* window : windows)
+    window->disable();
+}
+
+void XElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
+                    unsigned long column, unsigned long row, unsigned long columnSpan,
+                    unsigned long rowSpan) {
+  IColor presentation = canvas->foregroundColor();
+  if (endingFlag)
+    return;
+  IString shown = elementText;
+  VariableMap none(0); // an element without a map still resolves the environment and entities
+  processSymbols(&shown, variables ? variables : &none);
+  startColumn = column;
+  startRow = row;
+  if (shown.length() == 0)
+    return;
+  auto* label = new IStaticText(windowId, canvas, canvas, IRectangle(0, 0, 0, 0),
+                                IStaticText::defaultStyle());
+  addWindow(label);
+  label->setText(shown);
+  label->setForegroundColor(presentation);
+  canvas->addToCell(label, column, row, columnSpan, rowSpan);
+}
+
+void XElement::erase(IMultiCellCanvas* canvas) {
+  if (windows.isEmpty())
+    return;
+  canvas->removeFromCell(startColumn, startRow);
+  for (IWindow* window : windows)
+    if (window->isWindowValid())
+      delete window;
+  windows.removeAll();
+}
+
+unsigned long XCompoundElement::totalWindows() {
+  unsigned long total = XElement::totalWindows();
+  for (XElement* child : children)
+    total += child->totalWindows();
+  return total;
+}
+
+int XCompoundElement::containsWindowId(unsigned long windowId) {
+  if (XElement::containsWindowId(windowId))
+    return 1;
+  return childOwning(windowId) ? 1 : 0;
+}
+
+void XCompoundElement::enable(int flag) {
+  XElement::enable(flag);
+  for (XElement* child : children)
+    child->enable(flag);
+}
+
+void XCompoundElement::disable() {
+  XElement::disable();
+  for (XElement* child : children)
+    child->disable();
+}

@@ -1,0 +1,47 @@
+// XAttribute: one name=value pair of a tag. The name is always stored in
+// lower case (A to Z only, nothing trimmed); the value is kept as given.
+// AttributeMap: an element's attributes, at most one per name, walked in
+// ascending byte order of the names.
+#ifndef SCRPANEL_MODEL_XATTRIBUTE_H
+#define SCRPANEL_MODEL_XATTRIBUTE_H
+
+#include "scrpanel/Export.h"
+#include "scrpanel/platform/IGMap.h"
+#include "scrpanel/platform/IString.h"
+
+#include <iosfwd>
+
+class SCRPANEL_API XAttribute {
+public:
+  XAttribute() = default;
+  explicit XAttribute(IString name);
+  XAttribute(IString name, IString value);
+
+  void setAttributeName(IString name);
+  void setAttributeValue(IString value) { attributeText = std::move(value); }
+  // Appends one blank and the text, the blank also when the value is empty.
+  void addToAttributeValue(IString text);
+  // Name and value become "".
+  void clearValues() noexcept;
+  IString attributeValue() const { return attributeText; }
+
+  // Starts a new line, then the attribute; leaves its own line open.
+  void writeDebugInfo(std::ofstream* output);
+
+private:
+  template <typename Element, typename Key> friend class KeyOpsAttributeMap;
+
+  IString attributeName;
+  IString attributeText;
+};
+
+// Keys of an AttributeMap: an attribute's name, ordered byte by byte.
+template <typename Element, typename Key> class KeyOpsAttributeMap {
+public:
+  static const Key& key(const Element& attribute) noexcept { return attribute.attributeName; }
+  static int compareKeys(const Key& a, const Key& b) noexcept { return a.compare(b); }
+};
+
+using AttributeMap = IGMap<XAttribute, IString, KeyOpsAttributeMap<XAttribute, IString>>;
+
+#endif

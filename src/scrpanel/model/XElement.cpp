@@ -1,0 +1,68 @@
+#include "scrpanel/model/XElement.h"
+
+XElement::~XElement() = default;
+
+void XElement::setName(IString name) { elementName = std::move(name); }
+
+void XElement::addText(IString text) {
+  if (elementText.length() != 0)
+    elementText += ' ';
+  elementText += text;
+}
+
+int XElement::setFocus() { return 0; }
+int XElement::setDefault() { return 0; }
+
+int XElement::attributeExists(IString name, IString* value, unsigned long) {
+  AttributeMap::Cursor cursor(attributes);
+  if (!attributes.locateElementWithKey(name, cursor))
+    return 0;
+  *value = attributes.elementAt(cursor).attributeValue();
+  return 1;
+}
+
+int XElement::attributeExists(IString name, unsigned long) {
+  return attributes.containsElementWithKey(name);
+}
+
+int XElement::addOrReplaceAttribute(XAttribute* attribute) {
+  AttributeMap::Cursor cursor(attributes);
+  if (attributes.locateElementWithKey(KeyOpsAttributeMap<XAttribute, IString>::key(*attribute),
+                                      cursor))
+    attributes.removeAt(cursor);
+  int added = attributes.add(*attribute);
+  attribute->clearValues();
+  return added;
+}
+
+int XElement::addOrReplaceAttribute(XAttribute attribute) {
+  return addOrReplaceAttribute(&attribute);
+}
+
+int XElement::addOrReplaceAttribute(IString name, IString value) {
+  return attributes.add(XAttribute(std::move(name), std::move(value)));
+}
+
+int XElement::removeAttribute(IString name) { return attributes.removeElementWithKey(name); }
+
+void XElement::copyAttributes(AttributeMap* source) {
+  for (const XAttribute& attribute : *source)
+    addOrReplaceAttribute(attribute);
+}
+
+void XElement::copyElementInfo(XElement* source) {
+  setName(source->name());
+  setText(source->text());
+  setIsEndingElement(source->isEndingElement());
+  copyAttributes(source->allAttributes());
+  setVariableMap(source->variableMap());
+}
+
+void XElement::clearAllData() {
+  attributes.removeAll();
+  elementName = IString();
+  elementText = IString();
+  endingFlag = 0;
+  startRow = 0;
+  startColumn = 0;
+}

@@ -1,0 +1,165 @@
+// IString: the byte string every part of the library passes around.
+//
+// Eight-bit characters, any byte including NUL, copied by value. Positions
+// count from 1 and a search that finds nothing answers 0. Comparison is
+// byte by byte on unsigned bytes, letter case included.
+//
+// The object is 16 bytes: texts of up to 15 bytes live inside it, longer
+// ones on the heap. Panel files turn into millions of small names and
+// values, so the short form is what keeps an element tree compact.
+#ifndef SCRPANEL_PLATFORM_ISTRING_H
+#define SCRPANEL_PLATFORM_ISTRING_H
+
+#include "scrpanel/Export.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+class SCRPANEL_API IString {
+public:
+  IString() noexcept { setInlineLength(0); }
+  // A null pointer gives the empty string.
+  IString(const char* text);
+  IString(const char* data, std::size_t length);
+  IString(char character);
+  IString(const std::string& text) : IString(text.data(), text.size()) {}
+  explicit IString(std::string_view text) : IString(text.data(), text.size()) {}
+  IString(const IString& other);
+  IString(IString&& other) noexcept;
+  ~IString() { release(); }
+
+  IString& operator=(const IString& other);
+  IString& operator=(IString&& other) noexcept;
+
+  std::size_t length() const noexcept { return isHeap() ? heapLength() : inlineLength(); }
+  // Always zero-terminated; the string itself may hold further NUL bytes.
+  const char* c_str() const noexcept { return isHeap() ? heapPointer() : storage_; }
+  const char* data() const noexcept { return c_str(); }
+  std::string_view view() const noexcept { return {c_str(), length()}; }
+  std::string toStdString() const { return std::string(c_str(), length()); }
+
+  // Joining and appending.
+  IString& operator+=(const IString& text) { return append(text.data(), text.length()); }
+  IString& operator+=(const char* text) { return append(text, text ? std::strlen(text) : 0); }
+  IString& operator+=(char character) { return append(&character, 1); }
+  IString& append(const char* data, std::size_t length);
+  // Grows the buffer so that `capacity` bytes fit without another allocation.
+  void reserve(std::size_t capacity);
+
+  // From position `start` to the end; empty when start lies beyond the end.
+  IString subString(std::size_t start) const;
+  // Exactly `length` characters from `start`, padded with `pad` beyond the end.
+  IString subString(std::size_t start, std::size_t length, char pad = ' ') const;
+
+  // Searches; all answer a 1-based position, or 0 for "not found".
+  std::size_t indexOf(const IString& text, std::size_t start = 1) const noexcept;
+  std::size_t indexOf(char character, std::size_t start = 1) const noexcept;
+  std::size_t lastIndexOf(const IString& text) const noexcept;
+  std::size_t indexOfAnyOf(const IString& set, std::size_t start = 1) const noexcept;
+  std::size_t indexOfAnyBut(const IString& set, std::size_t start = 1) const noexcept;
+  // Non-overlapping occurrences, left to right; 0 for the empty text.
+  std::size_t occurrencesOf(const IString& text) const noexcept;
+
+  // Words are runs of characters outside the C white-space class.
+  std::size_t numWords() const noexcept;
+  // Word n counted from 1; empty beyond the last word.
+  IString word(std::size_t n) const;
+
+  // In-place edits; each returns the string itself.
+  IString& remove(std::size_t start, std::size_t count);
+  // Replaces up to maxCount occurrences of `from`, searching from `start`;
+  // a maxCount of UINT_MAX or more replaces every occurrence.
+  IString& change(const IString& from, const IString& to, std::size_t start = 1,
+                  std::size_t maxCount = UINT_MAX);
+  // Without an argument these remove blanks (the space character only).
+  IString& strip();
+  IString& stripLeading();
+  IString& stripTrailing();
+  IString& strip(const IString& set);
+  IString& stripLeading(const IString& set);
+  IString& stripTrailing(const IString& set);
+  // `test` is a character-class function such as isspace.
+  IString& strip(int (*test)(int));
+  IString& stripLeading(int (*test)(int));
+  IString& stripTrailing(int (*test)(int));
+  // A to Z become a to z; every other byte stays.
+  IString& lowerCase() noexcept;
+  // Hexadecimal (either case) or binary digits become the decimal digits of
+  // the same number, without leading zeros and without a size limit. A text
+  // that is empty or holds any other character becomes "0".
+  IString& x2d();
+  IString& b2d();
+
+  // 0 when equal, 1 when this string is greater, -1 when it is less.
+  int compare(const IString& other) const noexcept;
+
+  // Reads up to `delimiter`, which is consumed and not kept. When nothing is
+  // left the result is empty and the stream is failed.
+  static IString lineFrom(std::istream& input, char delimiter = '\n');
+
+private:
+  static constexpr std::size_t inlineCapacity = 15;
+  static constexpr unsigned char heapFlag = 0x80;
+
+  // Inline form: the bytes, a NUL, and in the last byte 15 minus the length
+  // (so a 15-byte string ends in a 0 that doubles as its terminator).
+  // Heap form: pointer, then the length with the top bit set; the capacity is
+  // stored in the allocation just in front of the characters.
+  bool isHeap() const noexcept { return static_cast<unsigned char>(storage_[15]) & heapFlag; }
+  std::size_t inlineLength() const noexcept {
+    return inlineCapacity - static_cast<unsigned char>(storage_[15]);
+  }
+  void setInlineLength(std::size_t length) noexcept {
+    storage_[length] = '\0';
+    storage_[15] = static_cast<char>(inlineCapacity - length);
+  }
+  char* heapPointer() const noexcept {
+    char* pointer;
+    std::memcpy(&pointer, storage_, sizeof pointer);
+    return pointer;
+  }
+  std::size_t heapLength() const noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, storage_ + 8, sizeof word);
+    return static_cast<std::size_t>(word & ~(std::uint64_t(1) << 63));
+  }
+  std::size_t capacity() const noexcept;
+  char* mutableData() noexcept { return isHeap() ? heapPointer() : storage_; }
+  void setLength(std::size_t length) noexcept;
+  void adoptHeap(char* pointer, std::size_t length) noexcept;
+  void release() noexcept;
+  void assign(const char* data, std::size_t length);
+  void replaceRange(std::size_t offset, std::size_t count, const char* data, std::size_t length);
+  IString& convertToDecimal(unsigned base);
+
+  alignas(8) char storage_[16];
+};
+
+SCRPANEL_API IString operator+(const IString& left, const IString& right);
+SCRPANEL_API IString operator+(const IString& left, const char* right);
+SCRPANEL_API IString operator+(const char* left, const IString& right);
+
+inline bool operator==(const IString& a, const IString& b) noexcept {
+  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
+}
+inline bool operator!=(const IString& a, const IString& b) noexcept { return !(a == b); }
+inline bool operator<(const IString& a, const IString& b) noexcept { return a.compare(b) < 0; }
+inline bool operator>(const IString& a, const IString& b) noexcept { return a.compare(b) > 0; }
+inline bool operator<=(const IString& a, const IString& b) noexcept { return a.compare(b) <= 0; }
+inline bool operator>=(const IString& a, const IString& b) noexcept { return a.compare(b) >= 0; }
+inline bool operator==(const IString& a, const char* b) noexcept {
+  return a.view() == std::string_view(b ? b : "");
+}
+inline bool operator!=(const IString& a, const char* b) noexcept { return !(a == b); }
+inline bool operator==(const char* a, const IString& b) noexcept { return b == a; }
+inline bool operator!=(const char* a, const IString& b) noexcept { return !(b == a); }
+
+// Writes every byte, NUL bytes included.
+SCRPANEL_API std::ostream& operator<<(std::ostream& output, const IString& text);
+
+#endif

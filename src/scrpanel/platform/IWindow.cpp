@@ -1,0 +1,85 @@
+#include "scrpanel/platform/IWindow.h"
+
+#include "scrpanel/platform/IMultiCellCanvas.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Handles are looked up from any thread that routes a mouse click, so the
+// registry is the one piece of the window layer behind a lock.
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<unsigned long, IWindow*> windows;
+  unsigned long nextHandle = 0x80000001ul;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+void eraseOne(std::vector<IWindow*>& list, IWindow* window) {
+  auto found = std::find(list.begin(), list.end(), window);
+  if (found != list.end())
+    list.erase(found);
+}
+
+} // namespace
+
+IWindow::IWindow(unsigned long id, IWindow* parent, IWindow* owner)
+    : id_(id), parent_(parent), owner_(owner) {
+  Registry& r = registry();
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    handle_ = IWindowHandle(r.nextHandle++);
+    r.windows.emplace(handle_.asUnsigned(), this);
+  }
+  if (parent_)
+    parent_->children_.push_back(this);
+}
+
+IWindow::~IWindow() {
+  for (IMultiCellCanvas* canvas : std::vector<IMultiCellCanvas*>(canvases_))
+    canvas->forget(this);
+  for (IWindow* child : children_) {
+    child->parent_ = nullptr;
+    child->destroySystemWindow();
+  }
+  if (parent_)
+    eraseOne(parent_->children_, this);
+  destroySystemWindow();
+}
+
+IWindow& IWindow::enable(int flag) noexcept {
+  enabled_ = flag != 0;
+  return *this;
+}
+
+IWindow& IWindow::setEnableLocked(bool locked) noexcept {
+  enableLocked_ = locked;
+  return *this;
+}
+
+IWindow& IWindow::setForegroundColor(const IColor& color) noexcept {
+  foreground_ = color;
+  return *this;
+}
+
+void IWindow::destroySystemWindow() noexcept {
+  if (!valid_)
+    return;
+  valid_ = false;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.windows.erase(handle_.asUnsigned());
+}
+
+IWindow* IWindow::windowWithHandle(const IWindowHandle& handle) noexcept {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto found = r.windows.find(handle.asUnsigned());
+  return found == r.windows.end() ? nullptr : found->second;
+}

@@ -1,0 +1,21 @@
+// The whole public interface of scrpanel.
+#ifndef SCRPANEL_SCRPANEL_H
+#define SCRPANEL_SCRPANEL_H
+
+#include "scrpanel/platform/IEvents.h"
+#include "scrpanel/platform/IGMap.h"
+#include "scrpanel/platform/IMultiCellCanvas.h"
+#include "scrpanel/platform/IRange.h"
+#include "scrpanel/platform/ISequence.h"
+#include "scrpanel/platform/IStaticText.h"
+#include "scrpanel/platform/IString.h"
+#include "scrpanel/platform/IWindow.h"
+
+#include "scrpanel/model/XAttribute.h"
+#include "scrpanel/model/XCompoundElement.h"
+#include "scrpanel/model/XElement.h"
+#include "scrpanel/model/XVariable.h"
+
+#include "scrpanel/markup/Symbols.h"
+
+#endif
