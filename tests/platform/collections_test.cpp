@@ -1,0 +1,133 @@
+#include "scrpanel/platform/IGMap.h"
+#include "scrpanel/platform/ISequence.h"
+#include "scrpanel/platform/IString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Entry {
+  IString key;
+  int value;
+};
+
+struct EntryKeys {
+  static const IString& key(const Entry& entry) { return entry.key; }
+  static int compareKeys(const IString& a, const IString& b) { return a.compare(b); }
+};
+
+using Map = IGMap<Entry, IString, EntryKeys>;
+
+std::vector<std::string> keysOf(const Map& map) {
+  std::vector<std::string> keys;
+  for (const Entry& entry : map)
+    keys.emplace_back(entry.key.view());
+  return keys;
+}
+
+TEST(ISequence, AppendsInOrderAndDeletesNothingPointedTo) {
+  int a = 1, b = 2, c = 3;
+  ISequence<int*> sequence;
+  EXPECT_TRUE(sequence.isEmpty());
+  sequence.add(&a);
+  sequence.addAsLast(&b);
+  sequence.add(&c);
+  ASSERT_EQ(sequence.numberOfElements(), 3u);
+  std::vector<int> seen;
+  for (int* p : sequence)
+    seen.push_back(*p);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(sequence.elementAtPosition(2), &b);
+  sequence.removeAll();
+  EXPECT_TRUE(sequence.isEmpty());
+  EXPECT_EQ(a + b + c, 6); // still alive
+}
+
+TEST(ISequence, CopiesAndGrowsBeyondItsHint) {
+  ISequence<IString> sequence(2);
+  for (int i = 0; i < 1000; ++i)
+    sequence.add(IString(std::to_string(i)));
+  ISequence<IString> copy = sequence;
+  ASSERT_EQ(copy.numberOfElements(), 1000u);
+  EXPECT_EQ(copy.elementAtPosition(1000), "999");
+  EXPECT_EQ(sizeof(sequence), sizeof(void*)); // an empty sequence is one null pointer
+}
+
+TEST(IGMap, AddsOncePerKeyAndWalksInAscendingOrder) {
+  Map map;
+  EXPECT_EQ(map.add(Entry{"width", 5}), 1);
+  EXPECT_EQ(map.add(Entry{"name", 1}), 1);
+  EXPECT_EQ(map.add(Entry{"align", 2}), 1);
+  EXPECT_EQ(map.add(Entry{"width", 7}), 0);
+  EXPECT_EQ(keysOf(map), (std::vector<std::string>{"align", "name", "width"}));
+
+  Map::Cursor cursor(map);
+  ASSERT_EQ(map.locateElementWithKey("width", cursor), 1);
+  EXPECT_EQ(map.elementAt(cursor).value, 5); // the first add won
+  map.elementAt(cursor).value = 9;           // changed in place
+  EXPECT_EQ(map.locateElementWithKey("width", cursor), 1);
+  EXPECT_EQ(map.elementAt(cursor).value, 9);
+
+  EXPECT_EQ(map.containsElementWithKey("Name"), 0); // keys are exact
+  EXPECT_EQ(map.removeElementWithKey("missing"), 0);
+  EXPECT_EQ(map.removeElementWithKey("name"), 1);
+  EXPECT_EQ(keysOf(map), (std::vector<std::string>{"align", "width"}));
+  map.removeAll();
+  EXPECT_EQ(map.numberOfElements(), 0u);
+}
+
+TEST(IGMap, KeepsOrderUnderManyInsertionsAndRemovals) {
+  Map map;
+  for (int i = 999; i >= 0; --i)
+    map.add(Entry{IString(std::to_string(i * 7919 % 1000)), i});
+  for (int i = 0; i < 1000; i += 2)
+    map.removeElementWithKey(IString(std::to_string(i)));
+  std::vector<std::string> keys = keysOf(map);
+  ASSERT_EQ(keys.size(), 500u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+TEST(IGMap, CursorsWalkAndRemove) {
+  Map map;
+  map.add(Entry{"b", 2});
+  map.add(Entry{"a", 1});
+  Map::Cursor cursor(map);
+  std::vector<int> values;
+  for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
+    values.push_back(map.elementAt(cursor).value);
+  EXPECT_EQ(values, (std::vector<int>{1, 2}));
+  ASSERT_EQ(map.locateElementWithKey("a", cursor), 1);
+  map.removeAt(cursor);
+  EXPECT_FALSE(cursor.isValid());
+  EXPECT_EQ(keysOf(map), (std::vector<std::string>{"b"}));
+}
+
+TEST(IGMap, MisusedCursorsRaiseInsteadOfReachingTheWrongElement) {
+  Map map, other;
+  map.add(Entry{"a", 1});
+  map.add(Entry{"c", 3});
+  other.add(Entry{"a", 1});
+
+  Map::Cursor nowhere(map);
+  EXPECT_THROW(map.elementAt(nowhere), ICursorInvalidException);
+  EXPECT_EQ(map.locateElementWithKey("missing", nowhere), 0);
+  EXPECT_THROW(map.removeAt(nowhere), ICursorInvalidException);
+
+  Map::Cursor foreign(other);
+  ASSERT_EQ(other.locateElementWithKey("a", foreign), 1);
+  EXPECT_THROW(map.elementAt(foreign), ICursorInvalidException);
+  EXPECT_THROW(map.locateElementWithKey("a", foreign), ICursorInvalidException);
+
+  Map::Cursor stale(map);
+  ASSERT_EQ(map.locateElementWithKey("c", stale), 1);
+  map.add(Entry{"b", 2}); // shifts "c": the cursor must not now reach "b"
+  EXPECT_THROW(map.elementAt(stale), ICursorInvalidException);
+  ASSERT_EQ(map.locateElementWithKey("c", stale), 1);
+  map.removeAll();
+  EXPECT_THROW(map.elementAt(stale), ICursorInvalidException);
+}
+
+} // namespace

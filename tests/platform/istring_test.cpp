@@ -1,0 +1,186 @@
+#include "scrpanel/platform/IString.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+IString bytes(const std::string& s) { return IString(s.data(), s.size()); }
+
+TEST(IString, HoldsAnyByteAcrossTheInlineAndHeapForms) {
+  for (std::size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 100u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string source(length, 'x');
+    for (std::size_t i = 0; i < length; ++i)
+      source[i] = static_cast<char>(i * 37); // NUL and bytes above 127 included
+    IString text = bytes(source);
+    EXPECT_EQ(text.length(), length);
+    EXPECT_EQ(text.view(), source);
+    EXPECT_EQ(text.c_str()[length], '\0');
+
+    IString copy = text;
+    EXPECT_EQ(copy, text);
+    IString moved = std::move(copy);
+    EXPECT_EQ(moved, text);
+    EXPECT_EQ(copy.length(), 0u); // NOLINT: a moved-from string is empty
+
+    IString grown = text;
+    grown += text;
+    EXPECT_EQ(grown.view(), source + source);
+  }
+}
+
+TEST(IString, AppendingItsOwnCharactersWorksWhileItGrows) {
+  IString text("abcdefghijklmno"); // exactly the inline capacity
+  text.append(text.data() + 2, 3);
+  EXPECT_EQ(text, "abcdefghijklmnocde");
+  text = text.subString(2, 4);
+  EXPECT_EQ(text, "bcde");
+  text = text; // self-assignment keeps the text
+  EXPECT_EQ(text, "bcde");
+}
+
+TEST(IString, ConstructsFromTheThingsHostsPass) {
+  EXPECT_EQ(IString(static_cast<const char*>(nullptr)).length(), 0u);
+  EXPECT_EQ(IString('x'), "x");
+  EXPECT_EQ(IString("a\0b"s), bytes("a\0b"s));
+  EXPECT_EQ(IString("abc").length(), 3u);
+  EXPECT_EQ(IString("ab") + "cd" + IString('e'), "abcde");
+  EXPECT_EQ("ab" + IString("cd"), "abcd");
+}
+
+TEST(IString, SubStringsCountFromOneAndPad) {
+  IString text("abcdef");
+  EXPECT_EQ(text.subString(3), "cdef");
+  EXPECT_EQ(text.subString(7), "");
+  EXPECT_EQ(text.subString(3, 2), "cd");
+  EXPECT_EQ(text.subString(5, 4), "ef  ");
+  EXPECT_EQ(text.subString(9, 3, '*'), "***");
+  EXPECT_EQ(text.subString(1, 0), "");
+}
+
+struct SearchRow {
+  const char* label;
+  const char* text;
+  const char* needle;
+  std::size_t start;
+  std::size_t indexOf, anyOf, anyBut;
+};
+
+TEST(IString, SearchesAnswerPositionsFromOneAndZeroForNotFound) {
+  const SearchRow rows[] = {
+      {"found at start", "abcabc", "ab", 1, 1, 1, 3},
+      {"found after start", "abcabc", "ab", 2, 4, 2, 3},
+      {"not found", "abcabc", "x", 1, 0, 0, 1},
+      {"start beyond end", "abc", "a", 9, 0, 0, 0},
+      {"empty needle", "abc", "", 1, 0, 0, 1},
+      {"empty text", "", "a", 1, 0, 0, 0},
+  };
+  for (const SearchRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    IString text(row.text);
+    EXPECT_EQ(text.indexOf(row.needle, row.start), row.indexOf);
+    EXPECT_EQ(text.indexOfAnyOf(row.needle, row.start), row.anyOf);
+    EXPECT_EQ(text.indexOfAnyBut(row.needle, row.start), row.anyBut);
+  }
+  EXPECT_EQ(IString("abcabc").lastIndexOf("bc"), 5u);
+  EXPECT_EQ(IString("abcabc").lastIndexOf("x"), 0u);
+  EXPECT_EQ(IString("a>b>").indexOf('>'), 2u);
+  EXPECT_EQ(IString("a>b>").indexOf('>', 3), 4u);
+  EXPECT_EQ(IString("aaaa").occurrencesOf("aa"), 2u); // without overlap
+  EXPECT_EQ(IString("abc").occurrencesOf(""), 0u);
+}
+
+TEST(IString, WordsAreRunsOutsideWhiteSpace) {
+  IString text("  one\ttwo \n three  ");
+  EXPECT_EQ(text.numWords(), 3u);
+  EXPECT_EQ(text.word(1), "one");
+  EXPECT_EQ(text.word(2), "two");
+  EXPECT_EQ(text.word(3), "three");
+  EXPECT_EQ(text.word(4), "");
+  EXPECT_EQ(text.word(0), "");
+  EXPECT_EQ(IString("   ").numWords(), 0u);
+}
+
+TEST(IString, EditsInPlace) {
+  EXPECT_EQ(IString("abcdef").remove(2, 3), "aef");
+  EXPECT_EQ(IString("abcdef").remove(5, 99), "abcd");
+  EXPECT_EQ(IString("abc").remove(9, 1), "abc");
+
+  EXPECT_EQ(IString("a.b.c").change(".", "--"), "a--b--c");
+  EXPECT_EQ(IString("a.b.c").change(".", "", 3), "a.bc");
+  EXPECT_EQ(IString("a.b.c.d").change(".", "+", 1, 2), "a+b+c.d");
+  EXPECT_EQ(IString("&amp;amp;").change("&amp;", "&"), "&amp;"); // no rescan
+  EXPECT_EQ(IString("abc").change("", "x"), "abc");
+  EXPECT_EQ(IString("aaa").change("a", "aa", 1, UINT_MAX), "aaaaaa");
+
+  EXPECT_EQ(IString("  a b \t ").strip(), "a b \t");
+  EXPECT_EQ(IString("  a  ").stripLeading(), "a  ");
+  EXPECT_EQ(IString("  a  ").stripTrailing(), "  a");
+  EXPECT_EQ(IString("xxaxx").strip("x"), "a");
+  EXPECT_EQ(IString("xyaxy").stripTrailing("xy"), "xya");
+  EXPECT_EQ(IString("\t a\r\n").stripTrailing(isspace), "\t a");
+  EXPECT_EQ(IString("\t a\r\n").strip(isspace), "a");
+  EXPECT_EQ(IString("   ").strip(), "");
+
+  EXPECT_EQ(IString("Required ÄZ_9").lowerCase(), "required Äz_9");
+}
+
+struct ConversionRow {
+  const char* text;
+  const char* hexadecimal;
+  const char* binary;
+};
+
+TEST(IString, ConvertsHexadecimalAndBinaryDigitsToDecimal) {
+  const ConversionRow rows[] = {
+      {"0", "0", "0"},
+      {"101", "257", "5"},
+      {"FF", "255", "0"},
+      {"ff", "255", "0"},
+      {"00010", "16", "2"},
+      {"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "340282366920938463463374607431768211455", "0"},
+      {"", "0", "0"},
+      {"1g", "0", "0"},
+  };
+  for (const ConversionRow& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(IString(row.text).x2d(), row.hexadecimal);
+    EXPECT_EQ(IString(row.text).b2d(), row.binary);
+  }
+}
+
+TEST(IString, ComparesByteByByte) {
+  EXPECT_EQ(IString("abc").compare("abc"), 0);
+  EXPECT_EQ(IString("abd").compare("abc"), 1);
+  EXPECT_EQ(IString("ab").compare("abc"), -1);
+  EXPECT_EQ(IString("B").compare("a"), -1); // case counts
+  EXPECT_EQ(IString("\xe9").compare("z"), 1); // bytes are unsigned
+  EXPECT_TRUE(IString("a") < IString("b"));
+  EXPECT_TRUE(IString("a") != IString("A"));
+  EXPECT_FALSE(bytes("a\0b"s) == "a");
+}
+
+TEST(IString, ReadsLinesAndFailsTheStreamAtTheEnd) {
+  std::istringstream input("first\nsecond;third");
+  EXPECT_EQ(IString::lineFrom(input), "first");
+  EXPECT_EQ(IString::lineFrom(input, ';'), "second");
+  EXPECT_EQ(IString::lineFrom(input), "third");
+  EXPECT_TRUE(input.eof());
+  EXPECT_EQ(IString::lineFrom(input), "");
+  EXPECT_TRUE(input.fail());
+}
+
+TEST(IString, WritesEveryByte) {
+  std::ostringstream output;
+  output << bytes("a\0b"s);
+  EXPECT_EQ(output.str(), "a\0b"s);
+}
+
+} // namespace
