@@ -16,5 +16,8 @@ install(FILES ${PROJECT_BINARY_DIR}/scrpanel-config.cmake
               ${PROJECT_BINARY_DIR}/scrpanel-config-version.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/scrpanel)
 
+# The .pc file finds its prefix from where it lies, so an install moved to
+# another prefix (cmake --install --prefix) still works.
+file(RELATIVE_PATH scrpanel_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/scrpanel.pc.in ${PROJECT_BINARY_DIR}/scrpanel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/scrpanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
