@@ -11,3 +11,8 @@ if(SCRPANEL_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${scrpanel_sanitizers})
 endif()
+
+# Coverage instrumentation for libFuzzer, on everything the fuzzers reach.
+if(SCRPANEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
