@@ -5,7 +5,7 @@
 #                      plain, under ASan+UBSan, the threaded tests under TSan,
 #                      the unit tests under valgrind, and each fuzzer briefly
 #   ./build.sh bench   install what is missing, build optimised, run the benchmarks
-#   ./build.sh fuzz [SECONDS]   run every fuzz target for SECONDS (default 60) each
+#   ./build.sh fuzz [SECONDS]   run every fuzz target for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -46,6 +46,37 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
+# Every unit test program once under valgrind memcheck, in the plain build.
+run_valgrind() {
+  local dir=$1
+  find "$dir/tests" -maxdepth 1 -type f -executable -name '*_test' | sort |
+    xargs -P "$jobs" -I{} sh -c 'valgrind --quiet --error-exitcode=99 --leak-check=full \
+      --errors-for-leak-kinds=definite --suppressions=valgrind.supp "$1" --gtest_brief=1 \
+      >"$1.valgrind.log" 2>&1 || { cat "$1.valgrind.log"; echo "valgrind: $1 failed" >&2; exit 255; }' _ {}
+  echo "valgrind: every unit test program ran clean"
+}
+
+# Each libFuzzer target for a bounded time, from the seed corpus; a crash, a
+# leak or a sanitizer report fails the run.
+run_fuzzers() {
+  local seconds=$1
+  CXX=clang++-14 configure_and_build build/fuzz -DSCRPANEL_FUZZ=ON \
+    -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_TESTS=OFF \
+    -DSCRPANEL_BUILD_TOOLS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF
+  for fuzzer in build/fuzz/fuzz/fuzz_*; do
+    [[ -x $fuzzer ]] || continue
+    local name=${fuzzer##*/fuzz_}
+    local scratch
+    scratch=$(mktemp -d)
+    echo "fuzzing $name for ${seconds}s"
+    "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=0 \
+      -artifact_prefix="build/fuzz/$name-" "$scratch" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 ||
+      { tail -n 60 "build/fuzz/$name.log"; rm -rf "$scratch"; echo "fuzzer $name found a fault" >&2; exit 1; }
+    rm -rf "$scratch"
+  done
+  echo "fuzzing: no findings"
+}
+
 command=${1:-}
 case "$command" in
 demo)
@@ -65,6 +96,13 @@ test)
   configure_and_build build/tsan -DSCRPANEL_SANITIZE=thread -DSCRPANEL_BUILD_BENCHMARKS=OFF \
     -DSCRPANEL_BUILD_TOOLS=OFF
   TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan -L 'diag|platform'
+
+  run_valgrind build/release
+  run_fuzzers "${SCRPANEL_FUZZ_SECONDS:-60}"
+  ;;
+fuzz)
+  install_missing
+  run_fuzzers "${2:-60}"
   ;;
 bench)
   install_missing

@@ -26,13 +26,16 @@ int XElement::attributeExists(IString name, unsigned long) {
 }
 
 int XElement::addOrReplaceAttribute(XAttribute* attribute) {
+  // Moving the attribute in and then clearing it is the same as storing a
+  // copy and clearing the original, without copying the two strings.
   AttributeMap::Cursor cursor(attributes);
   if (attributes.locateElementWithKey(KeyOpsAttributeMap<XAttribute, IString>::key(*attribute),
                                       cursor))
-    attributes.removeAt(cursor);
-  int added = attributes.add(*attribute);
+    attributes.elementAt(cursor) = std::move(*attribute);
+  else
+    attributes.add(std::move(*attribute));
   attribute->clearValues();
-  return added;
+  return 1;
 }
 
 int XElement::addOrReplaceAttribute(XAttribute attribute) {
