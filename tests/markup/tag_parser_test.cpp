@@ -1,0 +1,124 @@
+// processTag: the inside of a tag becomes name, ending flag and attributes.
+#include "scrpanel/markup/TagParser.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Attributes = std::map<std::string, std::string>;
+
+Attributes attributesOf(XElement& element) {
+  Attributes result;
+  for (const XAttribute& attribute : *element.allAttributes())
+    result[KeyOpsAttributeMap<XAttribute, IString>::key(attribute).toStdString()] =
+        attribute.attributeValue().toStdString();
+  return result;
+}
+
+// Counts the calls of the virtual setName.
+class CountingElement : public XElement {
+public:
+  void setName(IString name) override {
+    ++namings;
+    XElement::setName(std::move(name));
+  }
+  int namings = 0;
+};
+
+struct TagCase {
+  const char* label;
+  std::string inside;
+  const char* name;
+  int ending;
+  Attributes attributes;
+};
+
+const std::vector<TagCase> tagCases = {
+    // Names and closing tags.
+    {"plain name", "panel", "panel", 0, {}},
+    {"closing tag", "/panel", "panel", 1, {}},
+    {"every leading slash goes", "//panel", "panel", 1, {}},
+    {"lone slash, name as next word", "/ panel", "panel", 1, {}},
+    {"blank first keeps the slash", " /panel", "/panel", 1, {}},
+    {"slash only", "/", "", 1, {}},
+    {"slash word later is an attribute", "x /y", "x", 0, {{"/y", ""}}},
+    {"empty inside", "", "", 0, {}},
+    {"name keeps its case", "PANEL Width=3", "PANEL", 0, {{"width", "3"}}},
+    // Names, values and the place of "=".
+    {"worked example entry",
+     "entry name=street required width=30",
+     "entry",
+     0,
+     {{"name", "street"}, {"required", ""}, {"width", "30"}}},
+    {"equals apart", "t width = 30", "t", 0, {{"width", "30"}}},
+    {"equals with name", "t width= 30", "t", 0, {{"width", "30"}}},
+    {"equals with value", "t width =30", "t", 0, {{"width", "30"}}},
+    {"equals in one word", "t width=30", "t", 0, {{"width", "30"}}},
+    {"second lone equals ignored", "t x = = 5", "t", 0, {{"x", "5"}}},
+    {"value with equals inside", "t a=b=c", "t", 0, {{"a", "b=c"}}},
+    {"later attribute replaces earlier", "t A=1 a=2", "t", 0, {{"a", "2"}}},
+    {"value without a name ignored", "t =5 x", "t", 0, {{"x", ""}}},
+    {"names alone", "t x y", "t", 0, {{"x", ""}, {"y", ""}}},
+    {"name and equals at the end", "t x=", "t", 0, {{"x", ""}}},
+    // Quoted values.
+    {"quoted over two words",
+     "t title=\"Change address\" x",
+     "t",
+     0,
+     {{"title", "Change address"}, {"x", ""}}},
+    {"quoted words joined by one blank", "t a=\"1    2\"", "t", 0, {{"a", "1 2"}}},
+    {"quote open at the end", "t x=\"abc", "t", 0, {{"x", "abc"}}},
+    {"open quote swallows the next attribute", "t x=\"a y=1", "t", 0, {{"x", "a y=1"}}},
+    {"inner quote stays", "t x=\"abc\"def ghi\"", "t", 0, {{"x", "abc\"def ghi"}}},
+    {"lone quote value is closed", "t x=\" y\"", "t", 0, {{"x", ""}, {"y\"", ""}}},
+    {"quotes stay in names", "t \"x\"=1", "t", 0, {{"\"x\"", "1"}}},
+};
+
+TEST(ProcessTag, ResultsTable) {
+  for (const TagCase& row : tagCases) {
+    SCOPED_TRACE(std::string(row.label) + ": <" + row.inside + ">");
+    CountingElement element;
+    processTag(IString(row.inside), &element);
+    EXPECT_EQ(element.namings, 1);
+    EXPECT_EQ(element.name().toStdString(), row.name);
+    EXPECT_EQ(element.isEndingElement(), row.ending);
+    EXPECT_EQ(attributesOf(element), row.attributes);
+    EXPECT_EQ(element.text().length(), 0u);
+  }
+}
+
+TEST(ProcessTag, SecondCallRenamesAndMergesAttributes) {
+  CountingElement element;
+  processTag("/entry name=street width=30", &element);
+  processTag("field width=40 required", &element);
+  EXPECT_EQ(element.namings, 2);
+  EXPECT_EQ(element.name(), "field");
+  EXPECT_EQ(element.isEndingElement(), 1); // only ever set, never cleared
+  EXPECT_EQ(attributesOf(element),
+            (Attributes{{"name", "street"}, {"required", ""}, {"width", "40"}}));
+}
+
+TEST(ProcessTag, TabsSeparateWordsLikeBlanks) {
+  XElement withTabs, withBlanks;
+  processTag("entry\tname=street\t\ttitle=\"Change\taddress\"\trequired", &withTabs);
+  processTag("entry name=street  title=\"Change address\" required", &withBlanks);
+  EXPECT_EQ(withTabs.name(), "entry");
+  EXPECT_EQ(attributesOf(withTabs), attributesOf(withBlanks));
+  EXPECT_EQ(attributesOf(withTabs),
+            (Attributes{{"name", "street"}, {"required", ""}, {"title", "Change address"}}));
+}
+
+TEST(ProcessTag, LeavesTextAndVariableMapAlone) {
+  VariableMap variables;
+  XElement element(&variables);
+  element.setText("Street:");
+  processTag("text", &element);
+  EXPECT_EQ(element.text(), "Street:");
+  EXPECT_EQ(element.variableMap(), &variables);
+}
+
+} // namespace
