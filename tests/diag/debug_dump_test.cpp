@@ -1,0 +1,285 @@
+#include "scrpanel/model/XCompoundElement.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A scratch file for one dump; removed when the test ends.
+class ScratchFile {
+public:
+  ScratchFile() {
+    char name[] = "/tmp/scrpanel_dump_XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+      close(fd);
+    path_ = name;
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+  std::string contents() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+private:
+  std::string path_;
+};
+
+std::string dumpOf(XElement& element, int times = 1) {
+  ScratchFile file;
+  {
+    std::ofstream out(file.path());
+    for (int i = 0; i < times; ++i)
+      element.writeDebugInfo(&out);
+  }
+  return file.contents();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  for (std::string::size_type end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size())
+    lines.push_back(text.substr(start) + "<no line end>");
+  return lines;
+}
+
+void addAttribute(XElement& element, const char* name, const char* value) {
+  element.addOrReplaceAttribute(XAttribute(name, value));
+}
+
+// The tree of the dump's description: a panel holding a padded data element,
+// its closing element and a list compound with one value.
+struct WorkedExample {
+  XCompoundElement panel;
+  XElement data;
+  XElement dataEnd;
+  XCompoundElement list;
+  XElement value;
+
+  WorkedExample() {
+    panel.setName("panel");
+    addAttribute(panel, "name", "address");
+    addAttribute(panel, "mode", "first last");
+    data.setName("data");
+    addAttribute(data, "size", "10");
+    addAttribute(data, "required", "");
+    data.setText("  number  ");
+    dataEnd.setName("data");
+    dataEnd.setIsEndingElement(1);
+    list.setName("list");
+    list.setText("first");
+    value.setName("value");
+    list.addElement(&value);
+    panel.addElement(&data);
+    panel.addElement(&dataEnd);
+    panel.addElement(&list);
+  }
+};
+
+const std::vector<std::string> workedExampleLines = {
+    "<panel",
+    "     mode = \"first last\"",
+    "     name = address>",
+    "<data",
+    "     required",
+    "     size = 10>",
+    "number",
+    "</data>",
+    "<list>",
+    "first",
+    "<value>",
+    "</list>",
+    "</panel>",
+};
+
+TEST(DebugDump, WorkedExampleLineByLine) {
+  WorkedExample tree;
+  std::vector<std::string> lines = linesOf(dumpOf(tree.panel));
+  ASSERT_EQ(lines.size(), workedExampleLines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], workedExampleLines[i]) << "line " << i + 1;
+  EXPECT_EQ(tree.list.text(), "first");
+}
+
+TEST(DebugDump, DumpingTwiceWritesTheSameLinesTwice) {
+  WorkedExample tree;
+  std::vector<std::string> twice = workedExampleLines;
+  twice.insert(twice.end(), workedExampleLines.begin(), workedExampleLines.end());
+  EXPECT_EQ(linesOf(dumpOf(tree.panel, 2)), twice);
+}
+
+// The dump continues where the stream stands, starts with the "<" of the
+// first tag (an attribute opens its own line, so no empty line comes first)
+// and every line end flushes: a host sees each line while the stream is open.
+TEST(DebugDump, StartsAtTheFirstTagAndFlushesEveryLine) {
+  WorkedExample tree;
+  ScratchFile file;
+  std::ofstream out(file.path());
+  tree.panel.writeDebugInfo(&out);
+  std::string written = file.contents();
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.front(), '<');
+  EXPECT_EQ(linesOf(written), workedExampleLines);
+
+  out << "next\n";
+  tree.value.writeDebugInfo(&out);
+  EXPECT_EQ(file.contents(), written + "next\n<value>\n");
+}
+
+// The stored text is the element's current value, which saveCurrentValue
+// writes into its variable: a dump must trim only what it writes.
+TEST(DebugDump, DumpDoesNotTrimAPlainElementsStoredText) {
+  VariableMap variables;
+  XElement street(&variables);
+  street.setName("entry");
+  addAttribute(street, "name", "street");
+  street.setText("  Main Street  ");
+  XElement blanks;
+  blanks.setName("text");
+  blanks.setText("   ");
+
+  EXPECT_EQ(dumpOf(street), "<entry\n     name = street>\nMain Street\n");
+  EXPECT_EQ(street.text(), "  Main Street  ");
+  EXPECT_EQ(dumpOf(blanks), "<text>\n\n");
+  EXPECT_EQ(blanks.text(), "   ");
+
+  street.saveCurrentValue();
+  VariableMap::Cursor cursor(variables);
+  ASSERT_EQ(variables.locateElementWithKey("street", cursor), 1);
+  EXPECT_EQ(variables.elementAt(cursor).value(), "  Main Street  ");
+}
+
+struct Case {
+  const char* label;
+  std::function<std::unique_ptr<XElement>()> make;
+  const char* dump;
+};
+
+std::unique_ptr<XElement> plain(const char* name, const char* text = "") {
+  auto element = std::make_unique<XElement>();
+  element->setName(name);
+  element->setText(text);
+  return element;
+}
+
+std::unique_ptr<XElement> withAttribute(const char* value) {
+  auto element = plain("e");
+  addAttribute(*element, "v", value);
+  return element;
+}
+
+TEST(DebugDump, SingleElements) {
+  // Children of the compound rows, kept alive for the whole table.
+  XElement child;
+  child.setName("child");
+  child.setText("inside");
+
+  const Case cases[] = {
+      // Attributes: quoted only when the value holds a blank.
+      {"empty value gives the name alone", [] { return withAttribute(""); }, "<e\n     v>\n"},
+      {"one word is bare", [] { return withAttribute("30"); }, "<e\n     v = 30>\n"},
+      {"two words are quoted", [] { return withAttribute("a b"); }, "<e\n     v = \"a b\">\n"},
+      {"a lone blank is quoted", [] { return withAttribute(" "); }, "<e\n     v = \" \">\n"},
+      {"a tab is not a blank", [] { return withAttribute("a\tb"); }, "<e\n     v = a\tb>\n"},
+      {"double quotes are written unchanged, bare", [] { return withAttribute("\"x\""); },
+       "<e\n     v = \"x\">\n"},
+      {"double quotes are written unchanged, quoted", [] { return withAttribute("say \"hi\""); },
+       "<e\n     v = \"say \"hi\"\">\n"},
+      {"attributes in byte order of their names",
+       [] {
+         auto element = plain("e");
+         addAttribute(*element, "b", "2");
+         addAttribute(*element, "a", "1");
+         addAttribute(*element, "B", "3"); // stored as b, replacing 2
+         return element;
+       },
+       "<e\n     a = 1\n     b = 3>\n"},
+
+      // Plain elements.
+      {"no attributes, no text: one line", [] { return plain("e"); }, "<e>\n"},
+      {"text is trimmed of blanks", [] { return plain("e", "  a  b  "); }, "<e>\na  b\n"},
+      {"tabs are not trimmed", [] { return plain("e", "\tx\t"); }, "<e>\n\tx\t\n"},
+      {"blanks only give an empty line", [] { return plain("e", "  "); }, "<e>\n\n"},
+      {"names are written as stored", [] { return plain("Panel"); }, "<Panel>\n"},
+      {"ending element writes only its closing tag",
+       [] {
+         auto element = plain("e", "text");
+         addAttribute(*element, "v", "1");
+         element->setIsEndingElement(1);
+         return element;
+       },
+       "</e>\n"},
+
+      // Compounds.
+      {"compound brackets its children",
+       [&child] {
+         auto compound = std::make_unique<XCompoundElement>();
+         compound->setName("c");
+         compound->setText(" head ");
+         compound->addElement(&child);
+         return std::unique_ptr<XElement>(std::move(compound));
+       },
+       "<c>\nhead\n<child>\ninside\n</c>\n"},
+      {"compound without children still closes",
+       [] {
+         auto compound = std::make_unique<XCompoundElement>();
+         compound->setName("c");
+         compound->setText("  ");
+         return std::unique_ptr<XElement>(std::move(compound));
+       },
+       "<c>\n\n</c>\n"},
+      {"ending compound writes nothing",
+       [&child] {
+         auto compound = std::make_unique<XCompoundElement>();
+         compound->setName("c");
+         compound->setText("text");
+         addAttribute(*compound, "v", "1");
+         compound->addElement(&child);
+         compound->setIsEndingElement(1);
+         return std::unique_ptr<XElement>(std::move(compound));
+       },
+       ""},
+      {"a child listed twice is written twice",
+       [&child] {
+         auto compound = std::make_unique<XCompoundElement>();
+         compound->setName("c");
+         compound->addElement(&child);
+         compound->addElement(&child);
+         return std::unique_ptr<XElement>(std::move(compound));
+       },
+       "<c>\n<child>\ninside\n<child>\ninside\n</c>\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::unique_ptr<XElement> element = row.make();
+    IString before = element->text();
+    EXPECT_EQ(dumpOf(*element), row.dump);
+    EXPECT_EQ(element->text(), before);
+  }
+  EXPECT_EQ(child.text(), "inside");
+}
+
+// Errors stay in the stream for the caller to examine.
+TEST(DebugDump, AClosedStreamIsLeftFailed) {
+  WorkedExample tree;
+  std::ofstream closed;
+  EXPECT_NO_THROW(tree.panel.writeDebugInfo(&closed));
+  EXPECT_TRUE(closed.fail());
+}
+
+} // namespace
