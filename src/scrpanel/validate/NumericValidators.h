@@ -1,0 +1,90 @@
+// Validators for fields that hold a number: decimal integer, floating
+// point, hexadecimal (either case, upper case only, lower case only) and
+// binary. Each has a fixed character set, the length range 1 to 32, and a
+// value range that the number of the would-be text must lie in. A value
+// range with two equal bounds switches the value test off; an empty
+// character set (after setValidCharacters) switches off the character and
+// the value test.
+//
+// While strict is 0, a text whose value is out of range is still accepted
+// when it is a plain number being typed, that is digits of the validator's
+// base (for the decimal validators optionally after one leading sign), and
+// appending further digits, up to the maximum length, can bring it into
+// the range: with the range 10 to 100 the first digit 1 is accepted, 150 is
+// not. Every other text, and every text under a nonzero strict, must lie in
+// the range itself.
+#ifndef SCRPANEL_VALIDATE_NUMERICVALIDATORS_H
+#define SCRPANEL_VALIDATE_NUMERICVALIDATORS_H
+
+#include "scrpanel/Export.h"
+#include "scrpanel/validate/IDataValidator.h"
+
+// Reads its texts with strtod; the caller chooses the character set.
+class SCRPANEL_API INumericDataValidator : public IDataValidator {
+public:
+  INumericDataValidator(IString validCharacters, IDoubleRange range);
+
+  // Slot 1.
+  int dataIsValid(IString* text, IKeyboardEvent& event, int strict, IRange selection) override;
+  // Slot 2. 1 when the number the text denotes lies in the value range
+  // (bounds included), else 0; a text strtod cannot read counts as 0.0.
+  virtual int dataIsInRange(IString text);
+  // Slot 3. Takes effect at the next key; the field's text is not re-judged.
+  virtual void updateValidRange(IDoubleRange range);
+
+protected:
+  // digitBase (10, 16 or 2) is the base the texts are written in; it tells
+  // which texts are a number still being typed.
+  INumericDataValidator(IString validCharacters, IDoubleRange range, int digitBase);
+
+private:
+  int canStillBeTypedIntoRange(const IString& text) const;
+
+  IDoubleRange validRange;
+  int digitBase;
+};
+
+// Decimal digits only: no sign, so no negative number can be typed.
+class SCRPANEL_API IIntegerDataValidator : public INumericDataValidator {
+public:
+  explicit IIntegerDataValidator(IDoubleRange range);
+};
+
+// Digits, the decimal point, signs and the exponent letters, read by
+// strtod as far as they form a number ("1.2.3" reads as 1.2, "-" as 0.0).
+class SCRPANEL_API IFloatDataValidator : public INumericDataValidator {
+public:
+  explicit IFloatDataValidator(IDoubleRange range);
+};
+
+// Hexadecimal digits of either case.
+class SCRPANEL_API IHexDataValidator : public INumericDataValidator {
+public:
+  explicit IHexDataValidator(IDoubleRange range);
+  // The hexadecimal number as the decimal digits of its value, then strtod;
+  // a text with any other character counts as 0.
+  int dataIsInRange(IString text) override;
+};
+
+// Hexadecimal digits with the letters A to F; the int has no effect.
+class SCRPANEL_API IUppercaseHexDataValidator : public IHexDataValidator {
+public:
+  IUppercaseHexDataValidator(IDoubleRange range, int);
+};
+
+// Hexadecimal digits with the letters a to f; the int has no effect.
+class SCRPANEL_API ILowercaseHexDataValidator : public IHexDataValidator {
+public:
+  ILowercaseHexDataValidator(IDoubleRange range, int);
+};
+
+// The digits 0 and 1.
+class SCRPANEL_API IBinaryDataValidator : public INumericDataValidator {
+public:
+  explicit IBinaryDataValidator(IDoubleRange range);
+  // The binary number as the decimal digits of its value, then strtod; a
+  // text with any other character counts as 0.
+  int dataIsInRange(IString text) override;
+};
+
+#endif
