@@ -5,14 +5,18 @@
 #include "scrpanel/platform/IMultiCellCanvas.h"
 #include "scrpanel/platform/IStaticText.h"
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
 void XElement::addWindow(IWindow* window) {
   assert(window && "XElement::addWindow: null window");
   windows.add(window);
 }
 
-unsigned long XElement::totalWindows() { return windows.numberOfElements(); }
+unsigned long XElement::totalWindows() {
+  return windows.numberOfElements();
+}
 
 int XElement::containsWindowId(unsigned long windowId) {
   for (IWindow* window : windows)
@@ -56,11 +60,22 @@ void XElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned l
 void XElement::erase(IMultiCellCanvas* canvas) {
   if (windows.isEmpty())
     return;
-  canvas->removeFromCell(startColumn, startRow);
+  // The cell is cleared only when the window on top of it is one of ours:
+  // another element drawn at the same cell keeps its label.
+  IWindow* placed = canvas->windowAt(startColumn, startRow);
+  if (placed && std::find(windows.begin(), windows.end(), placed) != windows.end())
+    canvas->removeFromCell(startColumn, startRow);
+  // Validity is taken before anything is deleted: deleting a window destroys
+  // the system windows of its children, and a child listed after its parent
+  // would otherwise be skipped and lost.
+  std::vector<IWindow*> live;
+  live.reserve(windows.numberOfElements());
   for (IWindow* window : windows)
     if (window->isWindowValid())
-      delete window;
+      live.push_back(window);
   windows.removeAll();
+  for (IWindow* window : live)
+    delete window;
 }
 
 unsigned long XCompoundElement::totalWindows() {

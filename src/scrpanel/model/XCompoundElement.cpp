@@ -1,8 +1,14 @@
+// Construction and the child list of a compound element. What each
+// operation does with the children lives with the behaviour it belongs to
+// (values, windows, event routing, the debug dump).
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <cassert>
 
-XCompoundElement::XCompoundElement(XElement* source) { copyElementInfo(source); }
+XCompoundElement::XCompoundElement(XElement* source) {
+  assert(source && "XCompoundElement: null source element");
+  copyElementInfo(source);
+}
 
 XCompoundElement::~XCompoundElement() = default;
 
