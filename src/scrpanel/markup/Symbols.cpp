@@ -1,46 +1,31 @@
 #include "scrpanel/markup/Symbols.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
 const IString emptyValue("(empty)");
 const IString undefinedValue("(not_defined)");
 
-// One expansion in progress: the name whose value is being scanned, and the
-// expansion that the reference to it was found in.
-struct Expansion {
-  const IString* name;
-  const Expansion* outer;
-};
+constexpr std::size_t minimumBudget = std::size_t(16) << 20;
+constexpr std::size_t budgetFactor = 16;
 
-// Text still to be scanned. The stack of segments reads top to bottom: a
-// replacement is pushed on top of the rest of the text it was found in, so
-// each segment's outer expansions lie below it.
-struct Segment {
-  const char* data;
-  std::size_t size;
-  std::size_t position;
-  const Expansion* expansion;
-  std::size_t remaining() const { return size - position; }
-  const char* next() const { return data + position; }
-};
-
-bool isExpanding(const Expansion* expansion, const IString& name) {
-  for (; expansion; expansion = expansion->outer)
-    if (*expansion->name == name)
-      return true;
-  return false;
+std::size_t budgetFor(std::size_t length) {
+  if (length > std::numeric_limits<std::size_t>::max() / budgetFactor)
+    return std::numeric_limits<std::size_t>::max();
+  return length * budgetFactor > minimumBudget ? length * budgetFactor : minimumBudget;
 }
 
 // Names are looked up in the environment in upper case. A name that holds a
-// NUL or an equals sign cannot be an environment variable.
+// NUL or an equals sign cannot be an environment variable (getenv would
+// match a prefix of some other entry).
 const char* environmentValue(const IString& name) {
   if (name.indexOf('\0') || name.indexOf('='))
     return nullptr;
@@ -51,13 +36,26 @@ const char* environmentValue(const IString& name) {
   return std::getenv(upper.c_str());
 }
 
+// Text still to be scanned: the value of one reference, or the original
+// text at the bottom. Read from the top of the stack down, the segments are
+// exactly what the straightforward algorithm would still have to scan: a
+// replacement goes on top of the rest of the text it was found in. So the
+// names of the segments on the stack are the expansions in progress.
+struct Segment {
+  IString text;
+  std::size_t position = 0;
+  IString name;          // whose value this is
+  bool expanding = true; // false for the original text
+  std::size_t remaining() const { return text.length() - position; }
+  const char* next() const { return text.data() + position; }
+};
+
 class ReferenceExpander {
 public:
-  ReferenceExpander(const IString& text, VariableMap& variables)
-      : variables_(variables),
-        budget_(std::max<std::size_t>(std::size_t(16) << 20, 16 * text.length())) {
-    stack_.push_back(Segment{text.data(), text.length(), 0, nullptr});
+  ReferenceExpander(IString text, const VariableMap& variables)
+      : variables_(variables), budget_(budgetFor(text.length())) {
     result_.reserve(text.length());
+    stack_.push_back(Segment{std::move(text), 0, IString(), false});
   }
 
   IString run() {
@@ -74,6 +72,12 @@ public:
   }
 
 private:
+  void pop() {
+    if (stack_.back().expanding)
+      expanding_.erase(stack_.back().name.view());
+    stack_.pop_back();
+  }
+
   // Copies plain text to the result; false when the text is used up, true
   // with the opening percent sign consumed.
   bool copyUpToPercent() {
@@ -82,7 +86,7 @@ private:
       const void* found = std::memchr(top.next(), '%', top.remaining());
       if (!found) {
         result_.append(top.next(), top.remaining());
-        stack_.pop_back();
+        pop();
         continue;
       }
       std::size_t length = static_cast<const char*>(found) - top.next();
@@ -95,7 +99,7 @@ private:
 
   // Collects the name up to the closing percent sign, which may lie in a
   // segment further down. Segments passed through are used up; the one that
-  // holds the closing sign stays on top.
+  // holds the closing sign ends up on top.
   bool readName() {
     name_ = IString();
     for (std::size_t i = stack_.size(); i-- > 0;) {
@@ -108,7 +112,8 @@ private:
       std::size_t length = static_cast<const char*>(found) - segment.next();
       name_.append(segment.next(), length);
       segment.position += length + 1;
-      stack_.resize(i + 1);
+      while (stack_.size() > i + 1)
+        pop();
       return true;
     }
     return false;
@@ -118,6 +123,7 @@ private:
     for (std::size_t i = stack_.size(); i-- > 0;)
       result_.append(stack_[i].next(), stack_[i].remaining());
     stack_.clear();
+    expanding_.clear();
   }
 
   void leaveAsWritten() {
@@ -126,44 +132,49 @@ private:
     result_ += '%';
   }
 
-  void replace() {
-    const Expansion* around = stack_.back().expansion;
-    if (isExpanding(around, name_))
-      return leaveAsWritten();
-
-    IString value;
+  // The replacement for name_, as the lookup rules give it.
+  IString valueOfName() const {
     VariableMap::Cursor cursor(variables_);
     if (variables_.locateElementWithKey(name_, cursor)) {
-      value = variables_.elementAt(cursor).value();
-      if (value.length() == 0)
-        value = emptyValue;
-    } else if (const char* environment = environmentValue(name_)) {
-      value = IString(environment);
-    } else {
-      value = undefinedValue;
+      IString value = variables_.elementAt(cursor).value();
+      return value.length() ? value : emptyValue;
     }
+    if (const char* environment = environmentValue(name_))
+      return IString(environment);
+    return undefinedValue;
+  }
 
-    if (value.length() > budget_)
+  void replace() {
+    // The closing percent sign came out of the expansion of this very name:
+    // expanding it again would repeat the same steps forever.
+    if (!expanding_.empty() && expanding_.count(name_.view()))
       return leaveAsWritten();
-    budget_ -= value.length();
+
+    IString value = valueOfName();
+    // References closed in the text as given are replaced whatever their
+    // size: there are no more of them than percent signs in the text. Only
+    // those closed inside replacements can multiply, and they share a budget.
+    bool closedInText = stack_.size() == 1 && !stack_.back().expanding;
+    if (!closedInText) {
+      if (value.length() > budget_)
+        return leaveAsWritten();
+      budget_ -= value.length();
+    }
 
     if (!value.indexOf('%')) {
       result_ += value; // nothing in it to scan again
       return;
     }
-    names_.push_back(std::move(name_));
-    expansions_.push_back(Expansion{&names_.back(), around});
-    values_.push_back(std::move(value));
-    const IString& pushed = values_.back();
-    stack_.push_back(Segment{pushed.data(), pushed.length(), 0, &expansions_.back()});
+    // Deque elements stay where they are while others come and go, so the
+    // set may hold views of the names inside them.
+    stack_.push_back(Segment{std::move(value), 0, std::move(name_), true});
+    expanding_.insert(stack_.back().name.view());
   }
 
-  VariableMap& variables_;
+  const VariableMap& variables_;
   std::size_t budget_;
-  std::vector<Segment> stack_;
-  std::deque<IString> names_;
-  std::deque<IString> values_;
-  std::deque<Expansion> expansions_;
+  std::deque<Segment> stack_;
+  std::unordered_set<std::string_view> expanding_;
   IString name_;
   IString result_;
 };
@@ -175,9 +186,9 @@ struct Entity {
 
 // The order matters: &amp; comes after &lt; and &gt; but before the rest.
 constexpr Entity entities[] = {
-    {"&lt;", '<'},    {"&lt.", '<'},    {"&gt;", '>'},    {"&gt.", '>'},    {"&amp;", '&'},
-    {"&amp.", '&'},   {"&quot;", '"'},  {"&quot.", '"'},  {"&rbl;", ' '},   {"&rbl.", ' '},
-    {"&pct;", '%'},   {"&pct.", '%'},   {"&accel.", '~'}, {"&accel;", '~'},
+    {"&lt;", '<'},  {"&lt.", '<'},   {"&gt;", '>'},    {"&gt.", '>'},    {"&amp;", '&'},
+    {"&amp.", '&'}, {"&quot;", '"'}, {"&quot.", '"'},  {"&rbl;", ' '},   {"&rbl.", ' '},
+    {"&pct;", '%'}, {"&pct.", '%'},  {"&accel.", '~'}, {"&accel;", '~'},
 };
 
 } // namespace
@@ -185,7 +196,7 @@ constexpr Entity entities[] = {
 void processSymbols(IString* text, VariableMap* variables) {
   assert(text && variables && "processSymbols: text and map must be given");
   if (text->indexOf('%'))
-    *text = ReferenceExpander(*text, *variables).run();
+    *text = ReferenceExpander(std::move(*text), *variables).run();
   if (!text->indexOf('&'))
     return;
   for (const Entity& entity : entities)

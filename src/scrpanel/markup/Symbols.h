@@ -9,14 +9,21 @@
 // replacement is scanned again, so a value that holds references expands
 // further, and a percent sign inside a value pairs with the next one after it.
 //
-// Two rules make every call end:
-// - a reference that lies within the expansion of its own name (directly
-//   or through other variables: A = "%A%", or A = "%B%" with B = "%A%") is
-//   left in the text as written, percent signs included;
-// - the replacements made in one call add up to at most 16 MiB or 16 times
-//   the text's original length, whichever is larger: a reference whose
-//   replacement would pass that is left as written.
-// The work is linear in the length of the result.
+// Two rules make every call end. Neither changes the result of a text whose
+// expansion ends without them, unless that result passes the bound below:
+// - a reference whose closing percent sign comes out of the expansion of its
+//   own name (directly or through other variables: A = "%A%", or A = "%B%"
+//   with B = "%A%") is left in the text as written, percent signs included,
+//   and scanning goes on after it; expanding it would repeat the same steps
+//   forever. So "%A%" with A = "%A%%A%" gives "%A%%A%";
+// - a reference closed by a percent sign of the text as given is always
+//   replaced. The replacements of references closed inside other
+//   replacements add up to at most 16 MiB or 16 times the text's length,
+//   whichever is larger: one whose replacement would pass that is left as
+//   written, and scanning goes on. This ends chains of distinct names that
+//   double at each step (A1 = "%A2%%A2%", A2 = "%A3%%A3%", ...).
+// The work is linear in the length of the text plus that of the
+// replacements made.
 //
 // Entities, applied after the references in this order, each pass left to
 // right without rescanning what it produced: &lt; &lt. &gt; &gt. &amp; &amp.
@@ -30,7 +37,7 @@
 #include "scrpanel/model/XVariable.h"
 #include "scrpanel/platform/IString.h"
 
-// Both pointers must be valid; the map is only read.
+// Both pointers must be valid (asserted in debug builds); the map is only read.
 SCRPANEL_API void processSymbols(IString* text, VariableMap* variables);
 
 #endif
