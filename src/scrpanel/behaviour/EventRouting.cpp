@@ -5,21 +5,42 @@
 
 namespace {
 
-unsigned long windowIdOf(IMouseClickEvent& event) {
+// The window an event concerns, by id. A click on a handle that no live
+// window has, or a keystroke without a window, concerns no window at all:
+// it is routed nowhere rather than to a child that holds a window with id 0.
+bool windowIdOf(IMouseClickEvent& event, unsigned long& id) {
   IWindow* window = IWindow::windowWithHandle(event.windowUnderPointer());
-  return window ? window->id() : 0;
+  if (!window)
+    return false;
+  id = window->id();
+  return true;
 }
-unsigned long windowIdOf(IKeyboardEvent& event) {
-  return event.window() ? event.window()->id() : 0;
+bool windowIdOf(IKeyboardEvent& event, unsigned long& id) {
+  if (!event.window())
+    return false;
+  id = event.window()->id();
+  return true;
 }
-unsigned long windowIdOf(IControlEvent& event) { return event.controlId(); }
-unsigned long windowIdOf(ICommandEvent& event) { return event.commandId(); }
+bool windowIdOf(IControlEvent& event, unsigned long& id) {
+  id = event.controlId();
+  return true;
+}
+bool windowIdOf(ICommandEvent& event, unsigned long& id) {
+  id = event.commandId(); // the low 16 bits of the first parameter
+  return true;
+}
 
 } // namespace
 
-int XElement::needsSelectHandling() { return selectFlag; }
-int XElement::needsKeyboardHandling() { return keyboardFlag; }
-int XElement::needsMouseClickHandling() { return mouseClickFlag; }
+int XElement::needsSelectHandling() {
+  return selectFlag;
+}
+int XElement::needsKeyboardHandling() {
+  return keyboardFlag;
+}
+int XElement::needsMouseClickHandling() {
+  return mouseClickFlag;
+}
 
 void XElement::setupSelectHandler(ISelectHandler*) {}
 void XElement::setupKeyboardHandler(IKeyboardHandler*) {}
@@ -28,29 +49,41 @@ void XElement::removeSelectHandler(ISelectHandler*) {}
 void XElement::removeKeyboardHandler(IKeyboardHandler*) {}
 void XElement::removeMouseClickHandler(IMouseHandler*) {}
 
-int XElement::processCommandEvent(ICommandEvent&) { return 0; }
-int XElement::processKeyboardEvent(IKeyboardEvent&) { return 0; }
-int XElement::processMouseClickEvent(IMouseClickEvent&) { return 0; }
-int XElement::processSelectEvent(IControlEvent&, int) { return 0; }
+int XElement::processCommandEvent(ICommandEvent&) {
+  return 0;
+}
+int XElement::processKeyboardEvent(IKeyboardEvent&) {
+  return 0;
+}
+int XElement::processMouseClickEvent(IMouseClickEvent&) {
+  return 0;
+}
+int XElement::processSelectEvent(IControlEvent&, int) {
+  return 0;
+}
 
 int XCompoundElement::processCommandEvent(ICommandEvent& event) {
-  XElement* owner = childOwning(windowIdOf(event));
+  unsigned long id = 0;
+  XElement* owner = windowIdOf(event, id) ? childOwning(id) : nullptr;
   return owner ? owner->processCommandEvent(event) : 0;
 }
 
 int XCompoundElement::processKeyboardEvent(IKeyboardEvent& event) {
-  XElement* owner = childOwning(windowIdOf(event));
+  unsigned long id = 0;
+  XElement* owner = windowIdOf(event, id) ? childOwning(id) : nullptr;
   return owner ? owner->processKeyboardEvent(event) : 0;
 }
 
 int XCompoundElement::processMouseClickEvent(IMouseClickEvent& event) {
-  XElement* owner = childOwning(windowIdOf(event));
+  unsigned long id = 0;
+  XElement* owner = windowIdOf(event, id) ? childOwning(id) : nullptr;
   return owner ? owner->processMouseClickEvent(event) : 0;
 }
 
 // The detail number means nothing to a compound; the owning child gets 1.
 int XCompoundElement::processSelectEvent(IControlEvent& event, int) {
-  XElement* owner = childOwning(windowIdOf(event));
+  unsigned long id = 0;
+  XElement* owner = windowIdOf(event, id) ? childOwning(id) : nullptr;
   return owner ? owner->processSelectEvent(event, 1) : 0;
 }
 
