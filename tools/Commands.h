@@ -1,0 +1,16 @@
+// The commands of the scrpanel program. Each gets the words that follow its
+// name on the command line and returns the program's exit status.
+#ifndef SCRPANEL_TOOLS_COMMANDS_H
+#define SCRPANEL_TOOLS_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+namespace scrpanel::tools {
+
+// scrpanel dump [--first-panel] [-o FILE] FILE
+int dumpCommand(const std::vector<std::string>& arguments);
+
+} // namespace scrpanel::tools
+
+#endif

@@ -1,0 +1,129 @@
+// scrpanel dump: reads a panel file, nests its elements and writes the
+// tree's debug dump.
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "PanelTree.h"
+
+#include "scrpanel/model/XVariable.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+namespace scrpanel::tools {
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: scrpanel dump [--first-panel] [-o FILE] FILE\n"
+    "\n"
+    "Reads the panel file FILE (or FILE.SCR when FILE does not open), nests its\n"
+    "elements and writes them as tag-shaped text to standard output.\n"
+    "\n"
+    "  --first-panel    read only up to the end of the first panel (</panel>)\n"
+    "  -o, --output FILE  write to FILE, replacing its content\n"
+    "  -h, --help       show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 the output could not be written, 2 a wrong command\n"
+    "line or a file that cannot be opened.\n";
+
+struct DumpOptions {
+  bool firstPanel = false;
+  bool help = false;
+  std::optional<std::string> output;
+  std::string input;
+};
+
+// The options, or nothing after reporting what is wrong.
+std::optional<DumpOptions> parseOptions(const std::vector<std::string>& arguments) {
+  DumpOptions options;
+  bool haveInput = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (!optionsEnded && word.size() > 1 && word[0] == '-') {
+      if (word == "--") {
+        optionsEnded = true;
+      } else if (word == "-h" || word == "--help") {
+        options.help = true;
+        return options;
+      } else if (word == "--first-panel") {
+        options.firstPanel = true;
+      } else if (word == "-o" || word == "--output") {
+        if (i + 1 == arguments.size()) {
+          reportError("dump", "option '" + word + "' needs a file name");
+          return std::nullopt;
+        }
+        options.output = arguments[++i];
+      } else if (word.rfind("--output=", 0) == 0) {
+        options.output = word.substr(9);
+      } else {
+        reportError("dump", "unknown option '" + word + "' (see 'scrpanel dump --help')");
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (haveInput) {
+      reportError("dump", "more than one FILE given: '" + options.input + "' and '" + word + "'");
+      return std::nullopt;
+    }
+    options.input = word;
+    haveInput = true;
+  }
+  if (!haveInput) {
+    reportError("dump", "no FILE given (usage: scrpanel dump [--first-panel] [-o FILE] FILE)");
+    return std::nullopt;
+  }
+  if (options.output && options.output->empty()) {
+    reportError("dump", "option '-o' needs a file name");
+    return std::nullopt;
+  }
+  return options;
+}
+
+} // namespace
+
+int dumpCommand(const std::vector<std::string>& arguments) {
+  std::optional<DumpOptions> options = parseOptions(arguments);
+  if (!options)
+    return exitUsage;
+  if (options->help) {
+    std::cout << usageText;
+    return exitSuccess;
+  }
+  if (std::string problem = panelFileProblem(options->input); !problem.empty()) {
+    reportError("dump", "cannot open " + problem);
+    return exitUsage;
+  }
+
+  std::ofstream out;
+  const std::string outputName = options->output.value_or("standard output");
+  if (options->output) {
+    errno = 0;
+    out.open(*options->output, std::ios::out | std::ios::trunc);
+    if (!out.is_open()) {
+      reportError("dump", "cannot open " + outputName + ": " + std::strerror(errno ? errno : EIO));
+      return exitUsage;
+    }
+  } else {
+    attachToStandardOutput(out);
+  }
+
+  VariableMap variables;
+  std::unique_ptr<PanelTree> tree =
+      PanelTree::read(IString(options->input), options->firstPanel, &variables);
+  errno = 0;
+  tree->writeDebugInfo(&out);
+  out.flush();
+  if (options->output)
+    out.close();
+  if (out.fail()) {
+    reportError("dump", "cannot write " + outputName + ": " + std::strerror(errno ? errno : EIO));
+    return exitFailure;
+  }
+  return exitSuccess;
+}
+
+} // namespace scrpanel::tools
