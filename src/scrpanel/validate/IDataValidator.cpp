@@ -1,6 +1,7 @@
 #include "scrpanel/validate/IDataValidator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -42,21 +43,9 @@ bool isKeypadNavigationKey(const IKeyboardEvent& event) {
   constexpr unsigned short both = IKeyboardEvent::characterFlag | IKeyboardEvent::scanCodeFlag;
   if ((event.keyFlags() & both) != both)
     return false;
-  switch (event.scanCode()) {
-  case 71:
-  case 72:
-  case 73:
-  case 75:
-  case 77:
-  case 79:
-  case 80:
-  case 81:
-  case 82:
-  case 83:
-    return true;
-  default:
-    return false;
-  }
+  static constexpr unsigned char navigation[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+  return std::find(std::begin(navigation), std::end(navigation), event.scanCode()) !=
+         std::end(navigation);
 }
 
 } // namespace
