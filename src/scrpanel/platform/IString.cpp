@@ -108,7 +108,8 @@ void IString::release() noexcept {
 void IString::assign(const char* data, std::size_t length) {
   if (length <= capacity()) {
     // The source may overlap our own characters (self-assignment of a part).
-    std::memmove(mutableData(), data, length);
+    if (length)
+      std::memmove(mutableData(), data, length);
     setLength(length);
     return;
   }
@@ -160,7 +161,8 @@ void IString::replaceRange(std::size_t offset, std::size_t count, const char* te
   if (newLength <= capacity() && !overlaps) {
     char* chars = mutableData();
     std::memmove(chars + offset + textLength, chars + offset + count, tail);
-    std::memcpy(chars + offset, text, textLength);
+    if (textLength)
+      std::memcpy(chars + offset, text, textLength);
     setLength(newLength);
     return;
   }
