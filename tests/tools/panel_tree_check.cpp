@@ -1,0 +1,167 @@
+#include "PanelTree.h"
+
+#include "scrpanel/markup/Reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using scrpanel::tools::PanelTree;
+
+namespace {
+
+// Elements from words: "x" a begin element, "/x" a closing one.
+ElementSequence elementsOf(const std::string& tags) {
+  ElementSequence elements;
+  std::istringstream words(tags);
+  for (std::string word; words >> word;) {
+    auto* element = new XElement;
+    if (word[0] == '/') {
+      element->setIsEndingElement(1);
+      word.erase(0, 1);
+    }
+    element->setName(IString(word));
+    elements.add(element);
+  }
+  return elements;
+}
+
+// The tree as words again, a compound's children in braces after its name.
+std::string shapeOf(ElementSequence& elements) {
+  std::string shape;
+  for (XElement* element : elements) {
+    if (!shape.empty())
+      shape += ' ';
+    if (element->isEndingElement())
+      shape += '/';
+    shape += element->name().toStdString();
+    if (auto* compound = dynamic_cast<XCompoundElement*>(element))
+      shape += '{' + shapeOf(*compound->allElements()) + '}';
+  }
+  return shape;
+}
+
+std::string nested(const std::string& tags) {
+  ElementSequence elements = elementsOf(tags);
+  const unsigned long count = elements.numberOfElements();
+  PanelTree tree(&elements);
+  EXPECT_TRUE(elements.isEmpty());
+  EXPECT_EQ(tree.readElements().numberOfElements(), count);
+  return shapeOf(*tree.topLevel());
+}
+
+TEST(PanelTree, NestsByMatchingClosingElements) {
+  struct Row {
+    const char* label;
+    const char* tags;
+    const char* shape;
+  } rows[] = {
+      {"nothing", "", ""},
+      {"a panel of fields", "panel text /text entry /panel", "panel{text /text entry}"},
+      {"the dump's example tree", "panel data /data list value /list /panel",
+       "panel{data /data list{value}}"},
+      // Plain elements keep their closing element as a sibling.
+      {"closing element right after", "a /a", "a /a"},
+      {"only closing elements inside", "a /b /a", "a /b /a"},
+      {"no closing element", "a b", "a b"},
+      {"unmatched closing element", "/x a /y", "/x a /y"},
+      {"names match with letter case", "Panel x /panel", "Panel x /panel"},
+      // Same names pair up as nested tags do.
+      {"nested same names", "g g e /g /g", "g{g{e}}"},
+      {"inner pair without content", "g e g /g /g", "g{e g /g}"},
+      {"one closing for two begins", "a a /a", "a a /a"},
+      {"two panels in a row", "panel t /panel panel u /panel", "panel{t} panel{u}"},
+      // A closing element beyond the enclosing compound does not count there.
+      {"crossing tags", "a b /a /b", "a{b} /b"},
+      {"crossing tags with content", "a b c /a /b", "a{b c} /b"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(nested(row.tags), row.shape);
+  }
+}
+
+TEST(PanelTree, TakesOverEveryElementInFileOrder) {
+  ElementSequence elements = elementsOf("panel data /data list value /list /panel");
+  std::vector<XElement*> given(elements.begin(), elements.end());
+  PanelTree tree(&elements);
+  EXPECT_TRUE(elements.isEmpty());
+  ASSERT_EQ(tree.readElements().numberOfElements(), given.size());
+  for (std::size_t i = 0; i < given.size(); ++i)
+    EXPECT_EQ(tree.readElements().elementAtPosition(i + 1), given[i]);
+  // Compounds are copies; plain elements are placed themselves.
+  ElementSequence& top = *tree.topLevel();
+  ASSERT_EQ(top.numberOfElements(), 1u);
+  EXPECT_NE(top.elementAtPosition(1), given[0]);
+  ElementSequence& children =
+      *static_cast<XCompoundElement*>(top.elementAtPosition(1))->allElements();
+  EXPECT_EQ(children.elementAtPosition(1), given[1]);
+  EXPECT_EQ(children.elementAtPosition(2), given[2]);
+}
+
+TEST(PanelTree, ReadsAFileIntoCompoundsThatCopyTheirBeginElements) {
+  VariableMap variables;
+  auto tree = PanelTree::read(SCRPANEL_TEST_DATA "/tools/worked_example.SCR", false, &variables);
+  EXPECT_EQ(shapeOf(*tree->topLevel()), "panel{data /data list{value}}");
+  EXPECT_EQ(tree->readElements().numberOfElements(), 7u);
+
+  auto* panel = static_cast<XCompoundElement*>(tree->topLevel()->elementAtPosition(1));
+  IString value;
+  EXPECT_EQ(panel->attributeExists("mode", &value, 0), 1);
+  EXPECT_EQ(value, "first last");
+  EXPECT_EQ(panel->variableMap(), &variables);
+  auto* list = static_cast<XCompoundElement*>(panel->allElements()->elementAtPosition(3));
+  EXPECT_EQ(list->text(), "first");
+
+  auto missing = PanelTree::read(SCRPANEL_TEST_DATA "/tools/no_such_panel", false, &variables);
+  EXPECT_TRUE(missing->topLevel()->isEmpty());
+}
+
+// What later commands rely on: one call on the top level reaches the fields.
+TEST(PanelTree, CallsOnTheTopLevelReachTheNestedFields) {
+  VariableMap variables;
+  ElementSequence elements = elementsOf("panel group entry entry /group /panel");
+  const char* names[] = {nullptr, nullptr, "host", "port"};
+  const char* texts[] = {nullptr, nullptr, "example", "80"};
+  for (unsigned long i = 3; i <= 4; ++i) {
+    XElement* entry = elements.elementAtPosition(i);
+    entry->setVariableMap(&variables);
+    entry->addOrReplaceAttribute(XAttribute("name", names[i - 1]));
+    entry->setText(texts[i - 1]);
+  }
+  PanelTree tree(&elements);
+  ASSERT_EQ(shapeOf(*tree.topLevel()), "panel{group{entry entry}}");
+  tree.topLevel()->elementAtPosition(1)->saveCurrentValue();
+  for (const char* name : {"host", "port"}) {
+    SCOPED_TRACE(name);
+    VariableMap::Cursor cursor(variables);
+    EXPECT_EQ(variables.locateElementWithKey(name, cursor), 1);
+  }
+}
+
+// Nesting walks the file once without recursion, however deep the tags go.
+TEST(PanelTree, DeepNestingNeedsNoDeepCallStack) {
+  constexpr int depth = 100000;
+  std::string tags;
+  for (int i = 0; i < depth; ++i)
+    tags += "g ";
+  tags += "e";
+  for (int i = 0; i < depth; ++i)
+    tags += " /g";
+  ElementSequence elements = elementsOf(tags);
+  PanelTree tree(&elements);
+  ASSERT_EQ(tree.topLevel()->numberOfElements(), 1u);
+  int levels = 0;
+  XElement* element = tree.topLevel()->elementAtPosition(1);
+  while (auto* compound = dynamic_cast<XCompoundElement*>(element)) {
+    ++levels;
+    ASSERT_EQ(compound->allElements()->numberOfElements(), 1u);
+    element = compound->allElements()->elementAtPosition(1);
+  }
+  EXPECT_EQ(levels, depth);
+  EXPECT_EQ(element->name(), "e");
+}
+
+} // namespace
