@@ -1,0 +1,40 @@
+// The REXX bridge: runs a REXX procedure file as a subroutine through the
+// interpreter's RexxStart, with one argument string built from variables,
+// and gives the marked variables the map lacks values from its result.
+//
+// The argument specification is a list of words (runs of non-white-space
+// characters). A word that begins with "%" refers to the variable named by
+// the word without its leading and trailing percent signs ("%a", "%a%" and
+// "%%a%%" all name a; "%a%b%" names a%b; "%%" names the empty name). The
+// procedure receives one argument, also when it is empty: for each word one
+// blank, then the variable's value when the map holds it (a value with
+// blanks adds several words), else the word itself. Afterwards each
+// reference at word position i that the map did not hold is added with word
+// i of the result, or empty beyond its last word; variables the map holds
+// are left alone.
+//
+// The procedure name is passed to the interpreter exactly as given. For a
+// bare name (no directory) the interpreter searches the directories of
+// REGINA_MACROS, then the current directory (skipped when the process runs
+// as root), then PATH, trying its default extensions (.rexx, .rex, ...;
+// REGINA_SUFFIXES adds more). A name with a directory, absolute or relative
+// to the current directory, is used as given.
+#ifndef SCRPANEL_MARKUP_REXXBRIDGE_H
+#define SCRPANEL_MARKUP_REXXBRIDGE_H
+
+#include "scrpanel/Export.h"
+#include "scrpanel/model/XVariable.h"
+#include "scrpanel/platform/IString.h"
+
+#include <cstdint>
+
+// Returns RexxStart's own return value as a signed 32-bit number: 0 when the
+// procedure ran, -3 when it was not found, minus the error number for a
+// syntax or run-time error (-36, -41, ...). The procedure's own return code
+// is not passed on. *result becomes the procedure's result string, or empty
+// when it gave none (a failed call included). Both pointers must be valid
+// (asserted in debug builds); the map must not be used elsewhere meanwhile.
+SCRPANEL_API std::int32_t callRexx(IString procedure, IString argumentSpecification,
+                                   IString* result, VariableMap* variables);
+
+#endif

@@ -1,0 +1,3 @@
+/* Run-time error 41: bad arithmetic conversion. */
+x = 'a' + 1
+return x

@@ -1,0 +1,2 @@
+/* Returns its one argument exactly as received. */
+return arg(1)

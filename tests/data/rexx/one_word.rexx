@@ -1,0 +1,2 @@
+/* Returns a single word. */
+return 'only'

@@ -1,0 +1,2 @@
+/* Always returns the same three words. */
+return 'x y z'

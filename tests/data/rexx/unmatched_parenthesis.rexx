@@ -1,0 +1,3 @@
+/* Syntax error 36: unmatched parenthesis. */
+say (1 + 2
+return 'never'
