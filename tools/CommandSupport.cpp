@@ -25,6 +25,12 @@ int openError(const std::string& name) {
 
 } // namespace
 
+bool sameFile(const std::string& first, const std::string& second) {
+  struct stat a, b;
+  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void reportError(std::string_view command, std::string_view message) {
   std::cerr << "scrpanel";
   if (!command.empty())
@@ -32,25 +38,72 @@ void reportError(std::string_view command, std::string_view message) {
   std::cerr << ": " << message << std::endl;
 }
 
-std::string panelFileProblem(const std::string& name) {
+std::string panelFileProblem(const std::string& name, std::string* opened) {
   const int given = openError(name);
+  if (given == 0) {
+    if (opened)
+      *opened = name;
+    return "";
+  }
   // A directory opens as a stream too, so the reader reads nothing from it
   // and never tries the second name.
-  if (given == 0 || given == EISDIR)
-    return given == 0 ? "" : name + ": " + std::strerror(given);
+  if (given == EISDIR)
+    return name + ": " + std::strerror(given);
   const std::string withExtension = name + ".SCR";
   const int second = openError(withExtension);
-  if (second == 0)
+  if (second == 0) {
+    if (opened)
+      *opened = withExtension;
     return "";
+  }
   // Name the second file only when it exists but cannot be read.
   if (second != ENOENT && second != ENOTDIR)
     return withExtension + ": " + std::strerror(second);
   return name + ": " + std::strerror(given);
 }
 
-void attachToStandardOutput(std::ofstream& stream) {
-  stream.std::ios::rdbuf(std::cout.rdbuf());
-  stream.clear();
+CommandOutput::CommandOutput() : collector_(std::cout.rdbuf()) {
+  stream_.std::ios::rdbuf(&collector_);
+  stream_.clear();
+}
+
+CommandOutput::~CommandOutput() = default;
+
+std::string CommandOutput::openFile(const std::string& fileName) {
+  errno = 0;
+  if (!file_.open(fileName, std::ios::out | std::ios::trunc))
+    return std::strerror(errno ? errno : EIO);
+  collector_.retarget(&file_);
+  return "";
+}
+
+std::string CommandOutput::finish() {
+  collector_.drain();
+  errno = 0;
+  const bool flushed = file_.is_open() ? file_.close() != nullptr : std::cout.flush().good();
+  if (!flushed)
+    collector_.noteError(errno ? errno : EIO);
+  if (stream_.fail())
+    collector_.noteError(EIO);
+  return collector_.error() ? std::strerror(collector_.error()) : "";
+}
+
+bool CommandOutput::Collector::drain() {
+  const std::streamsize pending = pptr() - pbase();
+  errno = 0;
+  const bool all = target_->sputn(pbase(), pending) == pending;
+  if (!all)
+    noteError(errno ? errno : EIO);
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return all;
+}
+
+CommandOutput::Collector::int_type CommandOutput::Collector::overflow(int_type character) {
+  if (!drain())
+    return traits_type::eof();
+  if (!traits_type::eq_int_type(character, traits_type::eof()))
+    return sputc(traits_type::to_char_type(character));
+  return traits_type::not_eof(character);
 }
 
 } // namespace scrpanel::tools

@@ -4,7 +4,8 @@
 #ifndef SCRPANEL_TOOLS_COMMANDSUPPORT_H
 #define SCRPANEL_TOOLS_COMMANDSUPPORT_H
 
-#include <iosfwd>
+#include <fstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,63 @@ void reportError(std::string_view command, std::string_view message);
 // ".SCR" appended. Returns "" when one of them opens for reading, else what
 // went wrong, as "<name>: <reason>". The reader itself reports nothing, so a
 // command checks first to tell the user why a file gives no elements.
-std::string panelFileProblem(const std::string& name);
+// When one opens and `opened` is given, *opened is the name that did.
+std::string panelFileProblem(const std::string& name, std::string* opened = nullptr);
 
-// Makes `stream` write through standard output's buffer. Standard output is
-// not reopened, so when it is appended to a file it keeps appending.
-void attachToStandardOutput(std::ofstream& stream);
+// True when both names exist and are the same file.
+bool sameFile(const std::string& first, const std::string& second);
+
+// Where a command writes its output: standard output, or a file whose
+// content it replaces. Standard output is not reopened, so when it is
+// appended to a file it keeps appending. The library ends every line of a
+// dump with a flush; here those flushes only collect, and finish() writes
+// everything out, so a large dump costs few system calls.
+class CommandOutput {
+public:
+  CommandOutput();
+  CommandOutput(const CommandOutput&) = delete;
+  CommandOutput& operator=(const CommandOutput&) = delete;
+  ~CommandOutput();
+
+  // Sends the output to the file, replacing its content. "" when it opened,
+  // else the reason it did not.
+  std::string openFile(const std::string& fileName);
+  // The stream to hand to writeDebugInfo.
+  std::ofstream* stream() noexcept { return &stream_; }
+  // Writes out what is collected. "" when everything got written, else the
+  // reason it did not.
+  std::string finish();
+
+private:
+  class Collector : public std::streambuf {
+  public:
+    explicit Collector(std::streambuf* target) : target_(target) {
+      setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    void retarget(std::streambuf* target) noexcept { target_ = target; }
+    // Hands what is collected to the target: false when it took less.
+    bool drain();
+    // The errno value of the first write that failed, else 0.
+    int error() const noexcept { return error_; }
+    void noteError(int error) noexcept {
+      if (error_ == 0)
+        error_ = error;
+    }
+
+  protected:
+    int_type overflow(int_type character) override;
+    int sync() override { return 0; } // line ends flush nothing on their own
+
+  private:
+    std::streambuf* target_;
+    int error_ = 0;
+    char buffer_[1 << 16];
+  };
+
+  std::filebuf file_;
+  Collector collector_;
+  std::ofstream stream_;
+};
 
 } // namespace scrpanel::tools
 

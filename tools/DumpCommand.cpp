@@ -6,10 +6,8 @@
 
 #include "scrpanel/model/XVariable.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace scrpanel::tools {
@@ -93,34 +91,32 @@ int dumpCommand(const std::vector<std::string>& arguments) {
     std::cout << usageText;
     return exitSuccess;
   }
-  if (std::string problem = panelFileProblem(options->input); !problem.empty()) {
+  std::string inputName;
+  if (std::string problem = panelFileProblem(options->input, &inputName); !problem.empty()) {
     reportError("dump", "cannot open " + problem);
     return exitUsage;
   }
+  // Opening the output empties it, which would leave nothing to read.
+  if (options->output && sameFile(*options->output, inputName)) {
+    reportError("dump", "the output " + *options->output + " is the panel file itself");
+    return exitUsage;
+  }
 
-  std::ofstream out;
+  CommandOutput output;
   const std::string outputName = options->output.value_or("standard output");
   if (options->output) {
-    errno = 0;
-    out.open(*options->output, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
-      reportError("dump", "cannot open " + outputName + ": " + std::strerror(errno ? errno : EIO));
+    if (std::string reason = output.openFile(*options->output); !reason.empty()) {
+      reportError("dump", "cannot open " + outputName + ": " + reason);
       return exitUsage;
     }
-  } else {
-    attachToStandardOutput(out);
   }
 
   VariableMap variables;
   std::unique_ptr<PanelTree> tree =
       PanelTree::read(IString(options->input), options->firstPanel, &variables);
-  errno = 0;
-  tree->writeDebugInfo(&out);
-  out.flush();
-  if (options->output)
-    out.close();
-  if (out.fail()) {
-    reportError("dump", "cannot write " + outputName + ": " + std::strerror(errno ? errno : EIO));
+  tree->writeDebugInfo(output.stream());
+  if (std::string reason = output.finish(); !reason.empty()) {
+    reportError("dump", "cannot write " + outputName + ": " + reason);
     return exitFailure;
   }
   return exitSuccess;
