@@ -1,0 +1,56 @@
+// XElementDescriber: picks one element out of a stream of elements fed to it
+// one at a time in document order, and collects it, alone or with everything
+// up to its closing element, into the caller's sequence. When the
+// description is complete it posts the caller's semaphore, so that a thread
+// waiting there can read the sequence.
+//
+// States: searching, then collecting (only when the whole range is wanted),
+// then done, after which every element is ignored. The semaphore is posted
+// once, on entering done; when the elements run out first, the feeding side
+// calls postSem to release the waiter. After posting, the describer touches
+// neither itself nor the sequence, so the released thread may use or delete
+// both at once.
+//
+// The sequence and the semaphore stay the caller's; the sequence receives
+// pointers to the fed elements, not copies.
+#ifndef SCRPANEL_DIAG_XELEMENTDESCRIBER_H
+#define SCRPANEL_DIAG_XELEMENTDESCRIBER_H
+
+#include "scrpanel/Export.h"
+#include "scrpanel/diag/XEventSem.h"
+#include "scrpanel/model/XElement.h"
+#include "scrpanel/platform/IString.h"
+
+class SCRPANEL_API XElementDescriber {
+public:
+  // The target is found by its name and, when keyAttribute is not empty, by
+  // that attribute having exactly keyValue (names and values compared byte
+  // for byte; attribute names are stored in lower case). wholeRange 0
+  // collects the found element alone; non-zero collects it and every
+  // following element up to and including the first ending element of the
+  // target's name.
+  XElementDescriber(IString targetName, IString keyAttribute, IString keyValue,
+                    ElementSequence* results, XEventSem* doneSem, int wholeRange);
+
+  void processElement(XElement* element);
+  // Posts the semaphore and answers its return code; the state is not changed.
+  unsigned long postSem();
+
+  // 1 until the description is complete.
+  int isActive() const noexcept { return active; }
+  // 1 once the found element has been collected.
+  int isCollecting() const noexcept { return collecting; }
+
+private:
+  IString targetName;
+  IString keyAttribute;
+  IString keyValue;
+  ElementSequence* results;
+  XEventSem* doneSem;
+  int wholeRange;
+  int collecting = 0;
+  int active = 1;
+  int matched = 0;
+};
+
+#endif
