@@ -164,4 +164,21 @@ TEST(PanelTree, DeepNestingNeedsNoDeepCallStack) {
   EXPECT_EQ(element->name(), "e");
 }
 
+// Each shipped example is one panel whose fields and labels sit directly in it.
+TEST(PanelTree, EachExampleIsOnePanelOfPlainFields) {
+  for (const char* example : {"address", "network", "login"}) {
+    SCOPED_TRACE(example);
+    VariableMap variables;
+    auto tree =
+        PanelTree::read(IString(SCRPANEL_SOURCE_DIR "/examples/") + example, false, &variables);
+    std::string shape = shapeOf(*tree->topLevel());
+    ASSERT_EQ(tree->topLevel()->numberOfElements(), 1u) << shape;
+    EXPECT_EQ(shape.rfind("panel{", 0), 0u) << shape;
+    EXPECT_EQ(shape.find('{', 1), shape.find('{')) << shape;
+    EXPECT_EQ(shape.back(), '}');
+    EXPECT_NE(shape.find("entry"), std::string::npos);
+    EXPECT_NE(shape.find("button /button"), std::string::npos);
+  }
+}
+
 } // namespace
