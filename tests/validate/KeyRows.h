@@ -47,6 +47,12 @@ inline IKeyboardEvent keypad(char c, unsigned char scanCode, IKeyboardEvent::Vir
   return IKeyboardEvent::fromParts(nullptr, flags, static_cast<unsigned char>(c), key, scanCode);
 }
 
+// A character whose scan code is there but not flagged as valid.
+inline IKeyboardEvent unflaggedScanCode(char c, unsigned char scanCode) {
+  return IKeyboardEvent::fromParts(nullptr, IKeyboardEvent::characterFlag,
+                                   static_cast<unsigned char>(c), IKeyboardEvent::noKey, scanCode);
+}
+
 } // namespace keys
 
 struct KeyRow {

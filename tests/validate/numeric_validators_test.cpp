@@ -1,0 +1,182 @@
+#include "KeyRows.h"
+
+#include "scrpanel/validate/NumericValidators.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace keys;
+
+IIntegerDataValidator integer0to100(IDoubleRange(0, 100));
+IIntegerDataValidator integer10to100(IDoubleRange(10, 100));
+IIntegerDataValidator integerAnyValue(IDoubleRange(7, 7)); // equal bounds: no value test
+IIntegerDataValidator integerFrom1e31(IDoubleRange(1e31, 2e31));
+IIntegerDataValidator integerFrom1e32(IDoubleRange(1e32, 2e32));
+IIntegerDataValidator integerEmptyRange(IDoubleRange(100, 10));
+IFloatDataValidator float10(IDoubleRange(-10, 10));
+IFloatDataValidator floatNegative(IDoubleRange(-100, -10));
+IHexDataValidator hex(IDoubleRange(0, 255));
+IHexDataValidator hexFrom16(IDoubleRange(16, 255));
+IUppercaseHexDataValidator upperHex(IDoubleRange(0, 255), 0);
+ILowercaseHexDataValidator lowerHex(IDoubleRange(0, 255), 1);
+IBinaryDataValidator binary(IDoubleRange(0, 5));
+IBinaryDataValidator binaryFrom4(IDoubleRange(4, 5));
+INumericDataValidator decimalWithBlank("0123456789 ", IDoubleRange(10, 100));
+
+const std::string digits32(32, '1');
+
+TEST(NumericValidators, JudgeEachKey) {
+  // clang-format off
+  std::vector<KeyRow> rows = {
+      // Integer, 0 to 100: every prefix in range.
+      {"integer first digit", &integer0to100, "", {0, 0}, typed('1'), 0, 1, "1"},
+      {"integer second digit", &integer0to100, "1", {1, 1}, typed('5'), 0, 1, "15"},
+      {"integer out of range", &integer0to100, "15", {2, 2}, typed('0'), 0, 0, "15"},
+      {"integer upper bound", &integer0to100, "10", {2, 2}, typed('0'), 1, 1, "100"},
+      {"integer minus sign", &integer0to100, "5", {0, 0}, typed('-'), 0, 0, "5"},
+      {"integer decimal point", &integer0to100, "5", {1, 1}, typed('.'), 0, 0, "5"},
+      {"integer letter in the text", &integer0to100, "5x", {0, 0}, typed('1'), 0, 0, "5x"},
+      {"emptying while typing", &integer0to100, "5", {1, 1}, backspaceKey(), 0, 1, ""},
+      {"emptying under strict", &integer0to100, "5", {1, 1}, backspaceKey(), 1, 0, "5"},
+      {"33rd character", &integerAnyValue, digits32, {32, 32}, typed('1'), 0, 0, digits32},
+      {"32nd character", &integerAnyValue, digits32.substr(1), {0, 0}, typed('1'), 0, 1, digits32},
+
+      // Mended: with 10 to 100 the first digit of every value was refused.
+      {"value that cannot be typed: first digit", &integer10to100, "", {0, 0}, typed('1'), 0, 1,
+       "1"},
+      {"value that cannot be typed: second digit", &integer10to100, "1", {1, 1}, typed('5'), 0, 1,
+       "15"},
+      {"value that cannot be typed: beyond every continuation", &integer10to100, "15", {2, 2},
+       typed('0'), 0, 0, "15"},
+      {"value that cannot be typed: first digit under strict", &integer10to100, "", {0, 0},
+       typed('1'), 1, 0, ""},
+      {"value that cannot be typed: leading zero", &integer10to100, "", {0, 0}, typed('0'), 0, 1,
+       "0"},
+      {"digit typed in front of the others", &integer10to100, "1", {0, 0}, typed('0'), 0, 1, "01"},
+      {"in range under strict", &integer10to100, "1", {1, 1}, typed('5'), 1, 1, "15"},
+      {"continuation within 32 characters", &integerFrom1e31, "", {0, 0}, typed('1'), 0, 1, "1"},
+      {"continuation would need 33 characters", &integerFrom1e32, "", {0, 0}, typed('1'), 0, 0, ""},
+      {"an empty range has no continuation", &integerEmptyRange, "", {0, 0}, typed('5'), 0, 0, ""},
+      {"text of another shape gets the plain value test", &decimalWithBlank, "1", {1, 1},
+       typed(' '), 0, 0, "1"},
+
+      // Equal bounds switch the value test off, not the character test.
+      {"equal bounds: any value", &integerAnyValue, "12", {2, 2}, typed('3'), 1, 1, "123"},
+      {"equal bounds: characters still tested", &integerAnyValue, "12", {2, 2}, typed('a'), 0, 0,
+       "12"},
+
+      // Float, -10 to 10: strtod reads the longest number at the front.
+      {"float lone minus reads as 0", &float10, "", {0, 0}, typed('-'), 0, 1, "-"},
+      {"float negative digit", &float10, "-", {1, 1}, typed('5'), 0, 1, "-5"},
+      {"float out of range", &float10, "-5", {2, 2}, typed('0'), 0, 0, "-5"},
+      {"float second decimal point", &float10, "1.2.", {4, 4}, typed('3'), 1, 1, "1.2.3"},
+      {"float dangling exponent", &float10, "1", {1, 1}, typed('e'), 0, 1, "1e"},
+      {"float lone exponent letter", &float10, "", {0, 0}, typed('e'), 1, 1, "e"},
+      {"float exponent out of range", &float10, "1e", {2, 2}, typed('2'), 0, 0, "1e"},
+      {"float letter", &float10, "1", {1, 1}, typed('x'), 0, 0, "1"},
+
+      // Mended: with -100 to -10 the lone minus sign was refused.
+      {"value that cannot be typed: lone minus", &floatNegative, "", {0, 0}, typed('-'), 0, 1, "-"},
+      {"value that cannot be typed: lone minus under strict", &floatNegative, "", {0, 0},
+       typed('-'), 1, 0, ""},
+      {"value that cannot be typed: negative first digit", &floatNegative, "-", {1, 1}, typed('5'),
+       0, 1, "-5"},
+      {"negative range: in range", &floatNegative, "-5", {2, 2}, typed('0'), 1, 1, "-50"},
+      {"negative range: beyond every continuation", &floatNegative, "-50", {3, 3}, typed('0'), 0, 0,
+       "-50"},
+      {"negative range: positive digit", &floatNegative, "", {0, 0}, typed('5'), 0, 0, ""},
+      {"negative range: plus sign", &floatNegative, "", {0, 0}, typed('+'), 0, 0, ""},
+      {"negative range: a decimal point gets the plain test", &floatNegative, "-1", {2, 2},
+       typed('.'), 0, 0, "-1"},
+
+      // Hexadecimal, 0 to 255.
+      {"hex FF", &hex, "F", {1, 1}, typed('F'), 1, 1, "FF"},
+      {"hex mixed case", &hex, "f", {1, 1}, typed('F'), 0, 1, "fF"},
+      {"hex 100 is 256", &hex, "10", {2, 2}, typed('0'), 0, 0, "10"},
+      {"hex letter beyond F", &hex, "1", {1, 1}, typed('g'), 0, 0, "1"},
+      {"upper-case hex refuses f", &upperHex, "F", {1, 1}, typed('f'), 0, 0, "F"},
+      {"upper-case hex takes F", &upperHex, "F", {1, 1}, typed('F'), 0, 1, "FF"},
+      {"lower-case hex refuses F", &lowerHex, "f", {1, 1}, typed('F'), 0, 0, "f"},
+      {"lower-case hex takes f", &lowerHex, "f", {1, 1}, typed('f'), 0, 1, "ff"},
+      {"value that cannot be typed: hex first digit", &hexFrom16, "", {0, 0}, typed('1'), 0, 1,
+       "1"},
+      {"hex first digit under strict", &hexFrom16, "", {0, 0}, typed('1'), 1, 0, ""},
+      {"hex beyond every continuation", &hexFrom16, "10", {2, 2}, typed('0'), 0, 0, "10"},
+
+      // Binary, 0 to 5.
+      {"binary 101 is 5", &binary, "10", {2, 2}, typed('1'), 1, 1, "101"},
+      {"binary 110 is 6", &binary, "11", {2, 2}, typed('0'), 0, 0, "11"},
+      {"binary digit 2", &binary, "1", {1, 1}, typed('2'), 0, 0, "1"},
+      {"value that cannot be typed: binary first digit", &binaryFrom4, "", {0, 0}, typed('1'), 0, 1,
+       "1"},
+      {"binary 11 cannot grow into 4 or 5", &binaryFrom4, "1", {1, 1}, typed('1'), 0, 0, "1"},
+  };
+  // clang-format on
+  expectRows(rows);
+}
+
+TEST(NumericValidators, EmptySetSkipsTheCharacterAndValueTests) {
+  IIntegerDataValidator validator(IDoubleRange(0, 100));
+  validator.setValidCharacters("");
+  IString text("999");
+  IKeyboardEvent letter = typed('x');
+  EXPECT_EQ(validator.dataIsValid(&text, letter, 1, IRange(3, 3)), 1);
+  EXPECT_EQ(text, "999x");
+  IString full(digits32.c_str());
+  EXPECT_EQ(validator.dataIsValid(&full, letter, 0, IRange(0, 0)), 0); // the length still counts
+  EXPECT_EQ(full, digits32.c_str());
+}
+
+TEST(NumericValidators, UpdatedRangeJudgesTheNextKeyOnly) {
+  IIntegerDataValidator validator(IDoubleRange(0, 100));
+  IString text("50");
+  validator.updateValidRange(IDoubleRange(0, 9));
+  EXPECT_EQ(text, "50"); // the field's text is not re-judged
+  IKeyboardEvent five = typed('5');
+  EXPECT_EQ(validator.dataIsValid(&text, five, 1, IRange(2, 2)), 0);
+  IKeyboardEvent backspace = backspaceKey();
+  EXPECT_EQ(validator.dataIsValid(&text, backspace, 1, IRange(2, 2)), 1);
+  EXPECT_EQ(text, "5");
+  validator.updateValidRange(IDoubleRange(3, 3)); // equal bounds: no value test
+  EXPECT_EQ(validator.dataIsValid(&text, five, 1, IRange(1, 1)), 1);
+  EXPECT_EQ(text, "55");
+}
+
+TEST(NumericValidators, ConversionsOfDataIsInRange) {
+  IHexDataValidator hexValues(IDoubleRange(255, 256));
+  EXPECT_EQ(hexValues.dataIsInRange("FF"), 1);
+  EXPECT_EQ(hexValues.dataIsInRange("ff"), 1);
+  EXPECT_EQ(hexValues.dataIsInRange("101"), 0);
+  IBinaryDataValidator binaryValues(IDoubleRange(5, 5));
+  EXPECT_EQ(binaryValues.dataIsInRange("101"), 1);
+  EXPECT_EQ(binaryValues.dataIsInRange("0101"), 1);
+  EXPECT_EQ(binaryValues.dataIsInRange("110"), 0);
+  IFloatDataValidator floats(IDoubleRange(-0.5, 0.5));
+  EXPECT_EQ(floats.dataIsInRange("  -0.25xyz"), 1);
+  EXPECT_EQ(floats.dataIsInRange("x"), 1); // unreadable counts as 0.0
+  EXPECT_EQ(floats.dataIsInRange("5e-1"), 1);
+  EXPECT_EQ(floats.dataIsInRange("6e-1"), 0);
+}
+
+// A host's own conversion, reached through the virtual table.
+class EvenNumbers : public INumericDataValidator {
+public:
+  EvenNumbers() : INumericDataValidator("0123456789", IDoubleRange(0, 1000)) {}
+  int dataIsInRange(IString text) override { return text.length() % 2 == 0 ? 1 : 0; }
+};
+
+TEST(NumericValidators, ValueTestGoesThroughTheVirtualTable) {
+  EvenNumbers validator;
+  INumericDataValidator& numeric = validator;
+  IString text("1");
+  IKeyboardEvent digit = typed('2');
+  EXPECT_EQ(numeric.dataIsValid(&text, digit, 1, IRange(1, 1)), 1);
+  EXPECT_EQ(text, "12");
+  EXPECT_EQ(numeric.dataIsValid(&text, digit, 1, IRange(2, 2)), 0);
+  EXPECT_EQ(text, "12");
+}
+
+} // namespace
