@@ -16,6 +16,17 @@
 #include "scrpanel/model/XElement.h"
 #include "scrpanel/model/XVariable.h"
 
+#include "scrpanel/markup/Reader.h"
+#include "scrpanel/markup/RexxBridge.h"
 #include "scrpanel/markup/Symbols.h"
+#include "scrpanel/markup/TagParser.h"
+
+#include "scrpanel/validate/CharsetValidators.h"
+#include "scrpanel/validate/IDataValidator.h"
+#include "scrpanel/validate/NetworkValidators.h"
+#include "scrpanel/validate/NumericValidators.h"
+
+#include "scrpanel/diag/XElementDescriber.h"
+#include "scrpanel/diag/XEventSem.h"
 
 #endif
