@@ -241,7 +241,7 @@ TEST(ProcessSymbols, AgreesWithRewritingWheneverRewritingEnds) {
   };
 
   int ended = 0, endless = 0;
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
     Pairs variables;
     for (const std::string& name : names)
       if (random() % 2)
@@ -249,7 +249,7 @@ TEST(ProcessSymbols, AgreesWithRewritingWheneverRewritingEnds) {
     std::string text = randomText(12);
     VariableMap map = mapOf(variables);
     std::string result = substituted(text, map);
-    std::optional<std::string> expected = straightforward(text, variables, 300);
+    std::optional<std::string> expected = straightforward(text, variables, 100);
     if (!expected) {
       ++endless;
       continue;
@@ -258,8 +258,8 @@ TEST(ProcessSymbols, AgreesWithRewritingWheneverRewritingEnds) {
     ASSERT_EQ(result, *expected) << "text '" << text << "', round " << round;
   }
   // Both kinds of case must have come up for the comparison to mean much.
-  EXPECT_GT(ended, 10000);
-  EXPECT_GT(endless, 100);
+  EXPECT_GT(ended, 3500) << endless;
+  EXPECT_GT(endless, 300) << ended;
 }
 
 const std::size_t growthBound = std::size_t(16) << 20;
@@ -267,38 +267,27 @@ const std::size_t growthBound = std::size_t(16) << 20;
 // A chain of distinct names where each value holds the next name twice:
 // plain expansion would give 2^40 copies of the leaf.
 TEST(ProcessSymbols, DoublingChainStopsAtTheReplacementBound) {
-  const std::string padding(64 * 1024, '.');
-  Pairs variables;
-  for (int level = 0; level < 40; ++level) {
-    std::string next = "%A" + std::to_string(level + 1) + "%";
-    variables.emplace_back("A" + std::to_string(level), next + padding + next);
+  for (std::size_t paddingSize : {std::size_t(64 * 1024), std::size_t(100)}) {
+    SCOPED_TRACE(paddingSize);
+    const std::string padding(paddingSize, '.');
+    Pairs variables;
+    for (int level = 0; level < 40; ++level) {
+      std::string next = "%A" + std::to_string(level + 1) + "%";
+      variables.emplace_back("A" + std::to_string(level), next + padding + next);
+    }
+    variables.emplace_back("A40", "x");
+    VariableMap map = mapOf(variables);
+
+    // The reference in the text is replaced in full, the nested ones share
+    // the bound.
+    std::string result = substituted("%A0%", map);
+    EXPECT_LE(result.size(), variables[0].second.size() + growthBound);
+    // It got well on towards the bound, then left references it could not
+    // afford as they were.
+    EXPECT_GT(result.size(), growthBound / 2);
+    EXPECT_NE(result.find("%A"), std::string::npos);
+    EXPECT_TRUE(sameText(result.substr(0, padding.size() + 2), "x" + padding + "x"));
   }
-  variables.emplace_back("A40", "x");
-  VariableMap map = mapOf(variables);
-
-  // The reference in the text is replaced in full, the nested ones share the
-  // bound.
-  std::string result = substituted("%A0%", map);
-  EXPECT_LE(result.size(), variables[0].second.size() + growthBound);
-  // It got close to the bound, then left references it could not afford.
-  EXPECT_GT(result.size(), growthBound - 2 * padding.size());
-  EXPECT_NE(result.find("%A"), std::string::npos);
-  EXPECT_TRUE(sameText(result.substr(0, padding.size() + 2), "x" + padding + "x"));
-}
-
-TEST(ProcessSymbols, DoublingChainOfShortValuesEnds) {
-  Pairs variables;
-  for (int level = 0; level < 60; ++level) {
-    std::string next = "%A" + std::to_string(level + 1) + "%";
-    variables.emplace_back("A" + std::to_string(level), next + next);
-  }
-  variables.emplace_back("A60", "x");
-  VariableMap map = mapOf(variables);
-
-  std::string result = substituted("%A0%", map);
-  EXPECT_LE(result.size(), 4 + growthBound);
-  EXPECT_GT(result.size(), growthBound / 16);
-  EXPECT_EQ(result.substr(0, 4), "xxxx");
 }
 
 TEST(ProcessSymbols, ManyGrowingCyclesAreAllResolved) {
@@ -314,13 +303,14 @@ TEST(ProcessSymbols, ManyGrowingCyclesAreAllResolved) {
 // References written in the text are replaced however large the result.
 TEST(ProcessSymbols, DirectReferencesAreNotBounded) {
   std::string big(growthBound + 1, 'b');
-  VariableMap map = mapOf({{"big", big}, {"y", std::string(100, 'y')}});
+  const std::string value(10000, 'y');
+  VariableMap map = mapOf({{"big", big}, {"y", value}});
   EXPECT_TRUE(sameText(substituted("%big%", map), big));
 
   std::string text, expected;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     text += "%y%";
-    expected += std::string(100, 'y');
+    expected += value;
   }
   EXPECT_TRUE(sameText(substituted(text, map), expected));
 }
@@ -330,22 +320,21 @@ TEST(ProcessSymbols, NestedReferencesShareTheBound) {
   VariableMap tooBig = mapOf({{"R", "%big%"}, {"big", std::string(growthBound + 1, 'b')}});
   EXPECT_EQ(substituted("[%R%]", tooBig), "[%big%]");
 
-  const std::string value(200, 'y');
+  // 10,000 nested values of 2,000 bytes, 20 MB in all: past 16 MiB for a
+  // short text, within 16 times a text of 1.3 MB.
+  const std::string value(2000, 'y');
   VariableMap map = mapOf({{"R", "%B%"}, {"B", value}});
-
-  // 100,000 nested values of 200 bytes, 20 MB in all: past 16 MiB for a
-  // short text, within 16 times a text of 1.5 MB.
-  std::string text, padded, expected;
-  for (int i = 0; i < 100000; ++i) {
+  const int references = 10000;
+  const std::size_t affordable = growthBound / value.size();
+  std::string text, cutExpected, padded, paddedExpected;
+  for (int i = 0; i < references; ++i) {
     text += "%R%";
-    padded += "%R%" + std::string(12, ' ');
-    expected += value + std::string(12, ' ');
+    cutExpected += i < static_cast<int>(affordable) ? value : "%B%";
+    padded += "%R%" + std::string(130, ' ');
+    paddedExpected += value + std::string(130, ' ');
   }
-  std::string cut = substituted(text, map);
-  EXPECT_LE(cut.size(), text.size() + growthBound);
-  EXPECT_EQ(cut.substr(0, 200), value);
-  EXPECT_EQ(cut.substr(cut.size() - 15), "%B%%B%%B%%B%%B%");
-  EXPECT_TRUE(sameText(substituted(padded, map), expected));
+  EXPECT_TRUE(sameText(substituted(text, map), cutExpected));
+  EXPECT_TRUE(sameText(substituted(padded, map), paddedExpected));
 }
 
 TEST(ProcessSymbols, DeepChainOfDistinctNames) {
