@@ -4,13 +4,15 @@
 // References: the name between two percent signs, taken exactly (blanks
 // and case kept; %% is the empty name), is looked up in the variable map;
 // a variable with an empty value gives "(empty)". A name the map lacks is
-// looked up in the process environment in upper case (%home% finds HOME)
-// and gives its value, even an empty one; otherwise "(not_defined)". A
-// replacement is scanned again, so a value that holds references expands
-// further, and a percent sign inside a value pairs with the next one after it.
+// looked up in the process environment with a to z upper-cased (%home%
+// finds HOME) and gives its value, even an empty one; otherwise, and for a
+// name holding a NUL or "=", "(not_defined)". A replacement is scanned
+// again, so a value that holds references expands further, and a percent
+// sign inside a value pairs with the next one after it.
 //
 // Two rules make every call end. Neither changes the result of a text whose
-// expansion ends without them, unless that result passes the bound below:
+// expansion ends without them, unless its nested replacements pass the
+// bound below:
 // - a reference whose closing percent sign comes out of the expansion of its
 //   own name (directly or through other variables: A = "%A%", or A = "%B%"
 //   with B = "%A%") is left in the text as written, percent signs included,
@@ -22,8 +24,8 @@
 //   whichever is larger: one whose replacement would pass that is left as
 //   written, and scanning goes on. This ends chains of distinct names that
 //   double at each step (A1 = "%A2%%A2%", A2 = "%A3%%A3%", ...).
-// The work is linear in the length of the text plus that of the
-// replacements made.
+// Apart from the map lookups, the work is linear in the length of the text
+// plus that of the replacements made.
 //
 // Entities, applied after the references in this order, each pass left to
 // right without rescanning what it produced: &lt; &lt. &gt; &gt. &amp; &amp.
