@@ -65,7 +65,7 @@ public:
   // 32-bit numbers (a maximum of -1 means no limit).
   IDataValidator(IString validCharacters, IRange sizeRange);
 
-  // Slot 1. Judges one key: 1 accepts it and writes the new text into
+  // First slot. Judges one key: 1 accepts it and writes the new text into
   // *text; 0 refuses it and leaves *text exactly as it was. A nonzero strict
   // judges a finished entry, so the minimum length applies too.
   virtual int dataIsValid(IString* text, IKeyboardEvent& event, int strict, IRange selection);

@@ -14,7 +14,7 @@ class SCRPANEL_API ITcpipDataValidator : public IDataValidator {
 public:
   ITcpipDataValidator();
 
-  // Slot 1. Besides length and characters: at most three dots, none first
+  // First slot. Besides length and characters: at most three dots, none first
   // and no two in a row, every number in 0 to 255 (read in base 10, so a
   // leading zero is no octal prefix). A text ending in a dot, or empty, is
   // refused under a nonzero strict only. An empty character set accepts
@@ -33,7 +33,7 @@ class SCRPANEL_API ISnaDataValidator : public IDataValidator {
 public:
   ISnaDataValidator();
 
-  // Slot 1. An empty character set refuses every text but the empty one.
+  // First slot. An empty character set refuses every text but the empty one.
   int dataIsValid(IString* text, IKeyboardEvent& event, int strict, IRange selection) override;
 
 private:

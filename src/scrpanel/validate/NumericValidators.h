@@ -24,12 +24,12 @@ class SCRPANEL_API INumericDataValidator : public IDataValidator {
 public:
   INumericDataValidator(IString validCharacters, IDoubleRange range);
 
-  // Slot 1.
+  // First slot.
   int dataIsValid(IString* text, IKeyboardEvent& event, int strict, IRange selection) override;
-  // Slot 2. 1 when the number the text denotes lies in the value range
+  // Second slot. 1 when the number the text denotes lies in the value range
   // (bounds included), else 0; a text strtod cannot read counts as 0.0.
   virtual int dataIsInRange(IString text);
-  // Slot 3. Takes effect at the next key; the field's text is not re-judged.
+  // Third slot. Takes effect at the next key; the field's text is not re-judged.
   virtual void updateValidRange(IDoubleRange range);
 
 protected:
