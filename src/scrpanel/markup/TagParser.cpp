@@ -2,29 +2,71 @@
 
 #include "scrpanel/markup/TagParserInternal.h"
 
-#include <cstring>
+#include <string>
 
 namespace {
 
-// The C library's white-space class, fixed, so that the words of a tag do
-// not depend on the host's locale.
-inline bool isWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Byte classes for the word scan. White space is the C library's class,
+// fixed here so that the words of a tag do not depend on the host's locale.
+enum : unsigned char { other = 0, white = 1, equals = 2, quote = 3 };
+
+struct ByteClasses {
+  constexpr ByteClasses() : of() {
+    of[static_cast<unsigned char>(' ')] = white;
+    of[static_cast<unsigned char>('\t')] = white;
+    of[static_cast<unsigned char>('\n')] = white;
+    of[static_cast<unsigned char>('\v')] = white;
+    of[static_cast<unsigned char>('\f')] = white;
+    of[static_cast<unsigned char>('\r')] = white;
+    of[static_cast<unsigned char>('=')] = equals;
+    of[static_cast<unsigned char>('"')] = quote;
+  }
+  unsigned char of[256];
+};
+constexpr ByteClasses classes;
+
+inline unsigned char classOf(char c) {
+  return classes.of[static_cast<unsigned char>(c)];
 }
+
+// One word, with what the parser asks of it found during the scan.
+struct Word {
+  std::string_view text;
+  std::size_t equalsAt = 0; // 1-based place of the first "=", 0 when there is none
+  bool hasQuote = false;
+};
 
 // Hands out the words of a tag inside one by one.
 class Words {
 public:
   explicit Words(std::string_view text) : text_(text) {}
-  // The next word; empty after the last.
-  std::string_view next() {
+
+  // False after the last word.
+  bool next(Word& word) {
+    const char* chars = text_.data();
     std::size_t n = text_.size();
-    while (at_ < n && isWhite(text_[at_]))
+    while (at_ < n && classOf(chars[at_]) == white)
       ++at_;
+    if (at_ == n)
+      return false;
     std::size_t begin = at_;
-    while (at_ < n && !isWhite(text_[at_]))
-      ++at_;
-    return text_.substr(begin, at_ - begin);
+    word.equalsAt = 0;
+    word.hasQuote = false;
+    for (; at_ < n; ++at_) {
+      unsigned char kind = classOf(chars[at_]);
+      if (kind == other)
+        continue;
+      if (kind == white)
+        break;
+      if (kind == equals) {
+        if (word.equalsAt == 0)
+          word.equalsAt = at_ - begin + 1;
+      } else {
+        word.hasQuote = true;
+      }
+    }
+    word.text = std::string_view(chars + begin, at_ - begin);
+    return true;
   }
 
 private:
@@ -37,7 +79,7 @@ inline IString toIString(std::string_view text) {
 }
 
 inline bool holdsQuote(std::string_view text) {
-  return std::memchr(text.data(), '"', text.size()) != nullptr;
+  return text.find('"') != std::string_view::npos;
 }
 
 // Every double quote at the beginning and at the end goes.
@@ -52,36 +94,36 @@ std::string_view withoutOuterQuotes(std::string_view text) {
 enum class State { idle, named, awaitingValue, quoted };
 
 // One call's working state: the attribute being built and where the words
-// have brought it.
+// have brought it. The attribute is held as views into the tag inside (and,
+// for a value over several words, as the words joined so far) and becomes
+// an XAttribute only when it is stored.
 class AttributeBuilder {
 public:
   explicit AttributeBuilder(XElement* element) : element_(element) {}
 
-  void consume(std::string_view word) {
+  void consume(const Word& word) {
     if (state_ == State::quoted) {
       continueQuoted(word);
       return;
     }
-    const void* equals = std::memchr(word.data(), '=', word.size());
-    if (!equals) {
-      plain(word);
-      return;
-    }
-    std::size_t e = static_cast<const char*>(equals) - word.data() + 1;
-    std::size_t n = word.size();
-    if (e == 1 && n == 1)
+    std::string_view w = word.text;
+    std::size_t e = word.equalsAt;
+    std::size_t n = w.size();
+    if (e == 0)
+      plain(w);
+    else if (e == 1 && n == 1)
       loneEquals();
     else if (e == 1)
-      valueOnly(word.substr(1));
+      valueOnly(w.substr(1));
     else if (e == n)
-      nameOnly(word.substr(0, e - 1));
+      nameOnly(w.substr(0, e - 1));
     else
-      nameAndValue(word.substr(0, e - 1), word.substr(e));
+      nameAndValue(w.substr(0, e - 1), w.substr(e));
   }
 
   // A value still open when the words run out keeps what it collected.
   void finish() {
-    if (KeyOpsAttributeMap<XAttribute, IString>::key(working_).length() != 0)
+    if (state_ != State::idle) // only Idle has no name
       store();
   }
 
@@ -89,12 +131,13 @@ private:
   void plain(std::string_view w) {
     switch (state_) {
     case State::idle:
-      setName(w);
+      name_ = w;
       state_ = State::named;
       break;
     case State::named:
       store();
-      setName(w);
+      name_ = w;
+      state_ = State::named;
       break;
     default: // awaiting a value
       takeValue(w);
@@ -116,46 +159,59 @@ private:
   void nameOnly(std::string_view s) {
     if (state_ != State::idle)
       store();
-    setName(s);
+    name_ = s;
     state_ = State::awaitingValue;
   }
 
   void nameAndValue(std::string_view s, std::string_view v) {
     if (state_ != State::idle)
       store();
-    setName(s);
+    name_ = s;
     takeValue(v);
   }
 
-  void continueQuoted(std::string_view w) {
-    if (holdsQuote(w)) {
-      working_.addToAttributeValue(toIString(withoutOuterQuotes(w)));
+  // Each further word is appended after one blank, quotes at its ends
+  // removed from the word that closes the value.
+  void continueQuoted(const Word& word) {
+    joined_ += ' ';
+    if (word.hasQuote) {
+      std::string_view closing = withoutOuterQuotes(word.text);
+      joined_.append(closing.data(), closing.size());
+      value_ = joined_;
       store();
-      state_ = State::idle;
     } else {
-      working_.addToAttributeValue(toIString(w));
+      joined_.append(word.text.data(), word.text.size());
+      value_ = joined_;
     }
   }
 
   // A value that opens a quote without closing it goes on over the next words.
   void takeValue(std::string_view v) {
     bool opensQuote = holdsQuote(v) && v.back() != '"';
-    working_.setAttributeValue(toIString(withoutOuterQuotes(v)));
+    value_ = withoutOuterQuotes(v);
     if (opensQuote) {
+      joined_.assign(value_.data(), value_.size());
+      value_ = joined_;
       state_ = State::quoted;
     } else {
       store();
-      state_ = State::idle;
     }
   }
 
-  void setName(std::string_view s) { working_.setAttributeName(toIString(s)); }
-  // The element keeps a copy; the working attribute comes back empty.
-  void store() { element_->addOrReplaceAttribute(&working_); }
+  // The element keeps a copy (a later one of the same name replaces it);
+  // the parser starts over with an empty attribute in the Idle state.
+  void store() {
+    XAttribute attribute(toIString(name_), toIString(value_));
+    element_->addOrReplaceAttribute(&attribute);
+    name_ = value_ = std::string_view();
+    state_ = State::idle;
+  }
 
   XElement* element_;
-  XAttribute working_;
   State state_ = State::idle;
+  std::string_view name_;
+  std::string_view value_;
+  std::string joined_; // a value over several words, joined so far
 };
 
 } // namespace
@@ -164,7 +220,7 @@ namespace scrpanel::detail {
 
 void processTagInside(std::string_view inside, XElement* element) {
   std::size_t first = 0;
-  while (first < inside.size() && isWhite(inside[first]))
+  while (first < inside.size() && classOf(inside[first]) == white)
     ++first;
   if (first < inside.size() && inside[first] == '/') {
     element->setIsEndingElement(1);
@@ -176,10 +232,11 @@ void processTagInside(std::string_view inside, XElement* element) {
   }
 
   Words words(inside);
-  element->setName(toIString(words.next()));
+  Word word;
+  element->setName(words.next(word) ? toIString(word.text) : IString());
 
   AttributeBuilder builder(element);
-  for (std::string_view word = words.next(); !word.empty(); word = words.next())
+  while (words.next(word))
     builder.consume(word);
   builder.finish();
 }
