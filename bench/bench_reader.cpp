@@ -1,0 +1,234 @@
+// The reader on a generated panel file of about 10 MB, next to the floor of
+// a plain std::getline read of the same file. Each reader iteration reads the
+// file and deletes the elements it appended. A counting allocator gives the
+// reader's peak heap use relative to the file size; the first run's growth of
+// the resident set is reported beside it.
+#include "scrpanel/markup/Reader.h"
+#include "support/PanelGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// --- Counting allocator ------------------------------------------------------
+//
+// Counts the heap the program holds while `counting` is on: the usable size
+// of each block plus the word glibc keeps in front of it.
+
+namespace {
+
+bool counting = false;
+std::size_t heapInUse = 0;
+std::size_t heapPeak = 0;
+
+inline std::size_t footprint(void* block) {
+  return malloc_usable_size(block) + sizeof(void*);
+}
+
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block)
+    throw std::bad_alloc();
+  if (counting) {
+    heapInUse += footprint(block);
+    if (heapInUse > heapPeak)
+      heapPeak = heapInUse;
+  }
+  return block;
+}
+
+void release(void* block) noexcept {
+  if (!block)
+    return;
+  if (counting) {
+    std::size_t size = footprint(block);
+    heapInUse = size > heapInUse ? 0 : heapInUse - size;
+  }
+  std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+  return allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* block) noexcept {
+  release(block);
+}
+void operator delete[](void* block) noexcept {
+  release(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  release(block);
+}
+
+// --- The file ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t fileTarget = 10 * 1024 * 1024;
+
+struct PanelFile {
+  PanelFile() {
+    char pattern[] = "/tmp/scrpanel-bench-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0) {
+      std::perror("mkstemp");
+      std::exit(1);
+    }
+    close(fd);
+    path = pattern;
+    facts = scrpanel::bench::writePanelFile(path, fileTarget);
+  }
+  ~PanelFile() { std::remove(path.c_str()); }
+  std::string path;
+  scrpanel::bench::PanelFileFacts facts;
+};
+
+const PanelFile& panelFile() {
+  static PanelFile file;
+  return file;
+}
+
+void deleteAll(ElementSequence& elements) {
+  for (XElement* element : elements)
+    delete element;
+  elements.removeAll();
+}
+
+long maxResidentKilobytes() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// --- Benchmarks --------------------------------------------------------------
+
+// Runs first, while the process is still small, so that the growth of its
+// resident set belongs to the reader alone.
+void readerPeakMemory(benchmark::State& state) {
+  const PanelFile& file = panelFile();
+  VariableMap variables;
+  for (auto _ : state) {
+    ElementSequence elements;
+    long residentBefore = maxResidentKilobytes();
+    heapInUse = heapPeak = 0;
+    counting = true;
+    parseSgmlFile(IString(file.path), &elements, &variables);
+    counting = false;
+    long residentAfter = maxResidentKilobytes();
+    if (elements.numberOfElements() != file.facts.tags)
+      state.SkipWithError("the reader and the generator disagree on the number of tags");
+    double bytes = static_cast<double>(file.facts.bytes);
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["heap_peak_MB"] = static_cast<double>(heapPeak) / 1e6;
+    state.counters["heap_peak_per_file_byte"] = static_cast<double>(heapPeak) / bytes;
+    state.counters["maxrss_growth_per_file_byte"] =
+        static_cast<double>(residentAfter - residentBefore) * 1024.0 / bytes;
+    state.counters["bytes_per_element"] =
+        static_cast<double>(heapPeak) / static_cast<double>(elements.numberOfElements());
+    deleteAll(elements);
+  }
+}
+BENCHMARK(readerPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void getlineFloor(benchmark::State& state) {
+  const PanelFile& file = panelFile();
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    std::ifstream input(file.path);
+    std::string line;
+    while (std::getline(input, line)) {
+      benchmark::DoNotOptimize(line.data());
+      ++lines;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.facts.bytes));
+  state.counters["lines"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(getlineFloor)->Unit(benchmark::kMillisecond);
+
+void parseSgmlFileBench(benchmark::State& state) {
+  const PanelFile& file = panelFile();
+  VariableMap variables;
+  std::size_t appended = 0;
+  for (auto _ : state) {
+    ElementSequence elements;
+    parseSgmlFile(IString(file.path), &elements, &variables);
+    appended += elements.numberOfElements();
+    deleteAll(elements);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.facts.bytes));
+  state.counters["elements"] =
+      benchmark::Counter(static_cast<double>(appended), benchmark::Counter::kIsRate);
+}
+BENCHMARK(parseSgmlFileBench)->Name("parseSgmlFile")->Unit(benchmark::kMillisecond);
+
+// Prints the reader's share of the floor's throughput once both have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred)
+        continue;
+      auto rate = run.counters.find("bytes_per_second");
+      if (rate == run.counters.end())
+        continue;
+      std::string name = run.benchmark_name();
+      if (name.rfind("getlineFloor", 0) == 0)
+        floor_ = rate->second.value;
+      else if (name.rfind("parseSgmlFile", 0) == 0)
+        reader_ = rate->second.value;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (floor_ > 0 && reader_ > 0)
+      std::printf("reader throughput / getline floor: %.3f (1/%.1f; target at least 1/6)\n",
+                  reader_ / floor_, floor_ / reader_);
+  }
+
+private:
+  double floor_ = 0;
+  double reader_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  const PanelFile& file = panelFile();
+  std::printf("panel file: %zu bytes, %zu lines, %zu panels, %zu tags\n", file.facts.bytes,
+              file.facts.lines, file.facts.panels, file.facts.tags);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
