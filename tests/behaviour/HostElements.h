@@ -27,40 +27,49 @@ private:
 };
 
 // An element whose value is the text of its entry field, as host element
-// kinds that show their value in a window have it. Keystrokes in the field
-// append their character.
+// kinds that show their value in a window have it; until it has a field, its
+// value is its text. Keystrokes in the field append their character.
 class EntryElement : public XElement {
 public:
-  EntryElement(VariableMap* map, IStaticText* field) : XElement(map), field_(field) {
-    addWindow(field);
+  EntryElement(VariableMap* map, IStaticText* field) : XElement(map) { attach(field); }
+  // Takes over what the reader read for a tag, as XCompoundElement does.
+  explicit EntryElement(XElement* source) {
+    copyElementInfo(source);
     setNeedsKeyboardHandling(1);
   }
-  // Takes over what the reader read for a tag, as XCompoundElement does.
-  EntryElement(XElement* source, IStaticText* field) : field_(field) {
-    copyElementInfo(source);
+
+  // The field becomes one of the element's windows, deleted by erase.
+  void attach(IStaticText* field) {
+    field_ = field;
     addWindow(field);
     setNeedsKeyboardHandling(1);
   }
 
   int getCurrentValue(IString* value) override {
+    if (!field_)
+      return XElement::getCurrentValue(value);
     *value = field_->text();
     return 1;
   }
   int setCurrentValue(IString value) override {
+    if (!field_)
+      return XElement::setCurrentValue(value);
     field_->setText(value);
     return 1;
   }
   int processKeyboardEvent(IKeyboardEvent& event) override {
-    if (event.window() != field_ || !event.isCharacter())
+    if (!field_ || event.window() != field_ || !event.isCharacter())
       return 0;
     field_->setText(field_->text() + IString(static_cast<char>(event.character())));
     return 1;
   }
-
-  IStaticText* field() const { return field_; }
+  void erase(IMultiCellCanvas* canvas) override {
+    XElement::erase(canvas);
+    field_ = nullptr; // deleted with the other windows
+  }
 
 private:
-  IStaticText* field_;
+  IStaticText* field_ = nullptr;
 };
 
 using CallLog = std::vector<std::string>;
