@@ -19,7 +19,8 @@ public:
   template <typename T> T take() {
     T value{};
     std::size_t n = std::min(sizeof value, size_);
-    std::memcpy(&value, data_, n);
+    if (n)
+      std::memcpy(&value, data_, n);
     data_ += n;
     size_ -= n;
     return value;
