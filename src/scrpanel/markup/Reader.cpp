@@ -16,7 +16,9 @@ namespace scrpanel::detail {
 ReaderObserver::~ReaderObserver() = default;
 void ReaderObserver::tagOpened(SourcePosition) {}
 void ReaderObserver::tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
+void ReaderObserver::tagPieceRead(SourcePosition, std::size_t, std::string_view) {}
 void ReaderObserver::textDropped(SourcePosition, std::string_view) {}
+void ReaderObserver::textAdded(SourcePosition, std::string_view, XElement*) {}
 void ReaderObserver::tagOpenAtEnd(SourcePosition, std::string_view) {}
 void ReaderObserver::elementFinished(XElement*, SourcePosition, SourcePosition, bool) {}
 
@@ -178,7 +180,9 @@ inline IString toIString(std::string_view text) {
 struct SilentHooks {
   void tagOpened(SourcePosition) {}
   void tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
+  void tagPieceRead(SourcePosition, std::size_t, std::string_view) {}
   void textDropped(SourcePosition, std::string_view) {}
+  void textAdded(SourcePosition, std::string_view, XElement*) {}
   void tagOpenAtEnd(SourcePosition, std::string_view) {}
   void elementFinished(XElement*, SourcePosition, SourcePosition, bool) {}
 };
@@ -190,7 +194,13 @@ struct ObserverHooks {
                  XElement* element) {
     observer.tagClosed(opened, at, inside, element);
   }
+  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
+    observer.tagPieceRead(at, offset, piece);
+  }
   void textDropped(SourcePosition at, std::string_view text) { observer.textDropped(at, text); }
+  void textAdded(SourcePosition at, std::string_view part, XElement* element) {
+    observer.textAdded(at, part, element);
+  }
   void tagOpenAtEnd(SourcePosition opened, std::string_view inside) {
     observer.tagOpenAtEnd(opened, inside);
   }
@@ -253,12 +263,16 @@ private:
     if (!found) {
       // The tag goes on in the next line; its parts are joined by one blank.
       std::string_view part = stripBlanks(rest_);
+      if (!part.empty())
+        hooks_.tagPieceRead(at(part.data()), tagInside_.size(), part);
       tagInside_.append(part.data(), part.size());
       tagInside_ += ' ';
       rest_ = {};
       return true;
     }
     std::size_t p = static_cast<const char*>(found) - rest_.data();
+    if (p > 0)
+      hooks_.tagPieceRead(at(rest_.data()), tagInside_.size(), rest_.substr(0, p));
     std::string_view inside;
     if (tagInside_.empty()) {
       inside = rest_.substr(0, p); // the common case: the whole tag on one line
@@ -309,6 +323,7 @@ private:
     if (!sawTag_ && !padded_)
       hooks_.textDropped(at(part.data()), part);
     current_->addText(toIString(part));
+    hooks_.textAdded(at(part.data()), part, current_.get());
   }
 
   // Appends the element under construction when it has a name, else deletes

@@ -9,6 +9,7 @@
 #include "scrpanel/model/XElement.h"
 #include "scrpanel/platform/IString.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace scrpanel::detail {
@@ -38,8 +39,19 @@ public:
   // tag parser got, and `element` shows what it made of it.
   virtual void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                          XElement* element);
+  // A piece of the inside of the tag being read: `piece` lies in the file at
+  // `at` and is the inside's characters from `offset` on. A tag on one line
+  // is one piece; a tag over several lines gives one piece per line, which
+  // the reader joins with single blanks that belong to no piece. Pieces of
+  // blanks only are not reported.
+  virtual void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece);
   // Text in front of the first tag of the file, which belongs to no element.
   virtual void textDropped(SourcePosition at, std::string_view text);
+  // `part`, found at `at`, was added to the element's text with addText, so
+  // the text now ends with it. Also reported for the dropped text of an
+  // element without a name, and for the blank that finishes the last
+  // element (at the column after the end of its line).
+  virtual void textAdded(SourcePosition at, std::string_view part, XElement* element);
   // The file ended inside the tag opened at `opened`; its inside is dropped.
   virtual void tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar);
   // The element whose tag opened at `opened` is complete, finished by the
