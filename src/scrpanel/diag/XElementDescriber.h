@@ -36,6 +36,7 @@ public:
   // Posts the semaphore and answers its return code; the state is not changed.
   unsigned long postSem();
 
+  // State queries, for the feeding thread (nothing here is locked).
   // 1 until the description is complete.
   int isActive() const noexcept { return active; }
   // 1 once the found element has been collected.
