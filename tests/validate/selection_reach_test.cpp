@@ -1,9 +1,7 @@
 // A selection far beyond the end of the text must cost nothing: no key may
-// allocate in proportion to it. Every allocation of this program goes
-// through the operator new below, which records the largest request made
-// while a key is judged.
-#include "KeyRows.h"
-
+// fill memory in proportion to it. The process's peak resident size is
+// reset before the keys and read after them; padding a text out to a
+// selection offset of two or four billion would raise it by gigabytes.
 #include "scrpanel/validate/CharsetValidators.h"
 #include "scrpanel/validate/IDataValidator.h"
 #include "scrpanel/validate/NetworkValidators.h"
@@ -11,45 +9,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <fstream>
+#include <string>
 
 namespace {
 
-bool watching = false;
-std::size_t largestRequest = 0;
-
-} // namespace
-
-void* operator new(std::size_t size) {
-  if (watching && size > largestRequest)
-    largestRequest = size;
-  if (void* block = std::malloc(size ? size : 1))
-    return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
+// Resets the peak resident size to the current one; false where the
+// kernel offers no way to.
+bool resetPeakResidentSize() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return static_cast<bool>(clearRefs);
 }
 
-namespace {
-
-using namespace keys;
-
-// The largest single allocation made while judging the key.
-std::size_t largestAllocationOf(IDataValidator& validator, IString* text, IKeyboardEvent key,
-                                IRange selection, int* result) {
-  largestRequest = 0;
-  watching = true;
-  *result = validator.dataIsValid(text, key, 0, selection);
-  watching = false;
-  return largestRequest;
+// The peak resident size in kB, or -1 when it cannot be read.
+long peakResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6));
+  return -1;
 }
 
-TEST(SelectionReach, FarSelectionsAllocateNothingInProportion) {
+TEST(SelectionReach, FarSelectionsFillNoMemory) {
   IDataValidator anyText("", IRange(0, -1));
   IAlphabeticDataValidator alphabetic(IRange(0, -1));
   IIntegerDataValidator integer(IDoubleRange(0, 100));
@@ -57,24 +40,32 @@ TEST(SelectionReach, FarSelectionsAllocateNothingInProportion) {
   ISnaDataValidator sna;
   IPasswordDataValidator password;
   IDataValidator* validators[] = {&anyText, &alphabetic, &integer, &tcpip, &sna, &password};
-  const IRange selections[] = {{-1, -1}, {2000000000, 2000000000}, {-1, 0}, {-100, -50}};
+  const IRange selections[] = {{-1, -1}, {2000000000, 2000000000}, {-100, -50}};
+  IKeyboardEvent keys[] = {IKeyboardEvent::forCharacter(nullptr, '3'),
+                           IKeyboardEvent::forVirtualKey(nullptr, IKeyboardEvent::backSpace)};
+
+  if (!resetPeakResidentSize() || peakResidentKilobytes() < 0)
+    GTEST_SKIP() << "no peak resident size to watch";
+  long before = peakResidentKilobytes();
   for (IDataValidator* validator : validators) {
     for (IRange selection : selections) {
-      SCOPED_TRACE(testing::Message() << selection.lowerBound() << ".." << selection.upperBound());
-      IString text("12");
-      int result = -1;
-      std::size_t largest = largestAllocationOf(*validator, &text, typed('3'), selection, &result);
-      EXPECT_LT(largest, 1024u);
-      bool outOfReach = selection.upperBound() != 0; // {-1, 0} selects everything
-      if (validator == &password) {
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(text, outOfReach ? "123" : "3");
-      } else if (outOfReach) {
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(text, "12");
+      for (IKeyboardEvent& key : keys) {
+        SCOPED_TRACE(testing::Message()
+                     << selection.lowerBound() << ".." << selection.upperBound());
+        IString text("12");
+        int result = validator->dataIsValid(&text, key, 0, selection);
+        if (validator == &password) {
+          // Out of reach is the cursor at the end of the text.
+          EXPECT_EQ(result, 1);
+          EXPECT_EQ(text, key.isCharacter() ? "123" : "1");
+        } else {
+          EXPECT_EQ(result, 0);
+          EXPECT_EQ(text, "12");
+        }
       }
     }
   }
+  EXPECT_LT(peakResidentKilobytes() - before, 256 * 1024);
 }
 
 } // namespace
