@@ -12,9 +12,10 @@
 // is the range between them. The first offset may lie up to
 // selectionOvershoot characters beyond the end of the text; the gap is then
 // filled with blanks. A selection that starts further out is refused by
-// dataIsValid, and findSubStrings and updatedData treat it as the cursor at
-// the end of the text, so that no key costs memory in proportion to it. The
-// second offset may lie anywhere beyond the end: it only means "to the end".
+// dataIsValid (the password validator, which refuses nothing, types at the
+// end instead), and findSubStrings and updatedData treat it as the cursor
+// at the end of the text, so that no key costs memory in proportion to it.
+// The second offset may lie anywhere beyond the end: it means "to the end".
 //
 // Virtual slots, hosts rely on their order: dataIsValid is the first; the
 // numeric validators add dataIsInRange and updateValidRange as the second
@@ -31,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 class SCRPANEL_API IDoubleRange {
 public:
