@@ -89,8 +89,9 @@ test)
   configure_and_build build/release -DSCRPANEL_WERROR=ON
   run_ctest build/release
 
-  configure_and_build build/asan -DSCRPANEL_WERROR=ON -DSCRPANEL_SANITIZE=address,undefined \
-    -DSCRPANEL_BUILD_BENCHMARKS=OFF
+  # A debug build, so that the assertions on callers' errors run too.
+  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DSCRPANEL_WERROR=ON \
+    -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 
   configure_and_build build/tsan -DSCRPANEL_SANITIZE=thread -DSCRPANEL_BUILD_BENCHMARKS=OFF \
