@@ -2,10 +2,10 @@
 #ifndef SCRPANEL_FUZZ_FUZZINPUT_H
 #define SCRPANEL_FUZZ_FUZZINPUT_H
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,15 +13,16 @@
 namespace scrpanel::fuzz {
 
 // Fails the run loudly: libFuzzer records the input, the replay test fails.
-#define SCRPANEL_FUZZ_CHECK(condition)                                                           \
+#define SCRPANEL_FUZZ_CHECK(condition)                                                             \
   do {                                                                                             \
     if (!(condition)) {                                                                            \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);         \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);          \
       std::abort();                                                                                \
     }                                                                                              \
   } while (0)
 
-// The bytes as a file the reader can open by name, without touching the disk.
+// The bytes as a file the reader can open by name, without touching the disk;
+// also an empty file to write a dump into and read it back.
 class MemoryFile {
 public:
   MemoryFile(const std::uint8_t* data, std::size_t size) : fd_(memfd_create("scrpanel-fuzz", 0)) {
@@ -37,6 +38,19 @@ public:
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
   const std::string& path() const { return path_; }
+  // What the file holds now, also after others wrote to it through path().
+  std::string contents() const {
+    std::string bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(fd_, buffer, sizeof buffer, at);
+      SCRPANEL_FUZZ_CHECK(n >= 0);
+      if (n == 0)
+        return bytes;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
 
 private:
   int fd_;
