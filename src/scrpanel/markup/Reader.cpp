@@ -189,7 +189,13 @@ struct SilentHooks {
 
 struct ObserverHooks {
   ReaderObserver& observer;
-  void tagOpened(SourcePosition at) { observer.tagOpened(at); }
+  // The element under construction was started by a "<". The one made after
+  // the last element of the file finished has no tag of its own.
+  bool tagged = false;
+  void tagOpened(SourcePosition at) {
+    tagged = true;
+    observer.tagOpened(at);
+  }
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) {
     observer.tagClosed(opened, at, inside, element);
@@ -205,7 +211,8 @@ struct ObserverHooks {
     observer.tagOpenAtEnd(opened, inside);
   }
   void elementFinished(XElement* element, SourcePosition opened, SourcePosition at, bool appended) {
-    observer.elementFinished(element, opened, at, appended);
+    observer.elementFinished(element, tagged ? opened : SourcePosition{}, at, appended);
+    tagged = false;
   }
 };
 

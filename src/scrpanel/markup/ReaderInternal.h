@@ -56,6 +56,9 @@ public:
   virtual void tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar);
   // The element whose tag opened at `opened` is complete, finished by the
   // "<" at `at` or by the end of the file there; appended or deleted.
+  // `opened` is {0, 0} for an element that no tag started: the one that
+  // holds the text before the first tag, and the one that takes the blank
+  // ending the file after its last element was finished.
   virtual void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                                bool appended);
 };
