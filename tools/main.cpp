@@ -24,6 +24,8 @@ struct Command {
 
 const Command commands[] = {
     {"dump", "write a panel file's elements as tag-shaped text", scrpanel::tools::dumpCommand},
+    {"lint", "report what the reader accepts silently in panel files",
+     scrpanel::tools::lintCommand},
 };
 
 void printUsage() {

@@ -1,0 +1,266 @@
+#include "lint/PanelChecker.h"
+
+#include "lint/AttributeWalk.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace scrpanel::tools {
+
+namespace {
+
+std::string place(SourcePosition at) {
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+// A value as a message shows it: quoted, and cut short when long.
+std::string shown(std::string_view value) {
+  constexpr std::size_t longest = 40;
+  if (value.size() <= longest)
+    return "'" + std::string(value) + "'";
+  return "'" + std::string(value.substr(0, longest)) + "...'";
+}
+
+std::string lowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+std::string upperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// As substitution looks a name up in the environment: in upper case, and
+// never a name that no environment entry can have.
+bool inEnvironment(const std::string& name) {
+  if (name.find('\0') != std::string::npos || name.find('=') != std::string::npos)
+    return false;
+  return std::getenv(upperCased(name).c_str()) != nullptr;
+}
+
+bool holdsWhiteSpace(std::string_view text) {
+  return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
+}
+
+} // namespace
+
+void PanelChecker::report(SourcePosition at, Severity severity, std::string message) {
+  diagnostics_.push_back({at, severity, std::move(message)});
+}
+
+void PanelChecker::tagOpened(SourcePosition) {
+  tagPieces_.clear();
+}
+
+void PanelChecker::tagPieceRead(SourcePosition at, std::size_t offset, std::string_view) {
+  tagPieces_.push_back({offset, at});
+}
+
+void PanelChecker::tagClosed(SourcePosition, SourcePosition at, std::string_view inside,
+                             XElement* element) {
+  checkAttributes(inside, element, at);
+}
+
+void PanelChecker::checkAttributes(std::string_view inside, XElement* element,
+                                   SourcePosition closedAt) {
+  const AttributeWalk walk = walkAttributes(inside);
+  // Should the walk ever read a tag differently from the parser, its places
+  // would point at the wrong words: better say nothing about the tag.
+  if (!walk.matches(element))
+    return;
+  const PlacedText tag{{}, tagPieces_};
+
+  std::unordered_map<std::string_view, std::size_t> last; // name -> its latest store
+  for (std::size_t i = 0; i < walk.stored.size(); ++i) {
+    const WalkedAttribute& attribute = walk.stored[i];
+    auto [found, first] = last.try_emplace(attribute.name, i);
+    if (first)
+      continue;
+    const WalkedAttribute& earlier = walk.stored[found->second];
+    report(tag.placeOf(attribute.nameOffset), Severity::warning,
+           "attribute '" + attribute.name + "' is given again: " + shown(attribute.value) +
+               " replaces " + shown(earlier.value) + " from " +
+               place(tag.placeOf(earlier.nameOffset)));
+    found->second = i;
+  }
+
+  // Only the values the element keeps can ever be shown.
+  for (const auto& [name, index] : last) {
+    const WalkedAttribute& attribute = walk.stored[index];
+    PlacedText value{attribute.value, {}};
+    for (const WalkedAttribute::Piece& piece : attribute.pieces)
+      value.anchors.push_back({piece.valueOffset, tag.placeOf(piece.insideOffset)});
+    checkSymbols(value);
+  }
+
+  if (walk.quotedAtEnd)
+    openQuote_ = OpenQuote{closedAt, walk.stored.back().name};
+}
+
+void PanelChecker::textDropped(SourcePosition at, std::string_view) {
+  if (droppedTextSeen_)
+    return;
+  droppedTextSeen_ = true;
+  report(at, Severity::warning, "text before the first tag is dropped");
+}
+
+// The element's text is built by addText, which puts one blank between the
+// parts; following its rule here saves copying the text at every part.
+void PanelChecker::textAdded(SourcePosition at, std::string_view part, XElement*) {
+  textLength_ = (textLength_ == 0 ? 0 : textLength_ + 1) + part.size();
+  if (!part.empty())
+    textParts_.push_back({textLength_ - part.size(), at});
+}
+
+void PanelChecker::tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) {
+  std::string_view start = insideSoFar.substr(0, insideSoFar.find_first_of(" \t"));
+  report(opened, Severity::error,
+         "'<" + std::string(start.substr(0, 40)) +
+             "' is never closed with '>': the file ends inside the tag, and the reader drops it");
+}
+
+void PanelChecker::elementFinished(XElement* element, SourcePosition opened, SourcePosition,
+                                   bool appended) {
+  const IString text = element->text();
+  if (openQuote_) {
+    if (text.indexOf('"') != 0)
+      report(openQuote_->at, Severity::error,
+             "'>' inside the quoted value of '" + openQuote_->attribute +
+                 "' ends the tag here; the rest of the value becomes text");
+    else
+      report(openQuote_->at, Severity::warning,
+             "the quoted value of '" + openQuote_->attribute + "' has no closing '\"'");
+    openQuote_.reset();
+  }
+
+  if (!appended) {
+    if (opened.line != 0) // not the text before the first tag
+      report(opened, Severity::warning,
+             text.length() == 0 ? "tag without a name is dropped"
+                                : "tag without a name is dropped with the text after it");
+  } else {
+    IString bound;
+    if (element->attributeExists("name", &bound, 0))
+      boundNames_.insert(bound.toStdString());
+    const std::string name = element->name().toStdString();
+    if (element->isEndingElement())
+      closeElement(name, opened);
+    else
+      beginElement(name, opened);
+    PlacedText placed{text.toStdString(), std::move(textParts_)};
+    if (placed.text.size() != textLength_) // addText joined otherwise: no places
+      placed.anchors = {{0, opened}};
+    checkSymbols(placed);
+  }
+  textLength_ = 0;
+  textParts_.clear();
+}
+
+void PanelChecker::checkSymbols(const PlacedText& text) {
+  scanSymbols(text, &symbols_);
+}
+
+void PanelChecker::beginElement(const std::string& name, SourcePosition at) {
+  unclosed_[name].push_back(begins_.size());
+  open_.push_back(begins_.size());
+  begins_.push_back(Begin{name, at, false, 0, {}});
+}
+
+// A closing tag pairs with the latest begin element of its name that is
+// still unclosed, as the program's nesting pairs them.
+void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
+  auto found = unclosed_.find(name);
+  if (found == unclosed_.end() || found->second.empty()) {
+    std::string message = "'</" + name + ">' closes nothing: no <" + name + "> before it is open";
+    const std::string lower = lowerCased(name);
+    for (const auto& [other, indices] : unclosed_)
+      if (!indices.empty() && lowerCased(other) == lower) {
+        message += " (<" + other + "> from " + place(begins_[indices.back()].at) +
+                   " differs in letter case)";
+        break;
+      }
+    report(at, Severity::error, std::move(message));
+    return;
+  }
+  const std::size_t index = found->second.back();
+  found->second.pop_back();
+  const Begin& begin = begins_[index];
+  if (begin.cut) {
+    const Begin& outer = begins_[begin.cutInside];
+    report(at, Severity::error,
+           "'</" + name + ">' crosses '</" + outer.name + ">' from " + place(begin.cutAt) + ": <" +
+               name + "> from " + place(begin.at) + " lies inside <" + outer.name + "> from " +
+               place(outer.at) + ", which is closed first");
+    return;
+  }
+  // Whatever was opened inside it and is still open ends with it.
+  while (open_.back() != index) {
+    Begin& inner = begins_[open_.back()];
+    inner.cut = true;
+    inner.cutInside = index;
+    inner.cutAt = at;
+    open_.pop_back();
+  }
+  open_.pop_back();
+}
+
+bool PanelChecker::isDefined(const std::string& name) const {
+  return variables_.find(name) || boundNames_.count(name) || inEnvironment(name);
+}
+
+std::string PanelChecker::otherCaseOf(const std::string& name) const {
+  const std::string lower = lowerCased(name);
+  for (const VariableAssignment& assignment : variables_.assignments())
+    if (lowerCased(assignment.name) == lower)
+      return assignment.name;
+  for (const std::string& bound : boundNames_)
+    if (lowerCased(bound) == lower)
+      return bound;
+  return "";
+}
+
+std::vector<Diagnostic> PanelChecker::finish() {
+  const std::string percentHint = "; write &pct; for a percent sign";
+  for (const SymbolFindings::Reference& reference : symbols_.references) {
+    if (isDefined(reference.name))
+      continue;
+    const std::string& name = reference.name;
+    std::string message;
+    if (name.empty() || holdsWhiteSpace(name)) {
+      // Most likely two percent signs meant as such that paired up.
+      message = "'%" + name + "%' reads as a reference to " +
+                (name.empty() ? std::string("the empty name") : "the name '" + name + "'") +
+                ", which is not defined, and shows as (not_defined)" + percentHint;
+    } else {
+      message = "'%" + name + "%' is not defined (no --var, no element named so, " +
+                "no environment variable " + upperCased(name) + ") and shows as (not_defined)";
+      if (std::string other = otherCaseOf(name); !other.empty())
+        message += "; '" + other + "' differs in letter case";
+    }
+    report(reference.at, Severity::warning, std::move(message));
+  }
+  for (SourcePosition at : symbols_.lonePercents)
+    report(at, Severity::warning, "'%' has no partner and stays as written" + percentHint);
+  for (const SymbolFindings::Sequence& sequence : symbols_.unknownEntities)
+    report(sequence.at, Severity::warning,
+           "'" + sequence.text + "' is not an entity and stays as written" +
+               (sequence.suggestion.empty()
+                    ? ""
+                    : " (entities are lower case: '" + sequence.suggestion + "')"));
+  symbols_ = {};
+
+  std::stable_sort(
+      diagnostics_.begin(), diagnostics_.end(), [](const Diagnostic& a, const Diagnostic& b) {
+        return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+      });
+  return std::move(diagnostics_);
+}
+
+} // namespace scrpanel::tools

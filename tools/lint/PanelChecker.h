@@ -1,0 +1,117 @@
+// PanelChecker: watches the reader go through one panel file and collects
+// what the reader accepts without a word but the author most likely did not
+// mean. Since it only listens to the reader's own reading, it sees the tags
+// and texts exactly where parseSgmlFile finds them.
+//
+// Errors (the panel is not what the file seems to say):
+//   a tag that is still open at the end of the file (the reader drops it);
+//   a ">" inside a quoted value, which ends the tag there;
+//   a closing tag with no begin element of its name before it;
+//   closing tags that cross (<a><b></a></b>).
+// Warnings (the panel works, but probably not as meant):
+//   text before the first tag, which is dropped;
+//   a tag without a name, dropped with its text;
+//   an attribute given twice in one tag (the later one wins);
+//   a quoted value whose closing quote is missing;
+//   "&name;" or "&name." that is not an entity and stays as written;
+//   a "%" without a partner, which stays as written;
+//   a %name% reference that nothing defines: no --var or --vars, no element
+//   whose name attribute binds it, no environment variable; it would show
+//   as "(not_defined)".
+// Texts of elements and values of attributes are both checked for symbols.
+#ifndef SCRPANEL_TOOLS_LINT_PANELCHECKER_H
+#define SCRPANEL_TOOLS_LINT_PANELCHECKER_H
+
+#include "VariableOptions.h"
+#include "lint/SymbolScan.h"
+
+#include "scrpanel/markup/ReaderInternal.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace scrpanel::tools {
+
+enum class Severity { warning, error };
+
+struct Diagnostic {
+  SourcePosition at;
+  Severity severity;
+  std::string message;
+};
+
+class PanelChecker : public detail::ReaderObserver {
+public:
+  // The variables given on the command line count as defined.
+  explicit PanelChecker(const VariableOptions& variables) : variables_(variables) {}
+
+  void tagOpened(SourcePosition at) override;
+  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
+  void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
+                 XElement* element) override;
+  void textDropped(SourcePosition at, std::string_view text) override;
+  void textAdded(SourcePosition at, std::string_view part, XElement* element) override;
+  void tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) override;
+  void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
+                       bool appended) override;
+
+  // Call once the reading is over: judges the references, which elements
+  // further down may define, and answers every finding in file order.
+  std::vector<Diagnostic> finish();
+
+private:
+  struct Begin {
+    std::string name;
+    SourcePosition at;
+    // Set when a closing tag ended an enclosing element while this one was
+    // still open: its own closing tag, if one comes, crosses that one.
+    bool cut = false;
+    std::size_t cutInside = 0; // the enclosing begin element
+    SourcePosition cutAt;      // the closing tag that ended it
+  };
+
+  void report(SourcePosition at, Severity severity, std::string message);
+  void checkAttributes(std::string_view inside, XElement* element, SourcePosition closedAt);
+  void checkSymbols(const PlacedText& text);
+  void beginElement(const std::string& name, SourcePosition at);
+  void closeElement(const std::string& name, SourcePosition at);
+  bool isDefined(const std::string& name) const;
+  std::string otherCaseOf(const std::string& name) const;
+
+  const VariableOptions& variables_;
+  std::vector<Diagnostic> diagnostics_;
+  SymbolFindings symbols_;
+  std::unordered_set<std::string> boundNames_; // values of name attributes
+  bool droppedTextSeen_ = false;
+
+  // The tag being read: where the pieces of its inside come from.
+  std::vector<PlacedText::Anchor> tagPieces_;
+  // A value left open by the ">" at `at`: whether the ">" cut it shows in
+  // the text that follows.
+  struct OpenQuote {
+    SourcePosition at;
+    std::string attribute;
+  };
+  std::optional<OpenQuote> openQuote_;
+
+  // The element under construction: the length its text has by now, and
+  // where the parts of that text come from.
+  std::size_t textLength_ = 0;
+  std::vector<PlacedText::Anchor> textParts_;
+
+  // Begin elements, in file order; the ones whose closing tag has not come,
+  // by name, as the nesting pairs them; and the open ones no closing tag
+  // has cut, innermost last.
+  std::vector<Begin> begins_;
+  std::unordered_map<std::string, std::vector<std::size_t>> unclosed_;
+  std::vector<std::size_t> open_;
+};
+
+} // namespace scrpanel::tools
+
+#endif
