@@ -1,8 +1,8 @@
 // The reader on a generated panel file of about 10 MB, next to the floor of
 // a plain std::getline read of the same file. Each reader iteration reads the
-// file and deletes the elements it appended. A counting allocator gives the
-// reader's peak heap use relative to the file size; the first run's growth of
-// the resident set is reported beside it.
+// file into a fresh sequence and deletes the elements it appended. A counting
+// allocator gives the reader's peak heap use relative to the file size; the
+// growth of the resident set during a first read is printed beside it.
 #include "scrpanel/markup/Reader.h"
 #include "support/PanelGenerator.h"
 
@@ -127,28 +127,23 @@ long maxResidentKilobytes() {
 
 // --- Benchmarks --------------------------------------------------------------
 
-// Runs first, while the process is still small, so that the growth of its
-// resident set belongs to the reader alone.
+// The heap the reader holds at its peak, relative to the file size.
 void readerPeakMemory(benchmark::State& state) {
   const PanelFile& file = panelFile();
   VariableMap variables;
   for (auto _ : state) {
     ElementSequence elements;
-    long residentBefore = maxResidentKilobytes();
     heapInUse = heapPeak = 0;
     counting = true;
     parseSgmlFile(IString(file.path), &elements, &variables);
     counting = false;
-    long residentAfter = maxResidentKilobytes();
     if (elements.numberOfElements() != file.facts.tags)
       state.SkipWithError("the reader and the generator disagree on the number of tags");
     double bytes = static_cast<double>(file.facts.bytes);
     state.counters["file_MB"] = bytes / 1e6;
     state.counters["heap_peak_MB"] = static_cast<double>(heapPeak) / 1e6;
     state.counters["heap_peak_per_file_byte"] = static_cast<double>(heapPeak) / bytes;
-    state.counters["maxrss_growth_per_file_byte"] =
-        static_cast<double>(residentAfter - residentBefore) * 1024.0 / bytes;
-    state.counters["bytes_per_element"] =
+    state.counters["heap_bytes_per_element"] =
         static_cast<double>(heapPeak) / static_cast<double>(elements.numberOfElements());
     deleteAll(elements);
   }
@@ -194,15 +189,18 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred)
+      if (run.error_occurred)
+        continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median)
         continue;
       auto rate = run.counters.find("bytes_per_second");
       if (rate == run.counters.end())
         continue;
-      std::string name = run.benchmark_name();
-      if (name.rfind("getlineFloor", 0) == 0)
+      std::string name = run.run_name.function_name;
+      if (name == "getlineFloor")
         floor_ = rate->second.value;
-      else if (name.rfind("parseSgmlFile", 0) == 0)
+      else if (name == "parseSgmlFile")
         reader_ = rate->second.value;
     }
   }
@@ -227,6 +225,22 @@ int main(int argc, char** argv) {
   const PanelFile& file = panelFile();
   std::printf("panel file: %zu bytes, %zu lines, %zu panels, %zu tags\n", file.facts.bytes,
               file.facts.lines, file.facts.panels, file.facts.tags);
+
+  // One read while the process is still small: the growth of its resident
+  // set is then the reader's alone.
+  {
+    long before = maxResidentKilobytes();
+    VariableMap variables;
+    ElementSequence elements;
+    parseSgmlFile(IString(file.path), &elements, &variables);
+    long after = maxResidentKilobytes();
+    std::printf("first read: %lu elements, resident set grew by %.1f MB = %.2f x the file\n",
+                elements.numberOfElements(), static_cast<double>(after - before) / 1024.0,
+                static_cast<double>(after - before) * 1024.0 /
+                    static_cast<double>(file.facts.bytes));
+    deleteAll(elements);
+  }
+
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
