@@ -12,6 +12,8 @@ namespace scrpanel::tools {
 int dumpCommand(const std::vector<std::string>& arguments);
 // scrpanel lint [--var NAME=VALUE]... [--vars FILE]... [--werror] FILE...
 int lintCommand(const std::vector<std::string>& arguments);
+// scrpanel describe [--key ATTR=VALUE] [--range] FILE NAME
+int describeCommand(const std::vector<std::string>& arguments);
 
 } // namespace scrpanel::tools
 

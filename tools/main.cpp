@@ -26,6 +26,8 @@ const Command commands[] = {
     {"dump", "write a panel file's elements as tag-shaped text", scrpanel::tools::dumpCommand},
     {"lint", "report what the reader accepts silently in panel files",
      scrpanel::tools::lintCommand},
+    {"describe", "write one element (or a range) of a panel file as tag-shaped text",
+     scrpanel::tools::describeCommand},
 };
 
 void printUsage() {

@@ -1,0 +1,190 @@
+// scrpanel describe: picks one element, or an element and everything up to
+// its closing element, out of a panel file and writes it as a debug dump.
+//
+// Two threads share the work as the describer expects: a feeding thread
+// reads the file and hands each element to the describer the moment the
+// reader appends it, while this thread waits on the describer's semaphore
+// and writes what it collected as soon as it is complete, even while the
+// feeding thread still reads the rest of the file.
+#include "CommandSupport.h"
+#include "Commands.h"
+
+#include "scrpanel/diag/XElementDescriber.h"
+#include "scrpanel/diag/XEventSem.h"
+#include "scrpanel/markup/ReaderInternal.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+namespace scrpanel::tools {
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: scrpanel describe [--key ATTR=VALUE] [--range] FILE NAME\n"
+    "\n"
+    "Reads the panel file FILE (or FILE.SCR when FILE does not open) and writes\n"
+    "the first element named NAME (letter case counts) as tag-shaped text.\n"
+    "\n"
+    "  --key ATTR=VALUE  only an element whose attribute ATTR has exactly VALUE;\n"
+    "                    ATTR is compared in lower case, as attributes are stored\n"
+    "  --range           also write every element after it up to and including\n"
+    "                    the first closing element </NAME>\n"
+    "  -h, --help        show this help\n"
+    "\n"
+    "Exit status: 0 written, 1 no element matched or the output could not be\n"
+    "written, 2 a wrong command line or a file that cannot be opened.\n";
+
+struct DescribeOptions {
+  std::string file;
+  std::string name;
+  std::optional<std::string> keyAttribute;
+  std::string keyValue;
+  bool range = false;
+  bool help = false;
+};
+
+// "" when the key is taken, else what is wrong with it.
+std::string takeKey(const std::string& key, DescribeOptions* options) {
+  if (options->keyAttribute)
+    return "option '--key' given twice";
+  const std::size_t equals = key.find('=');
+  if (equals == std::string::npos || equals == 0)
+    return "option '--key' needs ATTR=VALUE, not '" + key + "'";
+  std::string attribute = key.substr(0, equals);
+  for (char& c : attribute)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  options->keyAttribute = std::move(attribute);
+  options->keyValue = key.substr(equals + 1);
+  return "";
+}
+
+// The options, or nothing after reporting what is wrong.
+std::optional<DescribeOptions> parseOptions(const std::vector<std::string>& arguments) {
+  DescribeOptions options;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      operands.push_back(word);
+      continue;
+    }
+    std::string problem;
+    if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "-h" || word == "--help") {
+      options.help = true;
+      return options;
+    } else if (word == "--range") {
+      options.range = true;
+    } else if (word == "--key") {
+      problem = i + 1 == arguments.size() ? "option '--key' needs ATTR=VALUE"
+                                          : takeKey(arguments[++i], &options);
+    } else if (word.rfind("--key=", 0) == 0) {
+      problem = takeKey(word.substr(6), &options);
+    } else {
+      problem = "unknown option '" + word + "' (see 'scrpanel describe --help')";
+    }
+    if (!problem.empty()) {
+      reportError("describe", problem);
+      return std::nullopt;
+    }
+  }
+  if (operands.size() != 2) {
+    reportError("describe", std::string(operands.size() < 2 ? "too few" : "too many") +
+                                " arguments (usage: scrpanel describe [--key ATTR=VALUE] "
+                                "[--range] FILE NAME)");
+    return std::nullopt;
+  }
+  options.file = operands[0];
+  options.name = operands[1];
+  return options;
+}
+
+// Hands the describer each element as the reader appends it.
+class DescriberFeed : public detail::ReaderObserver {
+public:
+  explicit DescriberFeed(XElementDescriber* describer) : describer_(describer) {}
+  void elementFinished(XElement* element, detail::SourcePosition, detail::SourcePosition,
+                       bool appended) override {
+    if (appended)
+      describer_->processElement(element);
+  }
+
+private:
+  XElementDescriber* describer_;
+};
+
+} // namespace
+
+int describeCommand(const std::vector<std::string>& arguments) {
+  std::optional<DescribeOptions> options = parseOptions(arguments);
+  if (!options)
+    return exitUsage;
+  if (options->help) {
+    std::cout << usageText;
+    return exitSuccess;
+  }
+  if (std::string problem = panelFileProblem(options->file); !problem.empty()) {
+    reportError("describe", "cannot open " + problem);
+    return exitUsage;
+  }
+
+  VariableMap variables;
+  ElementSequence elements; // everything read; only the feeding thread adds to it
+  ElementSequence results;
+  XEventSem done;
+  XElementDescriber describer(IString(options->name), IString(options->keyAttribute.value_or("")),
+                              IString(options->keyValue), &results, &done, options->range ? 1 : 0);
+  DescriberFeed feed(&describer);
+  std::exception_ptr failure;
+
+  std::thread feeder([&] {
+    try {
+      detail::readPanelFile(IString(options->file), &elements, &variables,
+                            detail::ReadExtent::wholeFile, &feed);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The elements ran out before the description was complete.
+    if (describer.isActive())
+      describer.postSem();
+  });
+
+  done.wait();
+  // From here the describer has let go of the results.
+  CommandOutput output;
+  for (XElement* element : results)
+    element->writeDebugInfo(output.stream());
+  const std::string writeProblem = output.finish();
+  feeder.join();
+
+  const bool matched = results.numberOfElements() != 0;
+  const bool rangeOpen = matched && options->range && describer.isActive();
+  for (XElement* element : elements)
+    delete element;
+  if (failure)
+    std::rethrow_exception(failure);
+
+  if (!writeProblem.empty()) {
+    reportError("describe", "cannot write standard output: " + writeProblem);
+    return exitFailure;
+  }
+  if (!matched) {
+    std::string wanted = "no element " + options->name;
+    if (options->keyAttribute)
+      wanted += " with " + *options->keyAttribute + "=" + options->keyValue;
+    reportError("describe", wanted + " in " + options->file);
+    return exitFailure;
+  }
+  if (rangeOpen)
+    reportError("describe",
+                "no </" + options->name + "> after it: the range runs to the end of the file");
+  return exitSuccess;
+}
+
+} // namespace scrpanel::tools
