@@ -168,7 +168,10 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
 }
 
 void PanelChecker::beginElement(const std::string& name, SourcePosition at) {
-  unclosed_[name].push_back(begins_.size());
+  auto [found, added] = unclosed_.try_emplace(name);
+  if (added)
+    spellings_[lowerCased(name)].push_back(name);
+  found->second.push_back(begins_.size());
   open_.push_back(begins_.size());
   begins_.push_back(Begin{name, at, false, 0, {}});
 }
@@ -179,13 +182,13 @@ void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
   auto found = unclosed_.find(name);
   if (found == unclosed_.end() || found->second.empty()) {
     std::string message = "'</" + name + ">' closes nothing: no <" + name + "> before it is open";
-    const std::string lower = lowerCased(name);
-    for (const auto& [other, indices] : unclosed_)
-      if (!indices.empty() && lowerCased(other) == lower) {
-        message += " (<" + other + "> from " + place(begins_[indices.back()].at) +
-                   " differs in letter case)";
-        break;
-      }
+    if (auto spellings = spellings_.find(lowerCased(name)); spellings != spellings_.end())
+      for (const std::string& other : spellings->second)
+        if (const std::vector<std::size_t>& indices = unclosed_[other]; !indices.empty()) {
+          message += " (<" + other + "> from " + place(begins_[indices.back()].at) +
+                     " differs in letter case)";
+          break;
+        }
     report(at, Severity::error, std::move(message));
     return;
   }
@@ -215,19 +218,16 @@ bool PanelChecker::isDefined(const std::string& name) const {
   return variables_.find(name) || boundNames_.count(name) || inEnvironment(name);
 }
 
-std::string PanelChecker::otherCaseOf(const std::string& name) const {
-  const std::string lower = lowerCased(name);
-  for (const VariableAssignment& assignment : variables_.assignments())
-    if (lowerCased(assignment.name) == lower)
-      return assignment.name;
-  for (const std::string& bound : boundNames_)
-    if (lowerCased(bound) == lower)
-      return bound;
-  return "";
-}
-
 std::vector<Diagnostic> PanelChecker::finish() {
   const std::string percentHint = "; write &pct; for a percent sign";
+  // Defined names by their lower case, for a hint at a name that is only
+  // spelt differently.
+  std::unordered_map<std::string, std::string> definedByLower;
+  for (const VariableAssignment& assignment : variables_.assignments())
+    definedByLower.try_emplace(lowerCased(assignment.name), assignment.name);
+  for (const std::string& bound : boundNames_)
+    definedByLower.try_emplace(lowerCased(bound), bound);
+
   for (const SymbolFindings::Reference& reference : symbols_.references) {
     if (isDefined(reference.name))
       continue;
@@ -241,8 +241,8 @@ std::vector<Diagnostic> PanelChecker::finish() {
     } else {
       message = "'%" + name + "%' is not defined (no --var, no element named so, " +
                 "no environment variable " + upperCased(name) + ") and shows as (not_defined)";
-      if (std::string other = otherCaseOf(name); !other.empty())
-        message += "; '" + other + "' differs in letter case";
+      if (auto other = definedByLower.find(lowerCased(name)); other != definedByLower.end())
+        message += "; '" + other->second + "' differs in letter case";
     }
     report(reference.at, Severity::warning, std::move(message));
   }

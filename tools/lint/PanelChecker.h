@@ -81,7 +81,6 @@ private:
   void beginElement(const std::string& name, SourcePosition at);
   void closeElement(const std::string& name, SourcePosition at);
   bool isDefined(const std::string& name) const;
-  std::string otherCaseOf(const std::string& name) const;
 
   const VariableOptions& variables_;
   std::vector<Diagnostic> diagnostics_;
@@ -109,6 +108,9 @@ private:
   // has cut, innermost last.
   std::vector<Begin> begins_;
   std::unordered_map<std::string, std::vector<std::size_t>> unclosed_;
+  // Every name of a begin element by its lower case, for a hint at a closing
+  // tag spelt differently.
+  std::unordered_map<std::string, std::vector<std::string>> spellings_;
   std::vector<std::size_t> open_;
 };
 
