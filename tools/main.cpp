@@ -24,6 +24,8 @@ struct Command {
 
 const Command commands[] = {
     {"dump", "write a panel file's elements as tag-shaped text", scrpanel::tools::dumpCommand},
+    {"run", "show a panel in the terminal and write the values filled in",
+     scrpanel::tools::runCommand},
     {"lint", "report what the reader accepts silently in panel files",
      scrpanel::tools::lintCommand},
     {"describe", "write one element (or a range) of a panel file as tag-shaped text",

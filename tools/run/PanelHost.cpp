@@ -1,0 +1,442 @@
+#include "run/PanelHost.h"
+
+#include "run/RexxCapture.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace scrpanel::tools::run {
+
+namespace {
+
+constexpr unsigned long enableAction = 0x501;
+constexpr unsigned long disableAction = 0x502;
+constexpr unsigned long canvasId = 0;
+// Command events carry a window id in 16 bits.
+constexpr std::size_t mostElements = 0xFFFF;
+constexpr long farthestCell = 10000;
+constexpr std::size_t keptMessages = 200;
+
+std::string nameOf(XElement* element) {
+  std::string name = element->name().toStdString();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+  return name;
+}
+
+bool isBeginPanel(XElement* element) {
+  return !element->isEndingElement() && nameOf(element) == "panel";
+}
+
+void clearFocusOf(XElement* element) {
+  if (auto* entry = dynamic_cast<EntryElement*>(element))
+    entry->clearFocus();
+  else if (auto* button = dynamic_cast<ButtonElement*>(element))
+    button->clearFocus();
+}
+
+IWindow* keyWindowOf(XElement* element) {
+  if (auto* entry = dynamic_cast<EntryElement*>(element))
+    return entry->window();
+  if (auto* button = dynamic_cast<ButtonElement*>(element))
+    return button->window();
+  return nullptr;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (true) {
+    at = text.find_first_not_of(" \t\n\r\f\v", at);
+    if (at == std::string::npos)
+      return words;
+    std::size_t end = text.find_first_of(" \t\n\r\f\v", at);
+    words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+}
+
+// A line of what a procedure wrote, safe to put on the screen.
+std::string printable(const std::string& line) {
+  std::string shown;
+  for (char c : line) {
+    if (c == '\t')
+      shown += ' ';
+    else if (static_cast<unsigned char>(c) < 32 || c == 127)
+      shown += '?';
+    else
+      shown += c;
+  }
+  return shown;
+}
+
+std::string rexxFailure(std::int32_t returned) {
+  if (returned == -3)
+    return "the procedure was not found";
+  if (returned < 0)
+    return "REXX error " + std::to_string(-returned);
+  return "the interpreter answered " + std::to_string(returned);
+}
+
+} // namespace
+
+PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelFolder)
+    : variables_(variables), panelFolder_(std::move(panelFolder)), canvas_(canvasId) {
+  ElementSequence* top = tree->topLevel();
+  XElement* const* begin = top->begin();
+  XElement* const* end = top->end();
+  XElement* const* found = std::find_if(begin, end, isBeginPanel);
+  if (found == end)
+    throw PanelError("the file holds no panel");
+
+  auto panel = std::make_unique<PanelElement>(*found);
+  panel_ = panel.get();
+  owned_.push_back(std::move(panel));
+  if (auto* compound = dynamic_cast<XCompoundElement*>(*found)) {
+    buildChildren(compound, panel_);
+  } else {
+    // A panel whose closing tag the nesting could not pair: what follows it,
+    // up to a closing panel tag, is its content.
+    for (XElement* const* next = found + 1; next != end; ++next) {
+      if ((*next)->isEndingElement() && nameOf(*next) == "panel")
+        break;
+      if (XElement* made = build(*next))
+        panel_->addElement(made);
+    }
+  }
+  if (inOrder_.size() > mostElements)
+    throw PanelError("the panel has more than " + std::to_string(mostElements) + " elements");
+
+  for (XElement* element : inOrder_) {
+    if (wholeNumberOf(element, "row", farthestCell) == 0 ||
+        wholeNumberOf(element, "col", farthestCell) == 0)
+      throw PanelError(described(element) + ": rows and columns count from 1");
+    if (dynamic_cast<EntryElement*>(element) || dynamic_cast<ButtonElement*>(element))
+      focusable_.push_back(element);
+    auto* button = dynamic_cast<ButtonElement*>(element);
+    if (button && !okButton_ && button->action() == ButtonElement::Action::ok) {
+      okButton_ = button;
+      okButton_->setDefault();
+    }
+  }
+  focus_ = focusable_.size();
+}
+
+PanelHost::~PanelHost() {
+  for (const auto& element : owned_)
+    element->erase(&canvas_);
+}
+
+XElement* PanelHost::build(XElement* source) {
+  if (source->isEndingElement())
+    return nullptr; // the host's kinds know where they end
+  const std::string name = nameOf(source);
+  auto* compound = dynamic_cast<XCompoundElement*>(source);
+  std::unique_ptr<XElement> made;
+  if (name == "entry")
+    made = std::make_unique<EntryElement>(source);
+  else if (name == "button")
+    made = std::make_unique<ButtonElement>(source, static_cast<ButtonListener*>(this));
+  else if (compound || name == "group")
+    made = std::make_unique<GroupElement>(source);
+  else
+    made = std::make_unique<TextElement>(source);
+  XElement* element = made.get();
+  owned_.push_back(std::move(made));
+  inOrder_.push_back(element);
+  if (auto* group = dynamic_cast<GroupElement*>(element); group && compound)
+    buildChildren(compound, group);
+  return element;
+}
+
+void PanelHost::buildChildren(XCompoundElement* source, GroupElement* into) {
+  for (XElement* child : *source->allElements()) {
+    XElement* made = build(child);
+    if (!made)
+      continue;
+    into->addElement(made);
+    // An entry or button that encloses elements holds none of them: they
+    // follow it.
+    auto* compound = dynamic_cast<XCompoundElement*>(child);
+    if (compound && !dynamic_cast<GroupElement*>(made))
+      buildChildren(compound, into);
+  }
+}
+
+void PanelHost::start() {
+  panel_->restoreCurrentValue();
+  layout();
+  for (XElement* element : inOrder_)
+    if (attributeOf(element, "disabled"))
+      element->disable();
+  moveFocus(+1);
+}
+
+void PanelHost::layout() {
+  columns_ = rows_ = 0;
+  unsigned long lastRow = 0;
+  for (std::size_t i = 0; i < inOrder_.size(); ++i) {
+    XElement* element = inOrder_[i];
+    const unsigned long width = dynamic_cast<HostElement*>(element)->cellWidth();
+    if (width == 0)
+      continue;
+    const long row = wholeNumberOf(element, "row", farthestCell);
+    const long column = wholeNumberOf(element, "col", farthestCell);
+    unsigned long placedRow = lastRow + 1;
+    if (row > 0)
+      placedRow = static_cast<unsigned long>(row);
+    else if (column > 0 && lastRow > 0)
+      placedRow = lastRow;
+    const unsigned long placedColumn = column > 0 ? static_cast<unsigned long>(column) : 1;
+    element->draw(&canvas_, i + 1, 0, placedColumn, placedRow, width, 1);
+    lastRow = placedRow;
+    columns_ = std::max(columns_, placedColumn + width - 1);
+    rows_ = std::max(rows_, placedRow);
+  }
+}
+
+void PanelHost::redraw() {
+  // New windows start enabled; the elements that were disabled stay so.
+  std::vector<XElement*> disabled;
+  for (XElement* element : inOrder_) {
+    if (!dynamic_cast<HostElement*>(element)->isEnabled())
+      disabled.push_back(element);
+    element->erase(&canvas_);
+  }
+  layout();
+  for (XElement* element : disabled)
+    element->XElement::disable(); // its own windows; the flags already say so
+}
+
+void PanelHost::enableGroup(const std::string& group, bool enable) {
+  panel_->doAction(enable ? enableAction : disableAction, IString("group"), IString(group));
+  XElement* current = focused();
+  if (!current || !dynamic_cast<HostElement*>(current)->isEnabled())
+    moveFocus(+1);
+}
+
+XElement* PanelHost::focused() const noexcept {
+  return focus_ < focusable_.size() ? focusable_[focus_] : nullptr;
+}
+
+EntryElement* PanelHost::focusedEntry() const {
+  return dynamic_cast<EntryElement*>(focused());
+}
+
+bool PanelHost::moveFocus(int step) {
+  const std::size_t count = focusable_.size();
+  if (XElement* current = focused())
+    clearFocusOf(current);
+  if (count == 0)
+    return false;
+  // From no focus, +1 starts at the first element and -1 at the last.
+  const std::size_t from = focus_ < count ? focus_ : (step > 0 ? count - 1 : 0);
+  for (std::size_t k = 1; k <= count; ++k) {
+    const std::size_t i = step > 0 ? (from + k) % count : (from + count - k % count) % count;
+    if (focusable_[i]->setFocus()) {
+      focus_ = i;
+      return true;
+    }
+  }
+  focus_ = count;
+  return false;
+}
+
+void PanelHost::focusOn(std::size_t index) {
+  if (XElement* current = focused())
+    clearFocusOf(current);
+  focus_ = focusable_[index]->setFocus() ? index : focusable_.size();
+}
+
+PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char character,
+                                        IKeyboardEvent::VirtualKey key) {
+  pending_ = Outcome::carryOn;
+  status_.clear();
+  const bool control =
+      (flags & IKeyboardEvent::characterFlag) && (flags & IKeyboardEvent::ctrlFlag);
+  if (control && (character | 0x20) == 'c')
+    return Outcome::interrupted;
+  if (control && (character | 0x20) == 'l')
+    return Outcome::repaint;
+  const bool isVirtual = flags & IKeyboardEvent::virtualKeyFlag;
+  if (isVirtual) {
+    switch (key) {
+    case IKeyboardEvent::escape:
+      return Outcome::escaped;
+    case IKeyboardEvent::f10:
+      if (okButton_ && okButton_->window()) {
+        // As the window system would send it: a command for the default button.
+        ICommandEvent command(okButton_->windowId());
+        if (panel_->processCommandEvent(command))
+          return pending_;
+      }
+      tryToFinish();
+      return pending_;
+    case IKeyboardEvent::tab:
+    case IKeyboardEvent::down:
+      moveFocus(+1);
+      return Outcome::carryOn;
+    case IKeyboardEvent::backTab:
+    case IKeyboardEvent::up:
+      moveFocus(-1);
+      return Outcome::carryOn;
+    default:
+      break;
+    }
+  }
+  XElement* target = focused();
+  IWindow* window = target ? keyWindowOf(target) : nullptr;
+  if (!window)
+    return Outcome::carryOn;
+  IKeyboardEvent event = IKeyboardEvent::fromParts(window, flags, character, key, 0);
+  if (panel_->processKeyboardEvent(event)) {
+    if (pending_ != Outcome::carryOn)
+      return pending_;
+    EntryElement* entry = focusedEntry();
+    if (entry && entry->lastKeyRefused()) {
+      status_ = "Key refused: " + (entry->isBound() ? entry->fieldName() + " " : "") + "must be " +
+                entry->rule();
+      return Outcome::refused;
+    }
+    return pending_;
+  }
+  if (isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter))
+    moveFocus(+1);
+  return pending_;
+}
+
+void PanelHost::buttonPressed(ButtonElement& button) {
+  if (button.enables())
+    enableGroup(*button.enables(), true);
+  if (button.disables())
+    enableGroup(*button.disables(), false);
+  switch (button.action()) {
+  case ButtonElement::Action::ok:
+    tryToFinish();
+    return;
+  case ButtonElement::Action::cancel:
+    pending_ = Outcome::cancelled;
+    return;
+  case ButtonElement::Action::none:
+    break;
+  }
+  if (!button.procedure().empty())
+    runProcedure(button);
+}
+
+void PanelHost::tryToFinish() {
+  std::vector<Problem> found = problems();
+  if (found.empty()) {
+    pending_ = Outcome::finished;
+    return;
+  }
+  status_ = found.front().name + ": " + found.front().reason;
+  if (found.size() > 1)
+    status_ += " (and " + std::to_string(found.size() - 1) + " more)";
+  auto at = std::find(focusable_.begin(), focusable_.end(), found.front().entry);
+  if (at != focusable_.end())
+    focusOn(static_cast<std::size_t>(at - focusable_.begin()));
+}
+
+std::vector<PanelHost::Problem> PanelHost::problems() {
+  std::vector<Problem> found;
+  for (XElement* element : inOrder_) {
+    auto* entry = dynamic_cast<EntryElement*>(element);
+    if (!entry || !entry->isEnabled())
+      continue;
+    std::string reason = entry->hasBlankRequiredFields() ? "is required" : entry->finishedProblem();
+    if (reason.empty())
+      continue;
+    std::string name =
+        entry->isBound() ? entry->fieldName() : "row " + std::to_string(entry->startingRow());
+    found.push_back(Problem{std::move(name), std::move(reason), entry});
+  }
+  return found;
+}
+
+std::vector<std::string> PanelHost::fieldNames() {
+  std::vector<std::string> names;
+  for (XElement* element : inOrder_) {
+    auto* entry = dynamic_cast<EntryElement*>(element);
+    if (entry && entry->isBound() &&
+        std::find(names.begin(), names.end(), entry->fieldName()) == names.end())
+      names.push_back(entry->fieldName());
+  }
+  return names;
+}
+
+NamedValues PanelHost::savedValues() {
+  panel_->saveCurrentValue();
+  NamedValues values;
+  for (std::string& name : fieldNames()) {
+    VariableMap::Cursor cursor(*variables_);
+    std::string value;
+    if (variables_->locateElementWithKey(IString(name), cursor))
+      value = variables_->elementAt(cursor).value().toStdString();
+    values.emplace_back(std::move(name), std::move(value));
+  }
+  return values;
+}
+
+std::string PanelHost::procedurePath(const std::string& name) const {
+  if (name.empty() || name[0] == '/' || panelFolder_.empty())
+    return name;
+  std::string beside = panelFolder_ + "/" + name;
+  return ::access(beside.c_str(), R_OK) == 0 ? beside : name;
+}
+
+void PanelHost::addMessages(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    messages_.push_back(printable(text.substr(at, end - at)));
+    at = end + 1;
+  }
+  if (messages_.size() > keptMessages)
+    messages_.erase(messages_.begin(),
+                    messages_.begin() + static_cast<long>(messages_.size() - keptMessages));
+}
+
+void PanelHost::runProcedure(ButtonElement& button) {
+  // The procedure sees what the fields hold now. The names it sets are taken
+  // out of the map, since callRexx gives values only to names the map lacks.
+  panel_->saveCurrentValue();
+  std::vector<XVariable> setAside;
+  for (const std::string& name : wordsOf(button.sets())) {
+    VariableMap::Cursor cursor(*variables_);
+    if (variables_->locateElementWithKey(IString(name), cursor)) {
+      setAside.push_back(variables_->elementAt(cursor));
+      variables_->removeAt(cursor);
+    }
+  }
+
+  IString result;
+  const std::string& procedure = button.procedure();
+  CapturedCall call = callRexxCaptured(IString(procedurePath(procedure)),
+                                       IString(button.arguments()), &result, variables_);
+  addMessages(call.written);
+  const bool ran = call.problem.empty() && call.returned == 0;
+  if (!call.problem.empty())
+    status_ = "Cannot run " + procedure + ": " + call.problem;
+  else if (call.returned != 0)
+    status_ = procedure + " failed: " + rexxFailure(call.returned);
+  else
+    addMessages(procedure + " returned: " + printable(result.toStdString()));
+  if (!ran) {
+    addMessages(status_);
+    // Nothing the procedure did not give stays changed.
+    for (XVariable& old : setAside) {
+      VariableMap::Cursor cursor(*variables_);
+      if (variables_->locateElementWithKey(KeyOpsVariableMap<XVariable, IString>::key(old), cursor))
+        variables_->elementAt(cursor).setValue(old.value());
+      else
+        variables_->add(old);
+    }
+  }
+  panel_->restoreCurrentValue();
+  redraw();
+}
+
+} // namespace scrpanel::tools::run

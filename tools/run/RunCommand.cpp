@@ -1,0 +1,314 @@
+// scrpanel run: shows the first panel of a file in the terminal, lets the
+// user fill it in, and writes the values for a script to read.
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "PanelTree.h"
+#include "VariableOptions.h"
+#include "run/PanelHost.h"
+#include "run/TerminalView.h"
+#include "run/ValueOutput.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace scrpanel::tools {
+
+namespace {
+
+using run::NamedValues;
+using run::PanelHost;
+
+enum RunStatus : int {
+  runFinished = 0,
+  runCancelled = 1, // Cancel, or in batch mode values that are refused
+  runUsage = 2,     // a wrong command line, a file or terminal that cannot be used
+  runInterrupted = 130,
+  runEscaped = 255,
+};
+
+constexpr const char* usageText =
+    "usage: scrpanel run [OPTIONS] FILE\n"
+    "\n"
+    "Shows the first panel of FILE (or FILE.SCR) in the terminal and lets you fill\n"
+    "it in. On OK the values are written to standard output as NAME='VALUE' lines\n"
+    "that a POSIX shell can eval; nothing is written on Cancel or Esc. The screen is\n"
+    "drawn on /dev/tty, so eval \"$(scrpanel run form.SCR)\" works.\n"
+    "\n"
+    "  --var NAME=VALUE  give a variable a value before the panel is shown\n"
+    "  --vars FILE       give variables values from a file of NAME=VALUE lines\n"
+    "  --enable GROUP    enable the elements with group=GROUP\n"
+    "  --disable GROUP   disable them\n"
+    "  --json            write one JSON object instead\n"
+    "  --output-fd N     write the values to descriptor N instead of standard output\n"
+    "  --batch           no terminal: judge the values as they are and write them,\n"
+    "                    or write NAME: reason lines on standard error\n"
+    "  -h, --help        show this help\n"
+    "\n"
+    "Keys: Tab, Shift-Tab, Up and Down move between fields; Left, Right, Home, End,\n"
+    "Backspace and Delete edit; Ctrl-U clears a field; Enter moves on or presses a\n"
+    "button; F10 or the OK button finishes; Esc ends without values; Ctrl-L repaints.\n"
+    "\n"
+    "Exit status: 0 OK, 1 Cancel (or refused values with --batch), 2 a wrong command\n"
+    "line or a file or terminal that cannot be used, 130 Ctrl-C, 255 Esc.\n";
+
+struct RunOptions {
+  bool help = false;
+  bool batch = false;
+  bool json = false;
+  int outputFd = STDOUT_FILENO;
+  VariableOptions variables;
+  std::vector<std::pair<std::string, bool>> groups; // name, enable
+  std::string input;
+};
+
+bool wholeNumber(const std::string& text, int* value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *value = std::stoi(text);
+  return true;
+}
+
+std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments) {
+  RunOptions options;
+  bool haveInput = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      if (haveInput) {
+        reportError("run", "more than one FILE given: '" + options.input + "' and '" + word + "'");
+        return std::nullopt;
+      }
+      options.input = word;
+      haveInput = true;
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string problem;
+    if (options.variables.take(arguments, &i, &problem)) {
+      if (!problem.empty()) {
+        reportError("run", problem);
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      options.help = true;
+      return options;
+    }
+    if (word == "--batch") {
+      options.batch = true;
+      continue;
+    }
+    if (word == "--json") {
+      options.json = true;
+      continue;
+    }
+    // The options with a value, as "--name VALUE" or "--name=VALUE".
+    std::string name = word, value;
+    const std::size_t equals = word.find('=');
+    const bool joined = word.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (joined) {
+      name = word.substr(0, equals);
+      value = word.substr(equals + 1);
+    }
+    if (name != "--output-fd" && name != "--enable" && name != "--disable") {
+      reportError("run", "unknown option '" + word + "' (see 'scrpanel run --help')");
+      return std::nullopt;
+    }
+    if (!joined) {
+      if (i + 1 == arguments.size()) {
+        reportError("run", "option '" + name + "' needs a value");
+        return std::nullopt;
+      }
+      value = arguments[++i];
+    }
+    if (name == "--output-fd") {
+      if (!wholeNumber(value, &options.outputFd)) {
+        reportError("run", "--output-fd needs a descriptor number, not '" + value + "'");
+        return std::nullopt;
+      }
+    } else {
+      options.groups.emplace_back(value, name == "--enable");
+    }
+  }
+  if (!options.help && !haveInput) {
+    reportError("run", "no FILE given (usage: scrpanel run [OPTIONS] FILE)");
+    return std::nullopt;
+  }
+  return options;
+}
+
+// "" when the descriptor is open for writing, else what is wrong with it.
+std::string outputFdProblem(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0)
+    return "descriptor " + std::to_string(fd) + " is not open";
+  if ((flags & O_ACCMODE) == O_RDONLY)
+    return "descriptor " + std::to_string(fd) + " is not open for writing";
+  return "";
+}
+
+// "" when everything was written, else why not.
+std::string writeAll(int fd, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return std::strerror(n < 0 ? errno : EIO);
+    written += static_cast<std::size_t>(n);
+  }
+  return "";
+}
+
+int writeValues(const RunOptions& options, const NamedValues& values) {
+  if (!options.json) {
+    for (const auto& [name, value] : values) {
+      if (value.find('\0') != std::string::npos) {
+        reportError("run",
+                    "the value of " + name +
+                        " holds a NUL byte, which a shell variable cannot hold (use --json)");
+        return runUsage;
+      }
+    }
+  }
+  const std::string text = options.json ? run::jsonObject(values) : run::shellAssignments(values);
+  // A reader that went away is an error to report, not a signal to die of.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::string problem = writeAll(options.outputFd, text); !problem.empty()) {
+    reportError("run", "cannot write the values to descriptor " + std::to_string(options.outputFd) +
+                           ": " + problem);
+    return runUsage;
+  }
+  return runFinished;
+}
+
+int runBatch(const RunOptions& options, PanelHost& host) {
+  std::vector<PanelHost::Problem> problems = host.problems();
+  if (!problems.empty()) {
+    std::string lines;
+    for (const PanelHost::Problem& problem : problems)
+      lines += problem.name + ": " + problem.reason + "\n";
+    std::cerr << lines << std::flush;
+    return runCancelled;
+  }
+  return writeValues(options, host.savedValues());
+}
+
+int runInTerminal(const RunOptions& options, PanelHost& host) {
+  PanelHost::Outcome outcome = PanelHost::Outcome::carryOn;
+  int signalNumber = 0;
+  {
+    run::TerminalView view;
+    while (outcome == PanelHost::Outcome::carryOn) {
+      view.show(host);
+      run::TerminalView::Input input = view.read();
+      switch (input.kind) {
+      case run::TerminalView::Input::key:
+        switch (outcome = host.handleKey(input.flags, input.character, input.virtualKey)) {
+        case PanelHost::Outcome::refused:
+          view.alert();
+          outcome = PanelHost::Outcome::carryOn;
+          break;
+        case PanelHost::Outcome::repaint:
+          view.repaintAll();
+          outcome = PanelHost::Outcome::carryOn;
+          break;
+        default:
+          break;
+        }
+        break;
+      case run::TerminalView::Input::resize:
+        break;
+      case run::TerminalView::Input::signal:
+        signalNumber = input.signalNumber;
+        outcome = PanelHost::Outcome::interrupted;
+        break;
+      case run::TerminalView::Input::lost:
+        throw run::TerminalError("lost the terminal");
+      }
+    }
+  } // the terminal is restored before anything is written
+  switch (outcome) {
+  case PanelHost::Outcome::finished:
+    return writeValues(options, host.savedValues());
+  case PanelHost::Outcome::cancelled:
+    return runCancelled;
+  case PanelHost::Outcome::escaped:
+    return runEscaped;
+  default:
+    return signalNumber && signalNumber != SIGINT ? 128 + signalNumber : runInterrupted;
+  }
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int runPanel(const RunOptions& options) {
+  std::string opened;
+  if (std::string problem = panelFileProblem(options.input, &opened); !problem.empty()) {
+    reportError("run", "cannot open " + problem);
+    return runUsage;
+  }
+  if (std::string problem = outputFdProblem(options.outputFd); !problem.empty()) {
+    reportError("run", "--output-fd: " + problem);
+    return runUsage;
+  }
+  VariableMap variables;
+  options.variables.fill(&variables);
+
+  std::unique_ptr<PanelTree> tree = PanelTree::read(IString(opened), true, &variables);
+  std::optional<PanelHost> host;
+  try {
+    host.emplace(tree.get(), &variables, folderOf(opened));
+    if (!options.json) {
+      for (const std::string& name : host->fieldNames())
+        if (!run::isShellName(name))
+          throw run::PanelError("the field name '" + name +
+                                "' cannot be a shell variable's name (use --json)");
+    }
+    host->start();
+  } catch (const run::PanelError& error) {
+    reportError("run", opened + ": " + error.what());
+    return runUsage;
+  }
+  for (const auto& [group, enable] : options.groups)
+    host->enableGroup(group, enable);
+  return options.batch ? runBatch(options, *host) : runInTerminal(options, *host);
+}
+
+} // namespace
+
+int runCommand(const std::vector<std::string>& arguments) {
+  std::optional<RunOptions> options = parseOptions(arguments);
+  if (!options)
+    return runUsage;
+  if (options->help) {
+    std::cout << usageText;
+    return runFinished;
+  }
+  // Status 1 means Cancel here, so no failure may leave with it.
+  try {
+    return runPanel(*options);
+  } catch (const std::exception& error) {
+    reportError("run", error.what());
+    return runUsage;
+  }
+}
+
+} // namespace scrpanel::tools

@@ -1,0 +1,66 @@
+// TerminalView: shows a PanelHost on the terminal with curses and reads its
+// keys. The screen is the terminal itself (/dev/tty), never standard output,
+// so the values a script reads from standard output stay apart from it.
+//
+// Screen: the panel in a frame with its title, what procedures wrote below
+// it, then a status line and a line of key help. A panel larger than the
+// terminal is cut, scrolls to keep the focused field in view, and the last
+// line says by how much it is too large.
+#ifndef SCRPANEL_TOOLS_RUN_TERMINALVIEW_H
+#define SCRPANEL_TOOLS_RUN_TERMINALVIEW_H
+
+#include "run/PanelHost.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+struct screen;
+
+namespace scrpanel::tools::run {
+
+// No terminal, or one that curses cannot drive.
+class TerminalError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class TerminalView {
+public:
+  struct Input {
+    enum Kind { key, resize, signal, lost } kind = key;
+    unsigned short flags = 0; // as an IKeyboardEvent's key flags
+    unsigned char character = 0;
+    IKeyboardEvent::VirtualKey virtualKey = IKeyboardEvent::noKey;
+    int signalNumber = 0; // for kind signal: SIGINT, SIGTERM, SIGHUP or SIGQUIT
+  };
+
+  // Opens /dev/tty and starts curses on it in raw mode with a short escape
+  // delay. Throws TerminalError, with the terminal left as it was.
+  TerminalView();
+  TerminalView(const TerminalView&) = delete;
+  TerminalView& operator=(const TerminalView&) = delete;
+  // Ends curses: the terminal is as it was before.
+  ~TerminalView();
+
+  void show(PanelHost& host);
+  // Waits for the next key, a resize, a signal or the loss of the terminal.
+  Input read();
+  void alert();
+  // The next show draws every cell again.
+  void repaintAll();
+
+private:
+  void end() noexcept;
+
+  int terminal_ = -1;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+  ::screen* screen_ = nullptr;
+  bool utf8_ = false;
+  long rowOffset_ = 0, columnOffset_ = 0;
+};
+
+} // namespace scrpanel::tools::run
+
+#endif

@@ -1,0 +1,152 @@
+#include "run/ValueOutput.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace scrpanel::tools::run {
+
+namespace {
+
+bool isAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void appendUnicodeEscape(std::string* out, std::uint32_t unit) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(unit));
+  out->append(buffer);
+}
+
+// The code point of the well-formed UTF-8 sequence at s[at] and its length,
+// or 0 for a byte that starts none (overlong forms, surrogates and values
+// beyond U+10FFFF are not well formed).
+std::size_t utf8Sequence(std::string_view s, std::size_t at, std::uint32_t* codePoint) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length;
+  std::uint32_t value, minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > s.size())
+    return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80)
+      return 0;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  *codePoint = value;
+  return length;
+}
+
+} // namespace
+
+bool isShellName(std::string_view name) {
+  if (name.empty() || !(isAsciiLetter(name[0]) || name[0] == '_'))
+    return false;
+  for (char c : name)
+    if (!(isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return true;
+}
+
+std::string shellQuoted(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '\'';
+  for (char c : value) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+std::string jsonString(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (std::size_t i = 0; i < value.size();) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x80) {
+      std::uint32_t codePoint = c; // a stray byte: the character of its number
+      std::size_t length = utf8Sequence(value, i, &codePoint);
+      i += length ? length : 1;
+      if (codePoint >= 0x10000) {
+        codePoint -= 0x10000;
+        appendUnicodeEscape(&out, 0xD800 + (codePoint >> 10));
+        appendUnicodeEscape(&out, 0xDC00 + (codePoint & 0x3FF));
+      } else {
+        appendUnicodeEscape(&out, codePoint);
+      }
+      continue;
+    }
+    ++i;
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (c < 0x20 || c == 0x7F)
+        appendUnicodeEscape(&out, c);
+      else
+        out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string shellAssignments(const NamedValues& values) {
+  std::string out;
+  for (const auto& [name, value] : values) {
+    out += name;
+    out += '=';
+    out += shellQuoted(value);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string jsonObject(const NamedValues& values) {
+  std::string out = "{";
+  for (const auto& [name, value] : values) {
+    if (out.size() > 1)
+      out += ',';
+    out += jsonString(name);
+    out += ':';
+    out += jsonString(value);
+  }
+  out += "}\n";
+  return out;
+}
+
+} // namespace scrpanel::tools::run

@@ -1,0 +1,42 @@
+// How `scrpanel run` hands values to its caller: NAME=VALUE lines that a
+// POSIX shell can eval, or one JSON object.
+#ifndef SCRPANEL_TOOLS_RUN_VALUEOUTPUT_H
+#define SCRPANEL_TOOLS_RUN_VALUEOUTPUT_H
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace scrpanel::tools::run {
+
+// Names and values in the order they are written.
+using NamedValues = std::vector<std::pair<std::string, std::string>>;
+
+// True for a name a shell can assign to: a letter or underscore, then
+// letters, digits and underscores (ASCII only).
+bool isShellName(std::string_view name);
+
+// The value in single quotes, each single quote written as '\''. Every byte
+// stands for itself, so eval gives back exactly the value, blanks, newlines
+// and an empty value included. A NUL byte cannot be held by a shell
+// variable; check with std::string_view::find first.
+std::string shellQuoted(std::string_view value);
+
+// The value as a JSON string, quotes included, in ASCII only: the two
+// characters JSON reserves and every control character escaped, and every
+// character above 127 written as \uXXXX (a pair of them beyond U+FFFF). A
+// byte that is not part of a well-formed UTF-8 sequence stands for the
+// character of the same number (as in ISO 8859-1), so every value gives
+// valid JSON.
+std::string jsonString(std::string_view value);
+
+// NAME='VALUE' lines, each ending in a line feed. The names must satisfy
+// isShellName.
+std::string shellAssignments(const NamedValues& values);
+// {"NAME":"VALUE",...} and a line feed.
+std::string jsonObject(const NamedValues& values);
+
+} // namespace scrpanel::tools::run
+
+#endif
