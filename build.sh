@@ -81,21 +81,23 @@ command=${1:-}
 case "$command" in
 demo)
   install_missing
-  configure_and_build build/release -DSCRPANEL_BUILD_TESTS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF
-  ./build/release/tools/scrpanel dump examples/address.SCR
+  configure_and_build build/demo -DSCRPANEL_BUILD_TESTS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF
+  ./build/demo/tools/scrpanel dump examples/address.SCR
   ;;
 test)
   install_missing
-  configure_and_build build/release -DSCRPANEL_WERROR=ON
+  configure_and_build build/release -DSCRPANEL_WERROR=ON -DSCRPANEL_BUILD_TESTS=ON \
+    -DSCRPANEL_BUILD_TOOLS=ON -DSCRPANEL_BUILD_BENCHMARKS=ON
   run_ctest build/release
 
   # A debug build, so that the assertions on callers' errors run too.
   configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DSCRPANEL_WERROR=ON \
-    -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_BENCHMARKS=OFF
+    -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_TESTS=ON -DSCRPANEL_BUILD_TOOLS=ON \
+    -DSCRPANEL_BUILD_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 
-  configure_and_build build/tsan -DSCRPANEL_SANITIZE=thread -DSCRPANEL_BUILD_BENCHMARKS=OFF \
-    -DSCRPANEL_BUILD_TOOLS=OFF
+  configure_and_build build/tsan -DSCRPANEL_SANITIZE=thread -DSCRPANEL_BUILD_TESTS=ON \
+    -DSCRPANEL_BUILD_BENCHMARKS=OFF -DSCRPANEL_BUILD_TOOLS=OFF
   TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan -L 'diag|platform'
 
   run_valgrind build/release
