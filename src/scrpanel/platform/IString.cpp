@@ -46,34 +46,7 @@ struct CharacterSet {
 
 IString::IString(const char* text) : IString(text, text ? std::strlen(text) : 0) {}
 
-IString::IString(const char* data, std::size_t length) {
-  setInlineLength(0);
-  assign(data, length);
-}
-
 IString::IString(char character) : IString(&character, 1) {}
-
-IString::IString(const IString& other) : IString(other.data(), other.length()) {}
-
-IString::IString(IString&& other) noexcept {
-  std::memcpy(storage_, other.storage_, sizeof storage_);
-  other.setInlineLength(0);
-}
-
-IString& IString::operator=(const IString& other) {
-  if (this != &other)
-    assign(other.data(), other.length());
-  return *this;
-}
-
-IString& IString::operator=(IString&& other) noexcept {
-  if (this != &other) {
-    release();
-    std::memcpy(storage_, other.storage_, sizeof storage_);
-    other.setInlineLength(0);
-  }
-  return *this;
-}
 
 std::size_t IString::capacity() const noexcept {
   if (!isHeap())
@@ -427,14 +400,6 @@ IString& IString::convertToDecimal(unsigned base) {
   }
   *this = IString(decimal);
   return *this;
-}
-
-int IString::compare(const IString& other) const noexcept {
-  std::size_t a = length(), b = other.length();
-  int result = std::memcmp(data(), other.data(), std::min(a, b));
-  if (result == 0)
-    return a == b ? 0 : (a < b ? -1 : 1);
-  return result < 0 ? -1 : 1;
 }
 
 IString IString::lineFrom(std::istream& input, char delimiter) {

@@ -25,16 +25,53 @@ public:
   IString() noexcept { setInlineLength(0); }
   // A null pointer gives the empty string.
   IString(const char* text);
-  IString(const char* data, std::size_t length);
+  // Short texts, the common case, are copied here without a call.
+  IString(const char* data, std::size_t length) {
+    if (length <= inlineCapacity) {
+      if (length)
+        std::memcpy(storage_, data, length);
+      setInlineLength(length);
+    } else {
+      setInlineLength(0);
+      assign(data, length);
+    }
+  }
   IString(char character);
   IString(const std::string& text) : IString(text.data(), text.size()) {}
   explicit IString(std::string_view text) : IString(text.data(), text.size()) {}
-  IString(const IString& other);
-  IString(IString&& other) noexcept;
-  ~IString() { release(); }
+  IString(const IString& other) {
+    if (other.isHeap()) {
+      setInlineLength(0);
+      assign(other.heapPointer(), other.heapLength());
+    } else {
+      std::memcpy(storage_, other.storage_, sizeof storage_);
+    }
+  }
+  IString(IString&& other) noexcept {
+    std::memcpy(storage_, other.storage_, sizeof storage_);
+    other.setInlineLength(0);
+  }
+  ~IString() {
+    if (isHeap())
+      release();
+  }
 
-  IString& operator=(const IString& other);
-  IString& operator=(IString&& other) noexcept;
+  IString& operator=(const IString& other) {
+    if (!isHeap() && !other.isHeap())
+      std::memcpy(storage_, other.storage_, sizeof storage_);
+    else if (this != &other)
+      assign(other.data(), other.length());
+    return *this;
+  }
+  IString& operator=(IString&& other) noexcept {
+    if (this != &other) {
+      if (isHeap())
+        release();
+      std::memcpy(storage_, other.storage_, sizeof storage_);
+      other.setInlineLength(0);
+    }
+    return *this;
+  }
 
   std::size_t length() const noexcept { return isHeap() ? heapLength() : inlineLength(); }
   // Always zero-terminated; the string itself may hold further NUL bytes.
@@ -96,7 +133,13 @@ public:
   IString& b2d();
 
   // 0 when equal, 1 when this string is greater, -1 when it is less.
-  int compare(const IString& other) const noexcept;
+  int compare(const IString& other) const noexcept {
+    std::size_t a = length(), b = other.length();
+    int result = std::memcmp(data(), other.data(), a < b ? a : b);
+    if (result == 0)
+      return a == b ? 0 : (a < b ? -1 : 1);
+    return result < 0 ? -1 : 1;
+  }
 
   // Reads up to `delimiter`, which is consumed and not kept. When nothing is
   // left the result is empty and the stream is failed.
