@@ -20,7 +20,8 @@
 // --- Counting allocator ------------------------------------------------------
 //
 // Counts the heap the program holds while `counting` is on: the usable size
-// of each block plus the word glibc keeps in front of it.
+// of each block plus the word glibc keeps in front of it. Every form of
+// operator new is replaced, the over-aligned ones included.
 
 namespace {
 
@@ -32,15 +33,29 @@ inline std::size_t footprint(void* block) {
   return malloc_usable_size(block) + sizeof(void*);
 }
 
-void* allocate(std::size_t size) {
-  void* block = std::malloc(size ? size : 1);
-  if (!block)
-    throw std::bad_alloc();
+void counted(void* block) {
   if (counting) {
     heapInUse += footprint(block);
     if (heapInUse > heapPeak)
       heapPeak = heapInUse;
   }
+}
+
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block)
+    throw std::bad_alloc();
+  counted(block);
+  return block;
+}
+
+// Over-aligned blocks (the library's element slabs) count the same way.
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+  std::size_t align = static_cast<std::size_t>(alignment);
+  void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (!block)
+    throw std::bad_alloc();
+  counted(block);
   return block;
 }
 
@@ -82,6 +97,24 @@ void operator delete(void* block, std::size_t) noexcept {
   release(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
+  release(block);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocateAligned(size, alignment);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+  release(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
   release(block);
 }
 

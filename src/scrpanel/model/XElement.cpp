@@ -1,8 +1,182 @@
 #include "scrpanel/model/XElement.h"
 
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define SCRPANEL_HAVE_VALGRIND_H 1
+#endif
+#endif
+
+// Under AddressSanitizer every element stays a heap block of its own, so
+// that a leaked or twice-deleted element is still reported as such.
+#if defined(__SANITIZE_ADDRESS__)
+#define SCRPANEL_ELEMENT_SLABS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCRPANEL_ELEMENT_SLABS 0
+#endif
+#endif
+#ifndef SCRPANEL_ELEMENT_SLABS
+#define SCRPANEL_ELEMENT_SLABS 1
+#endif
+
+namespace {
+
+// Slabs of element slots. A slab is aligned to its own size, so that a slot
+// finds its slab by masking its address. Each slab keeps its free slots and
+// a count of those in use; slabs with a free slot are on a list, and a slab
+// that empties is given back, except for one kept in reserve so that an
+// element made and deleted in a loop does not make and free a slab each time.
+// One lock guards it all: an element may be deleted on another thread than
+// the one that made it.
+class ElementSlabs {
+public:
+  static constexpr std::size_t slotSize = sizeof(XElement);
+  static constexpr std::size_t slabSize = 64 * 1024;
+
+  constexpr ElementSlabs() noexcept = default;
+
+  void* allocate() {
+    std::lock_guard<std::mutex> hold(lock_);
+    Slab* slab = open_;
+    if (!slab) {
+      slab = spare_ ? spare_ : newSlab();
+      spare_ = nullptr;
+      link(slab);
+    }
+    void* slot;
+    if (slab->free) {
+      slot = slab->free;
+      slab->free = slab->free->next;
+    } else {
+      slot = slab->slots() + slab->handedOut++ * slotSize;
+    }
+    if (++slab->live == slotsPerSlab)
+      unlink(slab);
+    return slot;
+  }
+
+  void release(void* block) noexcept {
+    Slab* slab = slabOf(block);
+    Slab* surplus = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (slab->live == slotsPerSlab)
+        link(slab);
+      auto* slot = static_cast<FreeSlot*>(block);
+      slot->next = slab->free;
+      slab->free = slot;
+      if (--slab->live == 0) {
+        unlink(slab);
+        slab->reset();
+        if (spare_)
+          surplus = slab;
+        else
+          spare_ = slab;
+      }
+    }
+    if (surplus)
+      ::operator delete(surplus, std::align_val_t(slabSize));
+  }
+
+private:
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+  struct Slab {
+    Slab* previous;
+    Slab* next;
+    FreeSlot* free;        // slots given back, reused first
+    std::size_t handedOut; // slots taken from the untouched end so far
+    std::size_t live;      // slots holding an element
+    char* slots() noexcept { return reinterpret_cast<char*>(this) + headerSize; }
+    void reset() noexcept {
+      free = nullptr;
+      handedOut = live = 0;
+    }
+  };
+  static constexpr std::size_t headerSize =
+      (sizeof(Slab) + alignof(XElement) - 1) / alignof(XElement) * alignof(XElement);
+  static constexpr std::size_t slotsPerSlab = (slabSize - headerSize) / slotSize;
+
+  static Slab* slabOf(void* block) noexcept {
+    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
+  }
+
+  static Slab* newSlab() {
+    auto* slab = static_cast<Slab*>(::operator new(slabSize, std::align_val_t(slabSize)));
+    slab->previous = slab->next = nullptr;
+    slab->reset();
+    return slab;
+  }
+
+  // The list of slabs with a free slot.
+  void link(Slab* slab) noexcept {
+    slab->previous = nullptr;
+    slab->next = open_;
+    if (open_)
+      open_->previous = slab;
+    open_ = slab;
+  }
+  void unlink(Slab* slab) noexcept {
+    if (slab->previous)
+      slab->previous->next = slab->next;
+    else
+      open_ = slab->next;
+    if (slab->next)
+      slab->next->previous = slab->previous;
+    slab->previous = slab->next = nullptr;
+  }
+
+  std::mutex lock_;
+  Slab* open_ = nullptr;  // slabs with a free slot
+  Slab* spare_ = nullptr; // an empty slab kept in reserve
+};
+
+// Constant-initialised and never destroyed, so that elements made or
+// deleted by other static objects' constructors and destructors are served.
+static_assert(std::is_trivially_destructible<std::mutex>::value,
+              "the slabs' lock must outlive every static element");
+ElementSlabs slabs;
+
+bool useSlabs() noexcept {
+#if !SCRPANEL_ELEMENT_SLABS
+  return false;
+#elif defined(SCRPANEL_HAVE_VALGRIND_H)
+  // Under valgrind, too, each element is a block the leak check can see.
+  return !RUNNING_ON_VALGRIND;
+#else
+  return true;
+#endif
+}
+
+} // namespace
+
+void* XElement::operator new(std::size_t size) {
+  if (size == ElementSlabs::slotSize && useSlabs())
+    return slabs.allocate();
+  return ::operator new(size);
+}
+
+void XElement::operator delete(void* block, std::size_t size) noexcept {
+  if (!block)
+    return;
+  if (size == ElementSlabs::slotSize && useSlabs())
+    slabs.release(block);
+  else
+    ::operator delete(block);
+}
+
 XElement::~XElement() = default;
 
-void XElement::setName(IString name) { elementName = std::move(name); }
+void XElement::setName(IString name) {
+  elementName = std::move(name);
+}
 
 void XElement::addText(IString text) {
   if (elementText.length() != 0)
@@ -10,8 +184,12 @@ void XElement::addText(IString text) {
   elementText += text;
 }
 
-int XElement::setFocus() { return 0; }
-int XElement::setDefault() { return 0; }
+int XElement::setFocus() {
+  return 0;
+}
+int XElement::setDefault() {
+  return 0;
+}
 
 int XElement::attributeExists(IString name, IString* value, unsigned long) {
   AttributeMap::Cursor cursor(attributes);
@@ -46,7 +224,9 @@ int XElement::addOrReplaceAttribute(IString name, IString value) {
   return attributes.add(XAttribute(std::move(name), std::move(value)));
 }
 
-int XElement::removeAttribute(IString name) { return attributes.removeElementWithKey(name); }
+int XElement::removeAttribute(IString name) {
+  return attributes.removeElementWithKey(name);
+}
 
 void XElement::copyAttributes(AttributeMap* source) {
   for (const XAttribute& attribute : *source)

@@ -18,6 +18,7 @@
 #include "scrpanel/platform/ISequence.h"
 #include "scrpanel/platform/IString.h"
 
+#include <cstddef>
 #include <iosfwd>
 
 class IWindow;
@@ -104,6 +105,13 @@ public:
   virtual void writeDebugInfo(std::ofstream* output);
 
   virtual ~XElement();
+
+  // Elements of exactly this size (plain XElements, and kinds that add no
+  // members) come from shared slabs: a panel file turns into hundreds of
+  // thousands of them, and one heap block each costs both time and memory.
+  // Any other size goes to the ordinary heap. Safe on any thread.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // --- Name, text, flags and cell ----------------------------------------
 
