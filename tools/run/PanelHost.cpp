@@ -424,16 +424,16 @@ void PanelHost::runProcedure(ButtonElement& button) {
     status_ = procedure + " failed: " + rexxFailure(call.returned);
   else
     addMessages(procedure + " returned: " + printable(result.toStdString()));
-  if (!ran) {
+  if (!ran)
     addMessages(status_);
-    // Nothing the procedure did not give stays changed.
-    for (XVariable& old : setAside) {
-      VariableMap::Cursor cursor(*variables_);
-      if (variables_->locateElementWithKey(KeyOpsVariableMap<XVariable, IString>::key(old), cursor))
-        variables_->elementAt(cursor).setValue(old.value());
-      else
-        variables_->add(old);
-    }
+  // What the procedure gave no word for keeps its value, and so does
+  // everything when it did not run.
+  for (XVariable& old : setAside) {
+    VariableMap::Cursor cursor(*variables_);
+    if (!variables_->locateElementWithKey(KeyOpsVariableMap<XVariable, IString>::key(old), cursor))
+      variables_->add(old);
+    else if (!ran || variables_->elementAt(cursor).value().length() == 0)
+      variables_->elementAt(cursor).setValue(old.value());
   }
   panel_->restoreCurrentValue();
   redraw();

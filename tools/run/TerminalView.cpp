@@ -305,21 +305,26 @@ void TerminalView::show(PanelHost& host) {
   const bool fitsAcross = boxWidth <= columns;
   const bool fitsDown = boxHeight <= frameRows;
 
-  // The focused element's cell, in frame coordinates (column c is at x c+1).
+  // Scroll only as far as the focus needs: a field's cursor (or a button)
+  // and the rows around it. Column c of the canvas is at x c+1 in the frame.
   XElement* focused = host.focused();
+  long focusRow = 0, firstColumn = 0, lastColumn = 0;
   if (focused) {
-    const long y = static_cast<long>(focused->startingRow());
-    const long x = static_cast<long>(focused->startingColumn()) + 1;
-    long width = 1;
-    for (const IMultiCellCanvas::Cell& cell : host.canvas().cells())
-      if (cell.column == focused->startingColumn() && cell.row == focused->startingRow())
-        width = static_cast<long>(cell.columnSpan);
-    scrollToShow(&rowOffset_, y - 1, y + 1, frameRows, boxHeight);
-    scrollToShow(&columnOffset_, x - 1, x + width, columns, boxWidth);
-  } else {
-    scrollToShow(&rowOffset_, 0, 0, frameRows, boxHeight);
-    scrollToShow(&columnOffset_, 0, 0, columns, boxWidth);
+    focusRow = static_cast<long>(focused->startingRow());
+    firstColumn = static_cast<long>(focused->startingColumn()) + 1;
+    lastColumn = firstColumn;
+    if (auto* entry = dynamic_cast<EntryElement*>(focused)) {
+      unsigned long caret = 0;
+      for (const IMultiCellCanvas::Cell& cell : host.canvas().cells())
+        if (cell.window == entry->window())
+          entry->shownText(cell.columnSpan, &caret);
+      firstColumn = lastColumn = firstColumn + static_cast<long>(caret);
+    } else if (auto* button = dynamic_cast<ButtonElement*>(focused)) {
+      lastColumn = firstColumn + static_cast<long>(button->cellWidth()) - 1;
+    }
   }
+  scrollToShow(&rowOffset_, std::max(0L, focusRow - 1), focusRow + 1, frameRows, boxHeight);
+  scrollToShow(&columnOffset_, std::max(0L, firstColumn - 1), lastColumn + 1, columns, boxWidth);
   const int top = static_cast<int>(-rowOffset_);
   const int left =
       fitsAcross ? static_cast<int>((columns - boxWidth) / 2) : static_cast<int>(-columnOffset_);
@@ -386,15 +391,28 @@ void TerminalView::show(PanelHost& host) {
   if (lines >= 2)
     screen.text(lines - 2, 0, status, columns, A_BOLD);
   if (!fitsAcross || !fitsDown) {
-    std::string notice = "Panel larger than terminal (needs " + std::to_string(boxWidth) + "x" +
-                         std::to_string(boxHeight + 2) + ", has " + std::to_string(columns) + "x" +
-                         std::to_string(lines) + "):";
+    std::string cut;
     if (!fitsAcross)
-      notice += " " + std::to_string(boxWidth - columns) + " columns";
+      cut = std::to_string(boxWidth - columns) + " columns";
     if (!fitsDown)
-      notice +=
-          std::string(fitsAcross ? " " : " and ") + std::to_string(boxHeight - frameRows) + " rows";
-    notice += " cut; it scrolls with the focus";
+      cut += (cut.empty() ? "" : " and ") + std::to_string(boxHeight - frameRows) + " rows";
+    cut += " cut";
+    const std::string sizes = " (needs " + std::to_string(boxWidth) + "x" +
+                              std::to_string(boxHeight + 2) + ", has " + std::to_string(columns) +
+                              "x" + std::to_string(lines) + ")";
+    // The longest of these that fits.
+    const std::string notices[] = {
+        "Panel larger than terminal" + sizes + ": " + cut + "; it scrolls with the focus",
+        "Panel larger than terminal" + sizes + ": " + cut,
+        "Panel larger than terminal: " + cut,
+    };
+    std::string notice = "Panel too large: " + cut;
+    for (const std::string& candidate : notices) {
+      if (candidate.size() <= static_cast<std::size_t>(columns)) {
+        notice = candidate;
+        break;
+      }
+    }
     screen.text(lines - 1, 0, notice, columns, A_REVERSE);
   } else {
     screen.text(lines - 1, 0, keyHelp, columns, A_DIM);

@@ -1,0 +1,315 @@
+// `scrpanel run` without a terminal: --batch on fixture panels, the errors
+// of the command line and of panel files, and what happens without a
+// terminal. Each row runs the built program in a session of its own, so no
+// row can reach the terminal the tests were started from.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string data = SCRPANEL_TEST_DATA "/tools/run/";
+const std::string examples = SCRPANEL_SOURCE_DIR "/examples/";
+
+struct Ran {
+  int status = -1;
+  std::string out, err, fd3;
+};
+
+std::string contentOf(const std::string& file) {
+  std::ifstream input(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+}
+
+// Runs `scrpanel run ARGUMENTS` with standard input from /dev/null, standard
+// output, error and descriptor 3 to files, and no controlling terminal.
+Ran runProgram(const std::vector<std::string>& arguments) {
+  char folder[] = "/tmp/scrpanel-batch-XXXXXX";
+  const std::string work = ::mkdtemp(folder);
+  std::vector<std::string> words{SCRPANEL_PROGRAM, "run"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (work + "/out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, (work + "/err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 3, (work + "/fd3").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  Ran ran;
+  pid_t child;
+  if (posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ran.out = contentOf(work + "/out");
+  ran.err = contentOf(work + "/err");
+  ran.fd3 = contentOf(work + "/fd3");
+  std::system(("rm -rf '" + work + "'").c_str());
+  return ran;
+}
+
+struct Row {
+  const char* label;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out; // standard output and error: exact, or a prefix when
+  std::string err; // ending in "..."
+};
+
+void expectText(const std::string& actual, const std::string& expected, const char* what) {
+  const bool prefix = expected.size() >= 3 && expected.compare(expected.size() - 3, 3, "...") == 0;
+  if (prefix)
+    EXPECT_EQ(actual.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3))
+        << what;
+  else
+    EXPECT_EQ(actual, expected) << what;
+}
+
+void check(const Row& row) {
+  SCOPED_TRACE(row.label);
+  Ran ran = runProgram(row.arguments);
+  EXPECT_EQ(ran.status, row.status);
+  expectText(ran.out, row.out, "standard output");
+  expectText(ran.err, row.err, "standard error");
+}
+
+const std::vector<std::string> allKindsValid{
+    "--var", "alpha=Abc",     "--var", "alnum=a1B2",   "--var", "integer=500",
+    "--var", "float=-2.5e0",  "--var", "hex=fF09",     "--var", "HEX=FF09",
+    "--var", "hexlower=ff09", "--var", "binary=101",   "--var", "ip=10.0.0.1",
+    "--var", "sna=@NODE1",    "--var", "password=p w", "--var", "free=  padded  "};
+
+std::vector<std::string> kindsWith(std::vector<std::string> extra) {
+  std::vector<std::string> arguments{"--batch"};
+  arguments.insert(arguments.end(), allKindsValid.begin(), allKindsValid.end());
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  arguments.push_back(data + "kinds.SCR");
+  return arguments;
+}
+
+const char* allKindsOutput = "alpha='Abc'\nalnum='a1B2'\ninteger='500'\nfloat='-2.5e0'\n"
+                             "hex='fF09'\nHEX='FF09'\nhexlower='ff09'\nbinary='101'\n"
+                             "ip='10.0.0.1'\nsna='@NODE1'\npassword='p w'\nfree='  padded  '\n";
+
+TEST(RunBatch, JudgesEveryFieldAndWritesTheValues) {
+  const Row rows[] = {
+      {"every kind of field valid", kindsWith({}), 0, allKindsOutput, ""},
+      {"the same as JSON", kindsWith({"--json"}), 0,
+       R"({"alpha":"Abc","alnum":"a1B2","integer":"500","float":"-2.5e0","hex":"fF09",)"
+       R"("HEX":"FF09","hexlower":"ff09","binary":"101","ip":"10.0.0.1","sna":"@NODE1",)"
+       R"("password":"p w","free":"  padded  "})"
+       "\n",
+       ""},
+      {"to descriptor 3", kindsWith({"--output-fd", "3"}), 0, "", ""},
+      // Refused values: each field in panel order, nothing on standard output.
+      {"a blank required field", kindsWith({"--var", "free="}), 1, "", "free: is required\n"},
+      {"values each validator refuses under strict",
+       kindsWith({"--var", "alpha=ab1", "--var", "integer=501", "--var", "HEX=ff", "--var",
+                  "binary=110", "--var", "ip=10.0.0.", "--var", "sna=1AB"}),
+       1, "",
+       "alpha: must be letters only, at most 8 characters\n"
+       "integer: must be a whole number from 0 to 500\n"
+       "HEX: must be a hexadecimal number in capitals (0-9, A-F)\n"
+       "binary: must be a binary number (0 and 1) from 0 to 5\n"
+       "ip: must be an IP address such as 192.168.1.20\n"
+       "sna: must be an SNA name (up to 8 letters, digits, @ # $, not starting with a digit)\n"},
+      {"a value typed on the way into the range is judged finished",
+       {"--batch", "--var", "mtu=57", examples + "network.SCR"},
+       1,
+       "",
+       "mtu: must be a whole number from 576 to 9000\n"},
+      {"a length the entry's limits refuse",
+       {"--batch", "--var", "mac=0A0B0C", examples + "network.SCR"},
+       1,
+       "",
+       "mac: must be a hexadecimal number in capitals (0-9, A-F), exactly 12 characters\n"},
+      {"empty optional fields pass whatever their type",
+       {"--batch", "--var", "free=x", data + "kinds.SCR"},
+       0,
+       "alpha=''\nalnum=''\ninteger=''\nfloat=''\nhex=''\nHEX=''\nhexlower=''\nbinary=''\n"
+       "ip=''\nsna=''\npassword=''\nfree='x'\n",
+       ""},
+  };
+  for (const Row& row : rows)
+    check(row);
+  Ran toFd = runProgram(kindsWith({"--output-fd", "3"}));
+  EXPECT_EQ(toFd.fd3, allKindsOutput);
+}
+
+TEST(RunBatch, FillsVariablesBeforeTheFieldsAreRestored) {
+  char vars[] = "/tmp/scrpanel-vars-XXXXXX";
+  const int fd = ::mkstemp(vars);
+  const std::string lines = "# comment\ncity=From file\nzip=7\n";
+  EXPECT_EQ(::write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(fd);
+  const Row rows[] = {
+      {"a field's text is its default",
+       {"--batch", data + "bound_panel.SCR"},
+       0,
+       "city='Default'\nzip=''\n",
+       ""},
+      // The panel is named "form", and the map lacks that name: restoring the
+      // panel as a plain compound would save the fields' defaults first.
+      {"a panel's name does not save the fields over --var values",
+       {"--batch", "--var", "city=Given", "--var", "zip=12", data + "bound_panel.SCR"},
+       0,
+       "city='Given'\nzip='12'\n",
+       ""},
+      {"--vars, and a later --var wins",
+       {"--batch", "--vars", vars, "--var", "zip=8", data + "bound_panel.SCR"},
+       0,
+       "city='From file'\nzip='8'\n",
+       ""},
+      {"an empty value stays distinguishable",
+       {"--batch", "--var", "city=", data + "bound_panel.SCR"},
+       0,
+       "city=''\nzip=''\n",
+       ""},
+      {"two fields of one name are written once",
+       {"--batch", "--json", data + "names.SCR"},
+       0,
+       R"({"user-id":"","shared":"first"})"
+       "\n",
+       ""},
+  };
+  for (const Row& row : rows)
+    check(row);
+  ::unlink(vars);
+}
+
+TEST(RunBatch, DisabledElementsAreNotJudged) {
+  const Row rows[] = {
+      {"a group disabled in the file",
+       {"--batch", data + "group.SCR"},
+       0,
+       "proxyhost=''\nproxyport='8080'\nuser=''\n",
+       ""},
+      {"the group enabled on the command line",
+       {"--batch", "--enable", "proxy", data + "group.SCR"},
+       1,
+       "",
+       "proxyhost: is required\n"},
+      {"enabled, then disabled again",
+       {"--batch", "--enable", "proxy", "--disable=proxy", data + "group.SCR"},
+       0,
+       "proxyhost=''\nproxyport='8080'\nuser=''\n",
+       ""},
+      {"an example's group disabled",
+       {"--batch", "--disable", "static", "--var", "ipaddress=", examples + "network.SCR"},
+       0,
+       "hostname='workstation'\nnode=''\nipaddress=''\nnetmask='255.255.255.0'\ngateway=''\n"
+       "mtu='1500'\nmac=''\n",
+       ""},
+  };
+  for (const Row& row : rows)
+    check(row);
+}
+
+TEST(RunBatch, ErrorsHaveStatusTwoAndOneLine) {
+  const Row rows[] = {
+      {"no FILE",
+       {"--batch"},
+       2,
+       "",
+       "scrpanel run: no FILE given (usage: scrpanel run [OPTIONS] FILE)\n"},
+      {"two FILEs",
+       {"a.SCR", "b.SCR"},
+       2,
+       "",
+       "scrpanel run: more than one FILE given: 'a.SCR' and 'b.SCR'\n"},
+      {"unknown option",
+       {"--bogus", "x"},
+       2,
+       "",
+       "scrpanel run: unknown option '--bogus' (see 'scrpanel run --help')\n"},
+      {"an option without its value",
+       {"x", "--output-fd"},
+       2,
+       "",
+       "scrpanel run: option '--output-fd' needs a value\n"},
+      {"--var without =",
+       {"--var", "oops", "x"},
+       2,
+       "",
+       "scrpanel run: option '--var': 'oops' is not NAME=VALUE\n"},
+      {"a descriptor that is no number",
+       {"--output-fd", "x1", "x"},
+       2,
+       "",
+       "scrpanel run: --output-fd needs a descriptor number, not 'x1'\n"},
+      {"a descriptor that is not open",
+       {"--batch", "--output-fd", "250", data + "kinds.SCR"},
+       2,
+       "",
+       "scrpanel run: --output-fd: descriptor 250 is not open\n"},
+      {"a descriptor open for reading only",
+       {"--batch", "--output-fd", "0", data + "kinds.SCR"},
+       2,
+       "",
+       "scrpanel run: --output-fd: descriptor 0 is not open for writing\n"},
+      {"a file that does not open",
+       {"--batch", data + "no_such_panel"},
+       2,
+       "",
+       "scrpanel run: cannot open " + data + "no_such_panel: No such file or directory\n"},
+      {"a --vars file that does not open",
+       {"--vars", data + "none.vars", "x"},
+       2,
+       "",
+       "scrpanel run: cannot open " + data + "none.vars: No such file or directory\n"},
+      {"a file without a panel",
+       {"--batch", data + "no_panel.SCR"},
+       2,
+       "",
+       "scrpanel run: " + data + "no_panel.SCR: the file holds no panel\n"},
+      {"an entry of an unknown type",
+       {"--batch", data + "bad_type"},
+       2,
+       "",
+       "scrpanel run: " + data +
+           "bad_type.SCR: entry 'amount': type 'numeric' is not one of alpha, alnum, integer, "
+           "float, hex, HEX, hexlower, binary, ip, sna, password\n"},
+      {"a field name no shell variable can have",
+       {"--batch", data + "names.SCR"},
+       2,
+       "",
+       "scrpanel run: " + data +
+           "names.SCR: the field name 'user-id' cannot be a shell variable's name (use --json)\n"},
+      // No terminal is an error of its own, never Esc's 255 or Cancel's 1.
+      {"no terminal",
+       {data + "kinds.SCR"},
+       2,
+       "",
+       "scrpanel run: cannot open the terminal /dev/tty: No such device or address\n"},
+      {"help", {"--help"}, 0, "usage: scrpanel run [OPTIONS] FILE\n...", ""},
+  };
+  for (const Row& row : rows)
+    check(row);
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// PanelHost without a terminal: keys as the terminal view hands them over,
+// routed through the panel's compound to the focused field and its real
+// validator; layout on the canvas; groups; REXX buttons on the real
+// interpreter, with what the procedures write kept off our own descriptors.
+#include "run/PanelHost.h"
+
+#include "scrpanel/platform/IStaticText.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using scrpanel::tools::PanelTree;
+using scrpanel::tools::run::ButtonElement;
+using scrpanel::tools::run::EntryElement;
+using scrpanel::tools::run::PanelHost;
+using Outcome = PanelHost::Outcome;
+using Key = IKeyboardEvent::VirtualKey;
+
+const std::string data = SCRPANEL_TEST_DATA "/tools/run";
+const std::string examples = SCRPANEL_SOURCE_DIR "/examples";
+
+class Panel {
+public:
+  explicit Panel(const std::string& file, const std::string& folder = data,
+                 std::vector<std::pair<std::string, std::string>> given = {}) {
+    for (auto& [name, value] : given)
+      variables_.add(XVariable(IString(name), IString(value)));
+    tree_ = PanelTree::read(IString(folder + "/" + file), true, &variables_);
+    host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, folder);
+    host_->start();
+  }
+  PanelHost& host() { return *host_; }
+
+  // Each character as a typed key; the outcome of the last refusal, if any.
+  Outcome type(const std::string& text) {
+    Outcome outcome = Outcome::carryOn;
+    for (char c : text) {
+      Outcome one = host_->handleKey(IKeyboardEvent::characterFlag, static_cast<unsigned char>(c),
+                                     Key::noKey);
+      if (one != Outcome::carryOn)
+        outcome = one;
+    }
+    return outcome;
+  }
+  Outcome press(Key key, int times = 1) {
+    Outcome outcome = Outcome::carryOn;
+    while (times-- > 0)
+      outcome = host_->handleKey(IKeyboardEvent::virtualKeyFlag, 0, key);
+    return outcome;
+  }
+  Outcome control(char letter) {
+    return host_->handleKey(IKeyboardEvent::characterFlag | IKeyboardEvent::ctrlFlag,
+                            static_cast<unsigned char>(letter), Key::noKey);
+  }
+  EntryElement* entry() { return dynamic_cast<EntryElement*>(host_->focused()); }
+  ButtonElement* button() { return dynamic_cast<ButtonElement*>(host_->focused()); }
+  std::string focusedName() {
+    if (EntryElement* field = entry())
+      return field->fieldName();
+    return button() ? "[" + button()->caption() + "]" : "(none)";
+  }
+  std::string value() { return entry() ? entry()->value().toStdString() : "(no entry)"; }
+  // The text of the label whose cell starts at the column and row.
+  std::string labelAt(unsigned long column, unsigned long row) {
+    auto* label = dynamic_cast<IStaticText*>(host_->canvas().windowAt(column, row));
+    return label ? label->text().toStdString() : "(none)";
+  }
+
+private:
+  VariableMap variables_;
+  std::unique_ptr<PanelTree> tree_;
+  std::unique_ptr<PanelHost> host_;
+};
+
+TEST(PanelHostKeys, EachKindOfFieldTakesWhatItsValidatorAccepts) {
+  const struct Row {
+    const char* field;
+    std::string typed;
+    std::string value;
+    bool refused; // some key of it was refused
+  } rows[] = {
+      {"alpha", "ab1c", "abc", true},
+      {"alpha", "abcdefghij", "abcdefgh", true}, // maxlen 8
+      {"alnum", "a_1 B", "a1B", true},
+      {"integer", "600", "60", true}, // 0 to 500
+      {"integer", "-5", "5", true},
+      {"float", "-5.5", "-5.5", false},
+      {"float", "-50", "-5", true},
+      {"hex", "fFz9", "fF9", true},
+      {"HEX", "Ff0", "F0", true},
+      {"hexlower", "fF0", "f0", true},
+      {"binary", "102", "10", true},
+      {"binary", "110", "11", true}, // 0 to 5
+      {"ip", "10.0..1", "10.0.1", true},
+      {"ip", "256", "25", true},
+      {"sna", "1A#", "A#", true},
+      {"password", "p w!\x01", "p w!", false}, // control characters are not typed
+      {"free", "Any text, at all.", "Any text, at all.", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " typed " + row.typed);
+    Panel panel("kinds.SCR");
+    while (panel.focusedName() != row.field)
+      ASSERT_EQ(panel.press(Key::tab), Outcome::carryOn);
+    EXPECT_EQ(panel.type(row.typed) == Outcome::refused, row.refused);
+    EXPECT_EQ(panel.value(), row.value);
+  }
+}
+
+TEST(PanelHostKeys, EditingKeysMoveTheCursorAndEditAtIt) {
+  Panel panel("kinds.SCR"); // the focus starts on alpha
+  ASSERT_EQ(panel.focusedName(), "alpha");
+  panel.type("bd");
+  panel.press(Key::left);
+  panel.type("c");
+  panel.press(Key::home);
+  panel.type("a");
+  EXPECT_EQ(panel.value(), "abcd");
+  EXPECT_EQ(panel.entry()->cursor(), 1u);
+  panel.press(Key::deleteKey);
+  EXPECT_EQ(panel.value(), "acd");
+  panel.press(Key::end);
+  panel.press(Key::backSpace);
+  EXPECT_EQ(panel.value(), "ac");
+  panel.control('a');
+  panel.control('k'); // clear to the end
+  EXPECT_EQ(panel.value(), "");
+  panel.type("xy");
+  panel.control('u');
+  EXPECT_EQ(panel.value(), "");
+  EXPECT_EQ(panel.press(Key::backSpace), Outcome::carryOn); // nothing left to remove
+}
+
+TEST(PanelHostKeys, ARefusedKeyLeavesTheTextAndSaysWhy) {
+  Panel panel("kinds.SCR");
+  panel.press(Key::tab, 2);
+  ASSERT_EQ(panel.focusedName(), "integer");
+  panel.type("50");
+  EXPECT_EQ(panel.type("1"), Outcome::refused);
+  EXPECT_EQ(panel.value(), "50");
+  EXPECT_EQ(panel.entry()->cursor(), 2u);
+  EXPECT_EQ(panel.host().status(), "Key refused: integer must be a whole number from 0 to 500");
+  panel.type("0");
+  EXPECT_EQ(panel.host().status(), "");
+  EXPECT_EQ(panel.value(), "500");
+}
+
+TEST(PanelHostKeys, FocusMovesOverEntriesAndButtons) {
+  Panel panel("login.SCR", examples);
+  std::vector<std::string> order;
+  for (int i = 0; i < 6; ++i) {
+    order.push_back(panel.focusedName());
+    panel.press(Key::tab);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"userid", "password", "account", "[Sign on]",
+                                             "[Cancel]", "userid"}));
+  ASSERT_EQ(panel.focusedName(), "password");
+  panel.press(Key::backTab, 2); // round the start
+  EXPECT_EQ(panel.focusedName(), "[Cancel]");
+  panel.press(Key::up, 2);
+  EXPECT_EQ(panel.focusedName(), "account");
+  panel.press(Key::down);
+  EXPECT_EQ(panel.focusedName(), "[Sign on]");
+  panel.press(Key::home); // a button takes no editing keys
+  EXPECT_EQ(panel.focusedName(), "[Sign on]");
+  panel.press(Key::tab, 2);
+  ASSERT_EQ(panel.focusedName(), "userid");
+  panel.press(Key::newLine); // Enter on a field moves on
+  EXPECT_EQ(panel.focusedName(), "password");
+}
+
+TEST(PanelHostFinish, BlankRequiredAndRefusedFieldsAreReportedAndFocused) {
+  Panel panel("login.SCR", examples);
+  EXPECT_EQ(panel.press(Key::f10), Outcome::carryOn);
+  EXPECT_EQ(panel.host().status(), "userid: is required (and 1 more)");
+  EXPECT_EQ(panel.focusedName(), "userid");
+  panel.type("ann");
+  panel.press(Key::tab, 3);
+  ASSERT_EQ(panel.focusedName(), "[Sign on]");
+  EXPECT_EQ(panel.press(Key::newLine), Outcome::carryOn);
+  EXPECT_EQ(panel.host().status(), "password: is required");
+  EXPECT_EQ(panel.focusedName(), "password");
+  panel.type("pw");
+  EXPECT_EQ(panel.press(Key::f10), Outcome::finished);
+  EXPECT_EQ(
+      panel.host().savedValues(),
+      (scrpanel::tools::run::NamedValues{{"userid", "ann"}, {"password", "pw"}, {"account", ""}}));
+
+  Panel network("network.SCR", examples);
+  while (network.focusedName() != "mtu")
+    network.press(Key::tab);
+  network.control('u');
+  network.type("5"); // accepted while typing: more digits can bring it into the range
+  EXPECT_EQ(network.value(), "5");
+  network.press(Key::tab);
+  EXPECT_EQ(network.press(Key::f10), Outcome::carryOn);
+  EXPECT_EQ(network.host().status(), "mtu: must be a whole number from 576 to 9000");
+  EXPECT_EQ(network.focusedName(), "mtu");
+}
+
+TEST(PanelHostFinish, EscCancelAndControlKeys) {
+  Panel panel("login.SCR", examples);
+  EXPECT_EQ(panel.press(Key::escape), Outcome::escaped);
+  EXPECT_EQ(panel.control('c'), Outcome::interrupted);
+  EXPECT_EQ(panel.control('l'), Outcome::repaint);
+  panel.press(Key::backTab);
+  ASSERT_EQ(panel.focusedName(), "[Cancel]");
+  EXPECT_EQ(panel.type(" "), Outcome::cancelled);
+  EXPECT_EQ(panel.press(Key::newLine), Outcome::cancelled);
+}
+
+TEST(PanelHostLayout, RowsAndColumnsOrOneElementPerRow) {
+  Panel address("address.SCR", examples, {{"country", "NL"}});
+  EXPECT_EQ(address.labelAt(1, 3), "Name:");
+  EXPECT_EQ(address.labelAt(1, 6), "Postcode (NL):"); // resolved when drawn
+  const struct Cell {
+    const char* name;
+    unsigned long column, row;
+  } cells[] = {{"fullname", 24, 3},       {"street", 24, 4}, {"postcode", 24, 6},
+               {"[Look up city]", 36, 6}, {"city", 24, 7},   {"[Save]", 24, 10},
+               {"[Cancel]", 34, 10}};
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.name);
+    while (address.focusedName() != cell.name)
+      address.press(Key::tab);
+    EXPECT_EQ(address.host().focused()->startingColumn(), cell.column);
+    EXPECT_EQ(address.host().focused()->startingRow(), cell.row);
+  }
+  EXPECT_EQ(address.host().columns(), 63u); // fullname: column 24, 40 wide
+  EXPECT_EQ(address.host().rows(), 10u);
+
+  Panel login("login.SCR", examples);
+  EXPECT_EQ(login.labelAt(1, 2), "User ID:");
+  EXPECT_EQ(login.host().focused()->startingRow(), 3u);
+  EXPECT_EQ(login.host().rows(), 9u);
+}
+
+TEST(PanelHostGroups, DisabledElementsTakeNoFocusAndAreNotJudged) {
+  Panel panel("group.SCR");
+  std::vector<std::string> order;
+  for (int i = 0; i < 4; ++i, panel.press(Key::tab))
+    order.push_back(panel.focusedName());
+  EXPECT_EQ(order, (std::vector<std::string>{"[Direct]", "[Use a proxy]", "user", "[OK]"}));
+  EXPECT_TRUE(panel.host().problems().empty());
+
+  panel.press(Key::tab); // to Use a proxy
+  ASSERT_EQ(panel.focusedName(), "[Use a proxy]");
+  panel.press(Key::newLine);
+  panel.press(Key::tab);
+  EXPECT_EQ(panel.focusedName(), "proxyhost");
+  ASSERT_EQ(panel.host().problems().size(), 1u);
+  EXPECT_EQ(panel.host().problems()[0].reason, "is required");
+
+  panel.host().enableGroup("proxy", false); // the focus leaves a field that goes
+  EXPECT_EQ(panel.focusedName(), "user");
+}
+
+TEST(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {
+  Panel panel("lookup.SCR");
+  EXPECT_EQ(panel.labelAt(1, 5), "(not_defined)");
+  panel.type("12345");
+  panel.press(Key::tab);
+  ASSERT_EQ(panel.focusedName(), "[Look up]");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(panel.press(Key::newLine), Outcome::carryOn);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(panel.host().messages(),
+            (std::vector<std::string>{"Looking up 12345", "lookup: one line on standard error",
+                                      "lookup.rexx returned: 12345 Springfield Central Hello"}));
+  // The names in sets get the result's words; a reference new to the map too.
+  EXPECT_EQ(panel.labelAt(1, 5), "Hello");
+  EXPECT_EQ(panel.focusedName(), "[Look up]");
+  EXPECT_EQ(panel.host().savedValues(),
+            (scrpanel::tools::run::NamedValues{
+                {"postcode", "12345"}, {"city", "Springfield"}, {"region", "Central"}}));
+}
+
+TEST(PanelHostRexx, FieldsTheResultGivesNoWordKeepTheirValues) {
+  Panel unknown("lookup.SCR", data, {{"city", "Old town"}});
+  unknown.type("999");
+  unknown.press(Key::tab);
+  unknown.press(Key::newLine);
+  EXPECT_EQ(unknown.host().messages().back(), "lookup.rexx returned: 999");
+  EXPECT_EQ(unknown.host().savedValues()[1],
+            (std::pair<std::string, std::string>{"city", "Old town"}));
+}
+
+TEST(PanelHostRexx, AProcedureThatFailsChangesNothing) {
+  Panel panel("lookup_missing.SCR", data, {{"city", "Old town"}});
+  panel.press(Key::newLine);
+  EXPECT_EQ(panel.host().status(), "nowhere.rexx failed: the procedure was not found");
+  EXPECT_EQ(panel.host().messages().back(), panel.host().status());
+  EXPECT_EQ(panel.host().savedValues(), (scrpanel::tools::run::NamedValues{{"city", "Old town"}}));
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#!/usr/bin/env bash
+# One session of `scrpanel run` in a real terminal. A private tmux server
+# gives an 80x24 pane; the case starts the program there, sends keys, reads
+# the screen with capture-pane, and checks what the program wrote and its
+# exit status. Every wait polls until it is met or a deadline passes.
+#   terminal_case.sh PROGRAM SOURCE_DIR CASE
+set -euo pipefail
+program=$1
+source_dir=$2
+case_name=$3
+data=$source_dir/tests/data/tools/run
+examples=$source_dir/examples
+# Generous for sanitizer builds; a wait that is met ends at once.
+deadline_seconds=${SCRPANEL_TERMINAL_TIMEOUT:-30}
+
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed (Debian: apt-get install tmux)"
+  exit 1
+fi
+
+work=$(mktemp -d)
+socket=scrpanel-run-$case_name-$$
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+screen() { tm capture-pane -p -t run; }
+
+fail() {
+  echo "FAILED ($case_name): $*"
+  echo "--- screen:"
+  screen 2>/dev/null || true
+  local file
+  for file in out err status fd3 result; do
+    if [[ -e $work/$file ]]; then
+      echo "--- $file:"
+      cat -A "$work/$file"
+    fi
+  done
+  exit 1
+}
+
+# The server, with its options set before any pane of ours exists: no status
+# line, so that a pane has all 24 rows.
+tm new-session -d -s idle -x 80 -y 24 'sleep 3600'
+tm set-option -g status off
+
+# start_script LINES: runs the shell lines in a fresh 80x24 pane, in $work.
+start_script() {
+  rm -f "$work/out" "$work/err" "$work/status" "$work/fd3" "$work/result"
+  {
+    printf 'cd %q || exit 99\n' "$work"
+    printf '%s\n' "$1"
+    echo 'exec sleep 3600'
+  } >"$work/pane.sh"
+  tm kill-session -t run >/dev/null 2>&1 || true
+  tm new-session -d -s run -x 80 -y 24 "bash $(printf %q "$work/pane.sh")"
+  local size
+  size=$(tm display-message -p -t run '#{pane_width}x#{pane_height}')
+  [[ $size == 80x24 ]] || fail "the pane is $size, not 80x24"
+}
+
+# start ARGUMENTS: `scrpanel run ARGUMENTS` in a fresh pane; its standard
+# output, standard error and exit status go to files.
+start() {
+  start_script "$(printf '%q ' "$program" run "$@") >out 2>err
+echo \$? >status.part && mv status.part status"
+}
+
+type_text() { tm send-keys -t run -l -- "$1"; }
+keys() { tm send-keys -t run "$@"; }
+
+# wait_screen REGEX: until a line of the screen matches (extended regex).
+wait_screen() {
+  local until=$((SECONDS + deadline_seconds))
+  until screen | grep -Eq -- "$1"; do
+    [[ -e $work/status ]] && fail "the program ended before the screen showed /$1/"
+    ((SECONDS < until)) || fail "the screen never showed /$1/"
+    sleep 0.05
+  done
+}
+
+# screen_lacks REGEX: no line of the screen matches, now.
+screen_lacks() {
+  if screen | grep -Eq -- "$1"; then fail "the screen shows /$1/"; fi
+}
+
+# wait_exit STATUS: until the program has ended, then its exit status.
+wait_exit() {
+  local until=$((SECONDS + deadline_seconds))
+  until [[ -e $work/status ]]; do
+    ((SECONDS < until)) || fail "the program did not end"
+    sleep 0.05
+  done
+  [[ $(cat "$work/status") == "$1" ]] || fail "exit status $(cat "$work/status"), expected $1"
+}
+
+# expect_file NAME TEXT: the file holds exactly TEXT (printf's %b escapes).
+expect_file() {
+  printf '%b' "$2" >"$work/expected"
+  cmp -s "$work/expected" "$work/$1" || fail "$1 is not what was expected: $(cat -A "$work/expected")"
+}
+
+case $case_name in
+every_kind_of_field)
+  start "$data/kinds.SCR"
+  wait_screen 'Every kind of field'
+  for value in Abc a1B2 500 -2.5 fF09 FF09 ff09 101 10.0.0.1 @NODE1 'p w' 'Free text'; do
+    type_text "$value"
+    keys Tab
+  done
+  wait_screen '^ *│ Free text: +Free text_'
+  wait_screen '│ Alphabetic: +Abc_____ '
+  wait_screen '│ Float -10\.\.10: +-2\.5_'
+  wait_screen '│ IP address: +10\.0\.0\.1_'
+  wait_screen '│ Password: +\*\*\*_'
+  screen_lacks 'p w'
+  keys F10
+  wait_exit 0
+  expect_file out "alpha='Abc'\nalnum='a1B2'\ninteger='500'\nfloat='-2.5'\nhex='fF09'\nHEX='FF09'\nhexlower='ff09'\nbinary='101'\nip='10.0.0.1'\nsna='@NODE1'\npassword='p w'\nfree='Free text'\n"
+  expect_file err ""
+  ;;
+refused_key)
+  start "$data/kinds.SCR"
+  wait_screen 'Every kind of field'
+  type_text ab1
+  wait_screen '^Key refused: alpha must be letters only, at most 8 characters'
+  wait_screen '│ Alphabetic: +ab______ '
+  [[ $(tm display-message -p -t run '#{window_bell_flag}') == 1 ]] || fail "no bell rang"
+  type_text c
+  wait_screen '│ Alphabetic: +abc_____ '
+  screen_lacks 'Key refused'
+  keys Tab Tab
+  type_text 501
+  wait_screen '^Key refused: integer must be a whole number from 0 to 500'
+  wait_screen '│ Integer 0-500: +50_'
+  keys Escape
+  wait_exit 255
+  expect_file out ""
+  ;;
+blank_required)
+  start "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  keys F10
+  wait_screen '^userid: is required \(and 1 more\)'
+  type_text ann
+  keys F10
+  wait_screen '^password: is required'
+  type_text secret # the focus went to the field that was reported
+  keys F10
+  wait_exit 0
+  expect_file out "userid='ann'\npassword='secret'\naccount=''\n"
+  expect_file err ""
+  ;;
+cancel)
+  start --var userid=ann "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  keys BTab
+  wait_screen '\[>Cancel<\]'
+  keys Enter
+  wait_exit 1
+  expect_file out ""
+  expect_file err ""
+  ;;
+escape)
+  start "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  type_text ann
+  wait_screen '│ ann_'
+  keys Escape
+  wait_exit 255
+  expect_file out ""
+  expect_file err ""
+  ;;
+interrupt)
+  start "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  keys C-c
+  wait_exit 130
+  expect_file out ""
+  expect_file err ""
+  ;;
+rexx_button)
+  start "$data/lookup.SCR"
+  wait_screen 'Postcode lookup'
+  wait_screen '│ \(not_defined\)'
+  type_text 12345
+  keys Tab Enter
+  wait_screen '^ Looking up 12345$'
+  wait_screen '^ lookup: one line on standard error$'
+  wait_screen '^ lookup.rexx returned: 12345 Springfield Central Hello'
+  wait_screen '│ City: +Springfield_'
+  wait_screen '│ Region: +Central_'
+  wait_screen '│ Hello '
+  keys F10
+  wait_exit 0
+  # Nothing the procedure wrote reaches the values.
+  expect_file out "postcode='12345'\ncity='Springfield'\nregion='Central'\n"
+  expect_file err ""
+  ;;
+group_buttons)
+  start "$examples/network.SCR"
+  wait_screen 'Network settings'
+  keys Tab Tab Tab Tab
+  keys C-u
+  wait_screen '│ IP address: +_{15} '
+  keys F10
+  wait_screen '^ipaddress: is required'
+  keys BTab BTab
+  wait_screen '\[>Use DHCP<\]'
+  keys Enter
+  # Disabled fields show no underscores.
+  wait_screen '│ IP address: +│ *$'
+  wait_screen '│ Subnet mask: +255\.255\.255\.0 +│ *$'
+  keys F10
+  wait_exit 0
+  expect_file out "hostname='workstation'\nnode=''\nipaddress=''\nnetmask='255.255.255.0'\ngateway=''\nmtu='1500'\nmac=''\n"
+  ;;
+eval_in_a_script)
+  start_script "eval \"\$($(printf %q "$program") run $(printf %q "$examples/login.SCR"))\"
+printf '%s|%s|%s' \"\$userid\" \"\$password\" \"\$account\" >result.part && mv result.part result
+echo done >status"
+  wait_screen 'Sign on to'
+  type_text ann
+  keys Tab
+  type_text "it's \"\$(touch injected)\" ; \`x\`"
+  keys Tab
+  type_text 42
+  keys F10
+  wait_exit done
+  expect_file result "ann|it's \"\$(touch injected)\" ; \`x\`|42"
+  [[ ! -e $work/injected ]] || fail "a value ran as a command"
+  ;;
+json_to_descriptor)
+  start_script "$(printf '%q ' "$program" run --json --output-fd 3 "$examples/login.SCR") >out 2>err 3>fd3
+echo \$? >status.part && mv status.part status"
+  wait_screen 'Sign on to'
+  type_text ann
+  keys Tab
+  type_text 'p"w\'
+  keys F10
+  wait_exit 0
+  expect_file fd3 '{"userid":"ann","password":"p\\"w\\\\","account":""}\n'
+  expect_file out ""
+  expect_file err ""
+  ;;
+examples_fit)
+  for example in address network login; do
+    start "$examples/$example.SCR"
+    wait_screen '^ *┌─ '
+    wait_screen '^ *└─+┘ *$'
+    wait_screen '^Tab/Up/Down move  Enter next  F10 done  Esc cancel'
+    screen_lacks 'larger than terminal'
+    keys Escape
+    wait_exit 255
+  done
+  ;;
+resize)
+  start --var country=NL "$examples/address.SCR"
+  wait_screen 'Change address'
+  type_text 'Ann Smith'
+  tm resize-window -t run -x 50 -y 16
+  wait_screen '^Panel larger than terminal: 17 columns cut$'
+  tm resize-window -t run -x 78 -y 12
+  wait_screen '^Panel larger than terminal \(needs 67x14, has 78x12\): 2 rows cut$'
+  tm resize-window -t run -x 80 -y 24
+  wait_screen '^Tab/Up/Down move'
+  wait_screen '│ Name: +Ann Smith_'
+  screen_lacks 'larger than terminal'
+  keys Escape
+  wait_exit 255
+  ;;
+too_large)
+  start "$data/big.SCR"
+  wait_screen '^Panel larger than terminal \(needs 115x35, has 80x24\): 35 columns and 11 rows cut'
+  wait_screen '│ First row'
+  screen_lacks 'Last row'
+  keys Tab
+  wait_screen 'Last row' # scrolled to the field with the focus
+  screen_lacks 'First row'
+  keys Escape
+  wait_exit 255
+  ;;
+no_usable_terminal)
+  for setting in TERM=unknown-terminal TERM=dumb TERM=; do
+    start_script "env $setting $(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+    wait_exit 2
+    expect_file out ""
+    grep -Eq '^scrpanel run: (the terminal type .* (is not known here|cannot place the cursor)|TERM is not set, so the terminal cannot be driven)$' "$work/err" ||
+      fail "standard error does not say why ($setting)"
+    [[ $(wc -l <"$work/err") == 1 ]] || fail "more than one line on standard error ($setting)"
+  done
+  ;;
+*)
+  echo "terminal_case.sh: no case named $case_name"
+  exit 2
+  ;;
+esac
+echo "ok: $case_name"
