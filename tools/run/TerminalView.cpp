@@ -1,5 +1,8 @@
 #include "run/TerminalView.h"
 
+#include "run/TerminalCheck.h"
+#include "scrpanel/platform/IStaticText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -10,8 +13,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include "scrpanel/platform/IStaticText.h"
 
 #include <curses.h>
 
@@ -160,20 +161,18 @@ TerminalView::TerminalView() {
     end();
     throw TerminalError(std::string("cannot use the terminal /dev/tty: ") + std::strerror(error));
   }
+  if (std::string problem = terminalTypeProblem(type, terminal_); !problem.empty()) {
+    end();
+    throw TerminalError(problem);
+  }
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   screen_ = newterm(type, output_, input_);
   if (!screen_) {
     end();
-    throw TerminalError(std::string("the terminal type '") + type + "' (TERM) is not known here");
+    throw TerminalError(std::string("cannot start curses on the terminal type '") + type + "'");
   }
   set_term(screen_);
-  const char* moveCursor = tigetstr(const_cast<char*>("cup"));
-  if (!moveCursor || moveCursor == reinterpret_cast<char*>(-1)) {
-    end();
-    throw TerminalError(std::string("the terminal type '") + type +
-                        "' (TERM) cannot place the cursor");
-  }
   caughtSignal = 0;
   savedHandlers.install();
   raw();
