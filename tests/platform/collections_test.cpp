@@ -90,6 +90,20 @@ TEST(IGMap, KeepsOrderUnderManyInsertionsAndRemovals) {
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
+TEST(IGMap, ReservedRoomChangesNeitherContentNorCursors) {
+  Map map;
+  map.reserve(4);
+  for (const char* key : {"a", "c", "e", "b", "e", "f"}) // ascending, then out of order
+    map.add(Entry{key, 1});
+  EXPECT_EQ(keysOf(map), (std::vector<std::string>{"a", "b", "c", "e", "f"}));
+  Map::Cursor cursor(map);
+  ASSERT_EQ(map.locateElementWithKey("c", cursor), 1);
+  map.reserve(2); // smaller than the map: nothing happens
+  map.reserve(64);
+  EXPECT_EQ(map.elementAt(cursor).key, "c");
+  EXPECT_EQ(keysOf(map), (std::vector<std::string>{"a", "b", "c", "e", "f"}));
+}
+
 TEST(IGMap, CursorsWalkAndRemove) {
   Map map;
   map.add(Entry{"b", 2});

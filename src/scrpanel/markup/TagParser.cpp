@@ -125,6 +125,7 @@ public:
   void finish() {
     if (state_ != State::idle) // only Idle has no name
       store();
+    flush();
   }
 
 private:
@@ -199,19 +200,37 @@ private:
   }
 
   // The element keeps a copy (a later one of the same name replaces it);
-  // the parser starts over with an empty attribute in the Idle state.
+  // the parser starts over with an empty attribute in the Idle state. The
+  // attributes of a tag are collected first and handed over together, so
+  // that the element's map is sized once, to fit.
   void store() {
-    XAttribute attribute(toIString(name_), toIString(value_));
-    element_->addOrReplaceAttribute(&attribute);
-    name_ = value_ = std::string_view();
+    if (pendingCount_ == maxPending)
+      flush();
+    pending_[pendingCount_++] = XAttribute(toIString(name_), toIString(value_));
+    name_ = {};
+    value_ = {};
     state_ = State::idle;
   }
+
+  void flush() {
+    if (pendingCount_ == 0)
+      return;
+    AttributeMap* attributes = element_->allAttributes();
+    attributes->reserve(attributes->numberOfElements() + pendingCount_);
+    for (std::size_t i = 0; i < pendingCount_; ++i)
+      element_->addOrReplaceAttribute(&pending_[i]);
+    pendingCount_ = 0;
+  }
+
+  static constexpr std::size_t maxPending = 8;
 
   XElement* element_;
   State state_ = State::idle;
   std::string_view name_;
   std::string_view value_;
   std::string joined_; // a value over several words, joined so far
+  XAttribute pending_[maxPending];
+  std::size_t pendingCount_ = 0;
 };
 
 } // namespace

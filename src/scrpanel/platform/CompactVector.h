@@ -45,13 +45,27 @@ public:
   // The count survives clear() because the block does.
   std::uint64_t generation() const noexcept { return block_ ? block_->generation : 0; }
 
+  // Makes room for `capacity` elements in all, in a block of exactly that
+  // size when it has to grow; nothing happens for 0 or when they fit.
+  void reserve(std::size_t capacity) {
+    if (capacity > (block_ ? block_->capacity : 0))
+      grow(capacity);
+  }
+
   template <typename U> void insert(std::size_t at, U&& value) {
     if (!block_ || block_->size == block_->capacity)
       grow(block_ ? 2 * block_->capacity : 2);
-    // Build the new element first: if that throws, nothing has moved.
-    T fresh(std::forward<U>(value));
     T* first = items();
     std::size_t n = block_->size;
+    if (at == n && std::is_nothrow_constructible<T, U&&>::value) {
+      // Nothing can throw: build the element in its place.
+      new (first + n) T(std::forward<U>(value));
+      ++block_->size;
+      ++block_->generation;
+      return;
+    }
+    // Build the new element first: if that throws, nothing has moved.
+    T fresh(std::forward<U>(value));
     if (at == n) {
       new (first + n) T(std::move(fresh));
     } else {
@@ -107,7 +121,7 @@ private:
         from[i].~T();
       }
       fresh->size = block_->size;
-      fresh->generation = block_->generation + 1;
+      fresh->generation = block_->generation; // moving is no change of content
       ::operator delete(block_);
     }
     block_ = fresh;

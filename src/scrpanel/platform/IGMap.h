@@ -96,6 +96,9 @@ public:
   }
 
   void removeAll() noexcept { items_.clear(); }
+  // Makes room for `count` elements in all, so that adding up to that many
+  // allocates nothing more. A map that stays empty still allocates nothing.
+  void reserve(unsigned long count) { items_.reserve(count); }
   unsigned long numberOfElements() const noexcept { return items_.size(); }
   bool isEmpty() const noexcept { return items_.size() == 0; }
 
@@ -108,6 +111,11 @@ public:
 private:
   std::size_t lowerBound(const Key& key, bool& found) const noexcept {
     std::size_t low = 0, high = items_.size();
+    // Keys often arrive in ascending order: try behind the last one first.
+    if (high == 0 || KeyOps::compareKeys(KeyOps::key(items_[high - 1]), key) < 0) {
+      found = false;
+      return high;
+    }
     while (low < high) {
       std::size_t middle = low + (high - low) / 2;
       if (KeyOps::compareKeys(KeyOps::key(items_[middle]), key) < 0)
