@@ -1,23 +1,26 @@
 // The element kinds `scrpanel run` makes of a panel file, and the windows
-// they put on the canvas. The vocabulary:
+// they put on the canvas. The vocabulary (tag names in any letter case):
 //
 //   panel   the panel; `title` is shown in its frame
 //   text    a label showing its text (any tag the vocabulary lacks is
 //           shown the same way)
-//   entry   an entry field: `name` binds it to a variable, `width` is its
-//           size on screen, `required` makes a blank value a mistake, `type`
-//           chooses its validator (alpha, alnum, integer, float, hex, HEX,
-//           hexlower, binary, ip, sna, password), `min`/`max` bound the value
-//           of a number and `minlen`/`maxlen` the length of any entry
-//   button  `action=ok` or `action=cancel`; `rexx=PROCEDURE` with `args`
-//           (the argument specification) and `sets` (the names the result
-//           gives values to); `enable=GROUP` or `disable=GROUP`
+//   entry   an entry field whose text is its first value: `name` binds it to
+//           a variable, `width` is its size on screen, `required` makes a
+//           blank value a mistake, `type` chooses its validator (alpha,
+//           alnum, integer, float, hex, HEX, hexlower, binary, ip, sna,
+//           password), `min`/`max` bound the value of a number and
+//           `minlen`/`maxlen` the length of any entry
+//   button  `action=ok` or `action=cancel`; `rexx=PROCEDURE` with `args`, the
+//           argument specification, and `sets`, the names its result gives
+//           values to (a name the result has no word for keeps its value);
+//           `enable=GROUP` or `disable=GROUP`
 //   group   holds other elements, so that enabling or disabling it reaches
 //           them all
 //
 // Every element may carry `row` and `col` (its cell, from 1), `group=NAME`
-// (what enable=/disable= and doAction match) and `disabled` (disabled
-// from the start).
+// (what enable=, disable= and --enable/--disable match through doAction)
+// and `disabled` (disabled from the start). A disabled field takes no focus
+// and is neither required nor judged.
 #ifndef SCRPANEL_TOOLS_RUN_HOSTELEMENTS_H
 #define SCRPANEL_TOOLS_RUN_HOSTELEMENTS_H
 

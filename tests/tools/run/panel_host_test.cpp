@@ -240,6 +240,14 @@ TEST(PanelHostLayout, RowsAndColumnsOrOneElementPerRow) {
   EXPECT_EQ(login.host().rows(), 9u);
 }
 
+TEST(PanelHostLayout, UnknownTagsShowTheirText) {
+  Panel panel("unknown_tag.SCR");
+  EXPECT_EQ(panel.labelAt(1, 1), "A note shows its text.");
+  EXPECT_EQ(panel.labelAt(1, 2), "(none)"); // an empty text, on a row of its own
+  EXPECT_EQ(panel.labelAt(1, 3), "Tag names match in any case."); // <hr> shows nothing
+  EXPECT_EQ(panel.host().focused()->startingRow(), 4u);
+}
+
 TEST(PanelHostGroups, DisabledElementsTakeNoFocusAndAreNotJudged) {
   Panel panel("group.SCR");
   std::vector<std::string> order;

@@ -18,6 +18,13 @@ if ! command -v tmux >/dev/null; then
   exit 1
 fi
 
+# The frame as capture-pane gives it: line-drawing characters, or the
+# letters the terminal's alternate character set uses for them when tmux
+# runs without a UTF-8 locale.
+v='[│x]'
+frame_top='^ *[┌l][─q] '
+frame_bottom='^ *[└m][─q]+[┘j] *$'
+
 work=$(mktemp -d)
 socket=scrpanel-run-$case_name-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -112,11 +119,11 @@ every_kind_of_field)
     type_text "$value"
     keys Tab
   done
-  wait_screen '^ *│ Free text: +Free text_'
-  wait_screen '│ Alphabetic: +Abc_____ '
-  wait_screen '│ Float -10\.\.10: +-2\.5_'
-  wait_screen '│ IP address: +10\.0\.0\.1_'
-  wait_screen '│ Password: +\*\*\*_'
+  wait_screen '^ *'"$v"' Free text: +Free text_'
+  wait_screen "$v"' Alphabetic: +Abc_____ '
+  wait_screen "$v"' Float -10\.\.10: +-2\.5_'
+  wait_screen "$v"' IP address: +10\.0\.0\.1_'
+  wait_screen "$v"' Password: +\*\*\*_'
   screen_lacks 'p w'
   keys F10
   wait_exit 0
@@ -128,15 +135,15 @@ refused_key)
   wait_screen 'Every kind of field'
   type_text ab1
   wait_screen '^Key refused: alpha must be letters only, at most 8 characters'
-  wait_screen '│ Alphabetic: +ab______ '
+  wait_screen "$v"' Alphabetic: +ab______ '
   [[ $(tm display-message -p -t run '#{window_bell_flag}') == 1 ]] || fail "no bell rang"
   type_text c
-  wait_screen '│ Alphabetic: +abc_____ '
+  wait_screen "$v"' Alphabetic: +abc_____ '
   screen_lacks 'Key refused'
   keys Tab Tab
   type_text 501
   wait_screen '^Key refused: integer must be a whole number from 0 to 500'
-  wait_screen '│ Integer 0-500: +50_'
+  wait_screen "$v"' Integer 0-500: +50_'
   keys Escape
   wait_exit 255
   expect_file out ""
@@ -169,7 +176,7 @@ escape)
   start "$examples/login.SCR"
   wait_screen 'Sign on to'
   type_text ann
-  wait_screen '│ ann_'
+  wait_screen "$v"' ann_'
   keys Escape
   wait_exit 255
   expect_file out ""
@@ -182,19 +189,32 @@ interrupt)
   wait_exit 130
   expect_file out ""
   expect_file err ""
+  # The same from a signal: the terminal is restored and nothing is written.
+  for signal in INT:130 TERM:143; do
+    start_script "$(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err &
+echo \$! >pid
+wait \$!
+echo \$? >status.part && mv status.part status"
+    wait_screen 'Sign on to'
+    kill -s "${signal%:*}" "$(cat "$work/pid")"
+    wait_exit "${signal#*:}"
+    screen_lacks 'Sign on to'
+    expect_file out ""
+    expect_file err ""
+  done
   ;;
 rexx_button)
   start "$data/lookup.SCR"
   wait_screen 'Postcode lookup'
-  wait_screen '│ \(not_defined\)'
+  wait_screen "$v"' \(not_defined\)'
   type_text 12345
   keys Tab Enter
   wait_screen '^ Looking up 12345$'
   wait_screen '^ lookup: one line on standard error$'
   wait_screen '^ lookup.rexx returned: 12345 Springfield Central Hello'
-  wait_screen '│ City: +Springfield_'
-  wait_screen '│ Region: +Central_'
-  wait_screen '│ Hello '
+  wait_screen "$v"' City: +Springfield_'
+  wait_screen "$v"' Region: +Central_'
+  wait_screen "$v"' Hello '
   keys F10
   wait_exit 0
   # Nothing the procedure wrote reaches the values.
@@ -206,15 +226,15 @@ group_buttons)
   wait_screen 'Network settings'
   keys Tab Tab Tab Tab
   keys C-u
-  wait_screen '│ IP address: +_{15} '
+  wait_screen "$v"' IP address: +_{15} '
   keys F10
   wait_screen '^ipaddress: is required'
   keys BTab BTab
   wait_screen '\[>Use DHCP<\]'
   keys Enter
   # Disabled fields show no underscores.
-  wait_screen '│ IP address: +│ *$'
-  wait_screen '│ Subnet mask: +255\.255\.255\.0 +│ *$'
+  wait_screen "$v"' IP address: +'"$v"' *$'
+  wait_screen "$v"' Subnet mask: +255\.255\.255\.0 +'"$v"' *$'
   keys F10
   wait_exit 0
   expect_file out "hostname='workstation'\nnode=''\nipaddress=''\nnetmask='255.255.255.0'\ngateway=''\nmtu='1500'\nmac=''\n"
@@ -250,8 +270,8 @@ echo \$? >status.part && mv status.part status"
 examples_fit)
   for example in address network login; do
     start "$examples/$example.SCR"
-    wait_screen '^ *┌─ '
-    wait_screen '^ *└─+┘ *$'
+    wait_screen "$frame_top"
+    wait_screen "$frame_bottom"
     wait_screen '^Tab/Up/Down move  Enter next  F10 done  Esc cancel'
     screen_lacks 'larger than terminal'
     keys Escape
@@ -268,7 +288,7 @@ resize)
   wait_screen '^Panel larger than terminal \(needs 67x14, has 78x12\): 2 rows cut$'
   tm resize-window -t run -x 80 -y 24
   wait_screen '^Tab/Up/Down move'
-  wait_screen '│ Name: +Ann Smith_'
+  wait_screen "$v"' Name: +Ann Smith_'
   screen_lacks 'larger than terminal'
   keys Escape
   wait_exit 255
@@ -276,7 +296,7 @@ resize)
 too_large)
   start "$data/big.SCR"
   wait_screen '^Panel larger than terminal \(needs 115x35, has 80x24\): 35 columns and 11 rows cut'
-  wait_screen '│ First row'
+  wait_screen "$v"' First row'
   screen_lacks 'Last row'
   keys Tab
   wait_screen 'Last row' # scrolled to the field with the focus
