@@ -11,10 +11,13 @@ namespace {
 
 using namespace std::string_literals;
 
-IString bytes(const std::string& s) { return IString(s.data(), s.size()); }
+IString bytes(const std::string& s) {
+  return IString(s.data(), s.size());
+}
 
 TEST(IString, HoldsAnyByteAcrossTheInlineAndHeapForms) {
-  for (std::size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 100u, 5000u}) {
+  for (std::size_t length : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,   9u,
+                             10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 100u, 5000u}) {
     SCOPED_TRACE(length);
     std::string source(length, 'x');
     for (std::size_t i = 0; i < length; ++i)
@@ -132,6 +135,26 @@ TEST(IString, EditsInPlace) {
   EXPECT_EQ(IString("Required ÄZ_9").lowerCase(), "required Äz_9");
 }
 
+// Every byte value at every place of a short and of a long text.
+TEST(IString, LowerCasesExactlyAToZ) {
+  for (std::size_t length : {1u, 7u, 8u, 15u, 16u, 40u}) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string source(length, 'Q');
+        source[at] = static_cast<char>(value);
+        std::string expected(length, 'q');
+        expected[at] =
+            value >= 'A' && value <= 'Z' ? static_cast<char>(value + 32) : static_cast<char>(value);
+        IString text = bytes(source);
+        text.lowerCase();
+        ASSERT_EQ(text.view(), expected)
+            << "length " << length << ", byte " << value << " at " << at;
+        ASSERT_EQ(text.c_str()[length], '\0');
+      }
+    }
+  }
+}
+
 struct ConversionRow {
   const char* text;
   const char* hexadecimal;
@@ -160,8 +183,12 @@ TEST(IString, ComparesByteByByte) {
   EXPECT_EQ(IString("abc").compare("abc"), 0);
   EXPECT_EQ(IString("abd").compare("abc"), 1);
   EXPECT_EQ(IString("ab").compare("abc"), -1);
-  EXPECT_EQ(IString("B").compare("a"), -1); // case counts
+  EXPECT_EQ(IString("B").compare("a"), -1);   // case counts
   EXPECT_EQ(IString("\xe9").compare("z"), 1); // bytes are unsigned
+  EXPECT_EQ(IString("abcdefghijklmn\xe9").compare("abcdefghijklmnz"), 1);
+  EXPECT_EQ(IString("abcdefghijklmnopq\xe9").compare("abcdefghijklmnopqz"), 1); // on the heap
+  EXPECT_EQ(IString("abcdefghijklmnopq").compare("abcdefghijklmnopqr"), -1);
+  EXPECT_EQ(IString("abcdefghijklmnopq").compare("abcdefghijklmnop"), 1);
   EXPECT_TRUE(IString("a") < IString("b"));
   EXPECT_TRUE(IString("a") != IString("A"));
   EXPECT_FALSE(bytes("a\0b"s) == "a");

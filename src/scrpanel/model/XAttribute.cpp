@@ -2,11 +2,6 @@
 
 #include <utility>
 
-XAttribute::XAttribute(IString name) : attributeName(std::move(name.lowerCase())) {}
-
-XAttribute::XAttribute(IString name, IString value)
-    : attributeName(std::move(name.lowerCase())), attributeText(std::move(value)) {}
-
 void XAttribute::setAttributeName(IString name) { attributeName = std::move(name.lowerCase()); }
 
 void XAttribute::addToAttributeValue(IString text) {

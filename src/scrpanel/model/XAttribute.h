@@ -10,12 +10,14 @@
 #include "scrpanel/platform/IString.h"
 
 #include <iosfwd>
+#include <utility>
 
 class SCRPANEL_API XAttribute {
 public:
   XAttribute() = default;
-  explicit XAttribute(IString name);
-  XAttribute(IString name, IString value);
+  explicit XAttribute(IString name) : attributeName(std::move(name.lowerCase())) {}
+  XAttribute(IString name, IString value)
+      : attributeName(std::move(name.lowerCase())), attributeText(std::move(value)) {}
 
   void setAttributeName(IString name);
   void setAttributeValue(IString value) { attributeText = std::move(value); }

@@ -1,8 +1,8 @@
 #include "scrpanel/platform/IString.h"
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -27,10 +27,16 @@ char* allocateCharacters(std::size_t capacity) {
   return block + headerSize;
 }
 
-void freeCharacters(char* characters) noexcept { ::operator delete(characters - headerSize); }
+void freeCharacters(char* characters) noexcept {
+  ::operator delete(characters - headerSize);
+}
 
-inline bool isBlank(char c) { return c == ' '; }
-inline bool isWhite(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+inline bool isBlank(char c) {
+  return c == ' ';
+}
+inline bool isWhite(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // A 256-entry membership table for a character set.
 struct CharacterSet {
@@ -67,15 +73,15 @@ void IString::setLength(std::size_t length) noexcept {
 }
 
 void IString::adoptHeap(char* pointer, std::size_t length) noexcept {
-  std::memcpy(storage_, &pointer, sizeof pointer);
-  storage_[15] = static_cast<char>(heapFlag); // marks the heap form before setLength runs
-  setLength(length);
+  pointer[length] = '\0';
+  storeWords(reinterpret_cast<std::uintptr_t>(pointer),
+             std::uint64_t(length) | (std::uint64_t(1) << 63));
 }
 
 void IString::release() noexcept {
   if (isHeap())
     freeCharacters(heapPointer());
-  setInlineLength(0);
+  setEmpty();
 }
 
 void IString::assign(const char* data, std::size_t length) {
@@ -350,7 +356,7 @@ IString& IString::stripTrailing(int (*test)(int)) {
   return *this;
 }
 
-IString& IString::lowerCase() noexcept {
+IString& IString::lowerCaseOnHeap() noexcept {
   char* chars = mutableData();
   for (std::size_t i = 0, n = length(); i < n; ++i)
     if (chars[i] >= 'A' && chars[i] <= 'Z')
@@ -358,8 +364,12 @@ IString& IString::lowerCase() noexcept {
   return *this;
 }
 
-IString& IString::x2d() { return convertToDecimal(16); }
-IString& IString::b2d() { return convertToDecimal(2); }
+IString& IString::x2d() {
+  return convertToDecimal(16);
+}
+IString& IString::b2d() {
+  return convertToDecimal(2);
+}
 
 IString& IString::convertToDecimal(unsigned base) {
   // Arbitrary precision in limbs of nine decimal digits, least significant first.
@@ -416,8 +426,12 @@ IString operator+(const IString& left, const IString& right) {
   return result;
 }
 
-IString operator+(const IString& left, const char* right) { return left + IString(right); }
-IString operator+(const char* left, const IString& right) { return IString(left) + right; }
+IString operator+(const IString& left, const char* right) {
+  return left + IString(right);
+}
+IString operator+(const char* left, const IString& right) {
+  return IString(left) + right;
+}
 
 std::ostream& operator<<(std::ostream& output, const IString& text) {
   return output.write(text.data(), static_cast<std::streamsize>(text.length()));

@@ -22,17 +22,15 @@
 
 class SCRPANEL_API IString {
 public:
-  IString() noexcept { setInlineLength(0); }
+  IString() noexcept { setEmpty(); }
   // A null pointer gives the empty string.
   IString(const char* text);
   // Short texts, the common case, are copied here without a call.
   IString(const char* data, std::size_t length) {
     if (length <= inlineCapacity) {
-      if (length)
-        std::memcpy(storage_, data, length);
-      setInlineLength(length);
+      setInline(data, length);
     } else {
-      setInlineLength(0);
+      setEmpty();
       assign(data, length);
     }
   }
@@ -41,15 +39,15 @@ public:
   explicit IString(std::string_view text) : IString(text.data(), text.size()) {}
   IString(const IString& other) {
     if (other.isHeap()) {
-      setInlineLength(0);
+      setEmpty();
       assign(other.heapPointer(), other.heapLength());
     } else {
-      std::memcpy(storage_, other.storage_, sizeof storage_);
+      copyWords(other);
     }
   }
   IString(IString&& other) noexcept {
-    std::memcpy(storage_, other.storage_, sizeof storage_);
-    other.setInlineLength(0);
+    copyWords(other);
+    other.setEmpty();
   }
   ~IString() {
     if (isHeap())
@@ -58,7 +56,7 @@ public:
 
   IString& operator=(const IString& other) {
     if (!isHeap() && !other.isHeap())
-      std::memcpy(storage_, other.storage_, sizeof storage_);
+      copyWords(other);
     else if (this != &other)
       assign(other.data(), other.length());
     return *this;
@@ -67,8 +65,8 @@ public:
     if (this != &other) {
       if (isHeap())
         release();
-      std::memcpy(storage_, other.storage_, sizeof storage_);
-      other.setInlineLength(0);
+      copyWords(other);
+      other.setEmpty();
     }
     return *this;
   }
@@ -125,7 +123,13 @@ public:
   IString& stripLeading(int (*test)(int));
   IString& stripTrailing(int (*test)(int));
   // A to Z become a to z; every other byte stays.
-  IString& lowerCase() noexcept;
+  IString& lowerCase() noexcept {
+    if (isHeap())
+      return lowerCaseOnHeap();
+    // Eight bytes at a time; the terminator and the length byte are no letters.
+    storeWords(lowerCaseWord(loadWord(storage_)), lowerCaseWord(loadWord(storage_ + 8)));
+    return *this;
+  }
   // Hexadecimal (either case) or binary digits become the decimal digits of
   // the same number, without leading zeros and without a size limit. A text
   // that is empty or holds any other character becomes "0".
@@ -135,7 +139,18 @@ public:
   // 0 when equal, 1 when this string is greater, -1 when it is less.
   int compare(const IString& other) const noexcept {
     std::size_t a = length(), b = other.length();
-    int result = std::memcmp(data(), other.data(), a < b ? a : b);
+    std::size_t n = a < b ? a : b;
+    const char* left = data();
+    const char* right = other.data();
+    // Names and short values mostly differ early: a loop beats the call.
+    if (n <= inlineCapacity) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (left[i] != right[i])
+          return static_cast<unsigned char>(left[i]) < static_cast<unsigned char>(right[i]) ? -1
+                                                                                            : 1;
+      return a == b ? 0 : (a < b ? -1 : 1);
+    }
+    int result = std::memcmp(left, right, n);
     if (result == 0)
       return a == b ? 0 : (a < b ? -1 : 1);
     return result < 0 ? -1 : 1;
@@ -160,6 +175,57 @@ private:
   void setInlineLength(std::size_t length) noexcept {
     storage_[length] = '\0';
     storage_[15] = static_cast<char>(inlineCapacity - length);
+  }
+  // The object is written and read as two words wherever it is made whole,
+  // so that a string just made can be moved on at once: a wide read of
+  // narrow writes has to wait for them to reach the cache.
+  static std::uint64_t loadWord(const char* from) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+  }
+  static std::uint32_t loadHalf(const char* from) noexcept {
+    std::uint32_t half;
+    std::memcpy(&half, from, sizeof half);
+    return half;
+  }
+  void storeWords(std::uint64_t low, std::uint64_t high) noexcept {
+    std::memcpy(storage_, &low, sizeof low);
+    std::memcpy(storage_ + 8, &high, sizeof high);
+  }
+  // Each byte from A to Z in the word becomes a to z.
+  static std::uint64_t lowerCaseWord(std::uint64_t word) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t tops = ones * 0x80;
+    std::uint64_t low7 = word & ~tops;
+    std::uint64_t fromA = low7 + ones * (0x80 - 'A');     // top bit: at least 'A'
+    std::uint64_t pastZ = low7 + ones * (0x80 - 'Z' - 1); // top bit: beyond 'Z'
+    std::uint64_t upper = fromA & ~pastZ & ~word & tops;
+    return word | (upper >> 2); // 0x80 >> 2 is the case bit 0x20
+  }
+  IString& lowerCaseOnHeap() noexcept;
+  void setEmpty() noexcept { storeWords(0, std::uint64_t(inlineCapacity) << 56); }
+  void copyWords(const IString& other) noexcept {
+    storeWords(loadWord(other.storage_), loadWord(other.storage_ + 8));
+  }
+  // Up to 15 bytes, read without touching a byte outside them; the unused
+  // bytes become 0, the first of them the terminator.
+  void setInline(const char* data, std::size_t length) noexcept {
+    std::uint64_t low = 0, high = 0;
+    if (length >= 8) {
+      low = loadWord(data);
+      if (length > 8)
+        high = loadWord(data + length - 8) >> (8 * (16 - length));
+    } else if (length >= 4) {
+      low = loadHalf(data) | std::uint64_t(loadHalf(data + length - 4)) << (8 * (length - 4));
+    } else if (length > 0) {
+      auto byte = [data](std::size_t i) {
+        return std::uint64_t(static_cast<unsigned char>(data[i]));
+      };
+      low =
+          byte(0) | byte(length / 2) << (8 * (length / 2)) | byte(length - 1) << (8 * (length - 1));
+    }
+    storeWords(low, high | std::uint64_t(inlineCapacity - length) << 56);
   }
   char* heapPointer() const noexcept {
     char* pointer;
@@ -190,17 +256,33 @@ SCRPANEL_API IString operator+(const char* left, const IString& right);
 inline bool operator==(const IString& a, const IString& b) noexcept {
   return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
 }
-inline bool operator!=(const IString& a, const IString& b) noexcept { return !(a == b); }
-inline bool operator<(const IString& a, const IString& b) noexcept { return a.compare(b) < 0; }
-inline bool operator>(const IString& a, const IString& b) noexcept { return a.compare(b) > 0; }
-inline bool operator<=(const IString& a, const IString& b) noexcept { return a.compare(b) <= 0; }
-inline bool operator>=(const IString& a, const IString& b) noexcept { return a.compare(b) >= 0; }
+inline bool operator!=(const IString& a, const IString& b) noexcept {
+  return !(a == b);
+}
+inline bool operator<(const IString& a, const IString& b) noexcept {
+  return a.compare(b) < 0;
+}
+inline bool operator>(const IString& a, const IString& b) noexcept {
+  return a.compare(b) > 0;
+}
+inline bool operator<=(const IString& a, const IString& b) noexcept {
+  return a.compare(b) <= 0;
+}
+inline bool operator>=(const IString& a, const IString& b) noexcept {
+  return a.compare(b) >= 0;
+}
 inline bool operator==(const IString& a, const char* b) noexcept {
   return a.view() == std::string_view(b ? b : "");
 }
-inline bool operator!=(const IString& a, const char* b) noexcept { return !(a == b); }
-inline bool operator==(const char* a, const IString& b) noexcept { return b == a; }
-inline bool operator!=(const char* a, const IString& b) noexcept { return !(b == a); }
+inline bool operator!=(const IString& a, const char* b) noexcept {
+  return !(a == b);
+}
+inline bool operator==(const char* a, const IString& b) noexcept {
+  return b == a;
+}
+inline bool operator!=(const char* a, const IString& b) noexcept {
+  return !(b == a);
+}
 
 // Writes every byte, NUL bytes included.
 SCRPANEL_API std::ostream& operator<<(std::ostream& output, const IString& text);
