@@ -1,0 +1,537 @@
+// The reader next to the parsers a user might pick instead, on generated
+// panel files of 1, 10 and 100 MiB (one file per size, generated once):
+//   getline  a plain std::getline read of the same file: the floor;
+//   reader   parseSgmlFile, then deleting every element it appended;
+//   libxml2  htmlReadFile building its tree of the same bytes, then xmlFreeDoc;
+//   pugixml  xml_document::load_file of the same panels rendered as
+//            well-formed XML (support/XmlRendering.h), then the document's end.
+// Every iteration reads the file from the page cache and frees what it built;
+// one untimed read before the timed ones brings the file back into the cache
+// (a large parse before may have pushed it out) and warms the allocator.
+//
+// MB/s is always the panel file's size over the time, also for pugixml,
+// whose XML file holds the same panels in a different number of bytes (its
+// own rate is the counter xml_bytes_per_second): so the rates compare the
+// time each parser needs for the same content. "elements" counts the
+// reader's elements of that content (closing tags included) per second, for
+// every row alike.
+//
+// Before the benchmarks run, each parser reads the 100 MiB file once more in
+// a fresh process of its own (this program started again), which reports its
+// peak resident set (VmHWM, which a fresh exec starts at zero, unlike
+// ru_maxrss, which keeps the parent's high-water mark) and, for the reader,
+// the high-water mark of live bytes through operator new.
+#include "scrpanel/markup/Reader.h"
+#include "support/PanelGenerator.h"
+#include "support/XmlRendering.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef SCRPANEL_HAVE_LIBXML2
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+#ifdef SCRPANEL_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <new>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// --- Live heap through operator new -------------------------------------------
+//
+// Counted only in the process that measures the reader's peak; elsewhere the
+// replacement costs one test of a flag. The size of a block is its usable
+// size plus the word glibc keeps in front of it.
+
+namespace {
+
+bool countingHeap = false;
+std::size_t heapLive = 0;
+std::size_t heapHighWater = 0;
+
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block)
+    throw std::bad_alloc();
+  if (countingHeap) {
+    heapLive += malloc_usable_size(block) + sizeof(void*);
+    if (heapLive > heapHighWater)
+      heapHighWater = heapLive;
+  }
+  return block;
+}
+
+void release(void* block) noexcept {
+  if (!block)
+    return;
+  if (countingHeap) {
+    std::size_t size = malloc_usable_size(block) + sizeof(void*);
+    heapLive = size > heapLive ? 0 : heapLive - size;
+  }
+  std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+  return allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* block) noexcept {
+  release(block);
+}
+void operator delete[](void* block) noexcept {
+  release(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  release(block);
+}
+
+namespace {
+
+using scrpanel::bench::PanelFileFacts;
+using scrpanel::bench::XmlRenderingFacts;
+
+constexpr std::size_t mebibyte = std::size_t(1) << 20;
+constexpr int sizesInMebibytes[] = {1, 10, 100};
+constexpr int memorySize = 100;
+
+// --- The files ----------------------------------------------------------------
+
+struct Workload {
+  std::string panelPath;
+  PanelFileFacts panel;
+  std::string xmlPath; // empty until the XML is first needed
+  XmlRenderingFacts xml;
+};
+
+// One temporary folder for all files, removed when the program ends.
+class Workspace {
+public:
+  Workspace() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "scrpanel-parsers-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    folder_ = pattern;
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  Workload& panels(int mebibytes) {
+    Workload& load = loads_[mebibytes];
+    if (load.panelPath.empty()) {
+      load.panelPath = folder_ + "/panels-" + std::to_string(mebibytes) + "MiB.SCR";
+      load.panel = scrpanel::bench::writePanelFile(load.panelPath, mebibytes * mebibyte);
+    }
+    return load;
+  }
+  Workload& panelsAsXml(int mebibytes) {
+    Workload& load = panels(mebibytes);
+    if (load.xmlPath.empty()) {
+      load.xmlPath = folder_ + "/panels-" + std::to_string(mebibytes) + "MiB.xml";
+      load.xml = scrpanel::bench::writePanelsAsXml(load.panelPath, load.xmlPath);
+      load.xml.bytes = std::filesystem::file_size(load.xmlPath);
+    }
+    return load;
+  }
+
+private:
+  std::string folder_;
+  std::map<int, Workload> loads_;
+};
+
+Workspace& workspace() {
+  static Workspace instance;
+  return instance;
+}
+
+// --- The parsers, one whole read each -----------------------------------------
+
+// Returns the number of elements appended.
+std::size_t readWithReader(const std::string& path) {
+  VariableMap variables;
+  ElementSequence elements;
+  parseSgmlFile(IString(path), &elements, &variables);
+  std::size_t count = elements.numberOfElements();
+  for (XElement* element : elements)
+    delete element;
+  return count;
+}
+
+std::size_t readWithGetline(const std::string& path) {
+  std::ifstream input(path);
+  std::string line;
+  std::size_t lines = 0;
+  while (std::getline(input, line)) {
+    benchmark::DoNotOptimize(line.data());
+    ++lines;
+  }
+  return lines;
+}
+
+#ifdef SCRPANEL_HAVE_LIBXML2
+constexpr int htmlOptions =
+    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+
+std::size_t countElements(xmlNode* node) {
+  std::size_t count = 0;
+  std::vector<xmlNode*> pending{node};
+  while (!pending.empty()) {
+    xmlNode* at = pending.back();
+    pending.pop_back();
+    for (; at; at = at->next) {
+      if (at->type == XML_ELEMENT_NODE)
+        ++count;
+      if (at->children)
+        pending.push_back(at->children);
+    }
+  }
+  return count;
+}
+
+// Returns the number of element nodes in the tree when `count` is set.
+std::size_t readWithLibxml2(const std::string& path, bool count) {
+  htmlDocPtr document = htmlReadFile(path.c_str(), nullptr, htmlOptions);
+  if (!document)
+    return 0;
+  std::size_t elements = count ? countElements(xmlDocGetRootElement(document)) : 1;
+  xmlFreeDoc(document);
+  return elements;
+}
+#endif
+
+#ifdef SCRPANEL_HAVE_PUGIXML
+std::size_t countElements(pugi::xml_node node) {
+  std::size_t count = 0;
+  for (pugi::xml_node child : node.children()) // the rendering nests two levels deep
+    if (child.type() == pugi::node_element)
+      count += 1 + countElements(child);
+  return count;
+}
+
+std::size_t readWithPugixml(const std::string& path, bool count) {
+  pugi::xml_document document;
+  pugi::xml_parse_result result = document.load_file(path.c_str());
+  if (!result)
+    return 0;
+  return count ? countElements(document) : 1;
+}
+#endif
+
+// --- Benchmarks ---------------------------------------------------------------
+
+void reportRates(benchmark::State& state, const Workload& load) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * load.panel.bytes));
+  state.counters["elements"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * load.panel.tags), benchmark::Counter::kIsRate);
+  state.counters["file_MB"] = static_cast<double>(load.panel.bytes) / 1e6;
+}
+
+void getlineFloor(benchmark::State& state) {
+  const Workload& load = workspace().panels(static_cast<int>(state.range(0)));
+  readWithGetline(load.panelPath);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(readWithGetline(load.panelPath));
+  reportRates(state, load);
+}
+
+void reader(benchmark::State& state) {
+  const Workload& load = workspace().panels(static_cast<int>(state.range(0)));
+  std::size_t appended = readWithReader(load.panelPath);
+  for (auto _ : state)
+    appended = readWithReader(load.panelPath);
+  if (appended != load.panel.tags)
+    state.SkipWithError("the reader and the generator disagree on the number of elements");
+  reportRates(state, load);
+}
+
+#ifdef SCRPANEL_HAVE_LIBXML2
+void libxml2HtmlTree(benchmark::State& state) {
+  const Workload& load = workspace().panels(static_cast<int>(state.range(0)));
+  readWithLibxml2(load.panelPath, false);
+  for (auto _ : state)
+    if (!readWithLibxml2(load.panelPath, false))
+      state.SkipWithError("htmlReadFile built no document");
+  reportRates(state, load);
+  state.counters["tree_elements"] = static_cast<double>(readWithLibxml2(load.panelPath, true));
+}
+#endif
+
+#ifdef SCRPANEL_HAVE_PUGIXML
+void pugixmlDom(benchmark::State& state) {
+  const Workload& load = workspace().panelsAsXml(static_cast<int>(state.range(0)));
+  readWithPugixml(load.xmlPath, false);
+  for (auto _ : state)
+    if (!readWithPugixml(load.xmlPath, false))
+      state.SkipWithError("pugixml refused the rendered XML");
+  reportRates(state, load);
+  state.counters["xml_MB"] = static_cast<double>(load.xml.bytes) / 1e6;
+  state.counters["xml_bytes_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * load.xml.bytes), benchmark::Counter::kIsRate);
+  state.counters["tree_elements"] = static_cast<double>(readWithPugixml(load.xmlPath, true));
+}
+#endif
+
+void registerAll() {
+  auto sizes = [](benchmark::internal::Benchmark* benchmark) {
+    for (int size : sizesInMebibytes)
+      benchmark->Arg(size);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+  };
+  sizes(benchmark::RegisterBenchmark("getline", getlineFloor));
+  sizes(benchmark::RegisterBenchmark("reader", reader));
+#ifdef SCRPANEL_HAVE_LIBXML2
+  sizes(benchmark::RegisterBenchmark("libxml2_html_tree", libxml2HtmlTree));
+#endif
+#ifdef SCRPANEL_HAVE_PUGIXML
+  sizes(benchmark::RegisterBenchmark("pugixml_dom", pugixmlDom));
+#endif
+}
+
+// --- Peak memory, in a fresh process per parser ------------------------------
+
+struct Peak {
+  bool measured = false;
+  double baselineBytes = 0; // peak resident set before reading
+  double peakBytes = 0;     // peak resident set after reading and freeing
+  double heapHighWater = 0; // through operator new; reader only
+  double elements = 0;
+};
+
+double peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
+  return 0;
+}
+
+const char* const childFlag = "--peak-memory-child";
+
+// The child's side: reads the file once with the named parser and prints
+// "baseline peak heap elements".
+int measureInChild(const std::string& parser, const std::string& path) {
+  double baseline = peakResidentBytes();
+  std::size_t elements = 0;
+  if (parser == "reader") {
+    countingHeap = true;
+    elements = readWithReader(path);
+    countingHeap = false;
+  }
+#ifdef SCRPANEL_HAVE_LIBXML2
+  else if (parser == "libxml2") {
+    elements = readWithLibxml2(path, true);
+  }
+#endif
+#ifdef SCRPANEL_HAVE_PUGIXML
+  else if (parser == "pugixml") {
+    elements = readWithPugixml(path, true);
+  }
+#endif
+  std::printf("%.0f %.0f %zu %zu\n", baseline, peakResidentBytes(), heapHighWater, elements);
+  return 0;
+}
+
+Peak measureInFreshProcess(const char* parser, const std::string& path) {
+  Peak peak;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  int out[2];
+  if (pipe(out) != 0)
+    return peak;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl(self.c_str(), self.c_str(), childFlag, parser, path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+      std::sscanf(answer.c_str(), "%lf %lf %lf %lf", &peak.baselineBytes, &peak.peakBytes,
+                  &peak.heapHighWater, &peak.elements) == 4)
+    peak.measured = true;
+  return peak;
+}
+
+void reportPeakMemory() {
+  const Workload& load = workspace().panels(memorySize);
+  const double fileBytes = static_cast<double>(load.panel.bytes);
+  const double elements = static_cast<double>(load.panel.tags);
+  std::printf("\nPeak memory on the %d MiB file (%.1f MB, %zu elements), each parser alone in a\n"
+              "fresh process; rss = peak resident set (VmHWM), growth = rss minus the\n"
+              "process's peak before reading:\n",
+              memorySize, fileBytes / 1e6, load.panel.tags);
+  struct Row {
+    const char* parser;
+    const std::string* path;
+  };
+  std::vector<Row> rows{{"reader", &load.panelPath}};
+#ifdef SCRPANEL_HAVE_LIBXML2
+  rows.push_back({"libxml2", &load.panelPath});
+#endif
+#ifdef SCRPANEL_HAVE_PUGIXML
+  rows.push_back({"pugixml", &workspace().panelsAsXml(memorySize).xmlPath});
+#endif
+  for (const Row& row : rows) {
+    Peak peak = measureInFreshProcess(row.parser, *row.path);
+    if (!peak.measured) {
+      std::printf("  %-8s could not be measured\n", row.parser);
+      continue;
+    }
+    const double growth = peak.peakBytes - peak.baselineBytes;
+    std::printf("  %-8s rss %7.1f MB = %5.2f x file; growth %7.1f MB = %5.2f x file, "
+                "%6.1f bytes per element\n",
+                row.parser, peak.peakBytes / 1e6, peak.peakBytes / fileBytes, growth / 1e6,
+                growth / fileBytes, growth / elements);
+    if (std::strcmp(row.parser, "reader") == 0) {
+      std::printf("           live heap high-water (counting operator new) %7.1f MB = %5.2f x "
+                  "file, %6.1f bytes per element\n",
+                  peak.heapHighWater / 1e6, peak.heapHighWater / fileBytes,
+                  peak.heapHighWater / elements);
+      std::printf("  target: reader rss under 6 x the file size: %s (%.2f x)\n",
+                  peak.peakBytes < 6 * fileBytes ? "met" : "MISSED", peak.peakBytes / fileBytes);
+    }
+  }
+  std::printf("\n");
+}
+
+// --- The closing note: every ratio next to its target -------------------------
+
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred)
+        continue;
+      auto rate = run.counters.find("bytes_per_second");
+      if (rate == run.counters.end())
+        continue;
+      const std::string name = run.run_name.function_name;
+      const int size = std::atoi(run.run_name.args.c_str());
+      rates_[name][size] = rate->second.value;
+      seconds_[name][size] = run.GetAdjustedRealTime() / 1e3; // the unit is milliseconds
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nTargets (MB/s = 10^6 bytes of the panel file per second, the same content for "
+                "every parser):\n");
+    for (int size : sizesInMebibytes) {
+      double reader = rate("reader", size);
+      if (reader <= 0)
+        continue;
+      std::printf("  %3d MiB: reader %7.1f MB/s\n", size, reader / 1e6);
+      judge("getline", size, reader, 1.0 / 6, "at least 1/6 of the getline floor");
+      judge("libxml2_html_tree", size, reader, 8, "at least 8 x libxml2's HTML tree");
+      judge("pugixml_dom", size, reader, 0.5, "at least 1/2 of pugixml");
+    }
+    double small = seconds("reader", 10), large = seconds("reader", 100);
+    if (small > 0 && large > 0)
+      std::printf("  growth: reader time 100 MiB / 10 MiB = %.2f (target under 11): %s\n",
+                  large / small, large / small < 11 ? "met" : "MISSED");
+  }
+
+private:
+  double rate(const std::string& name, int size) const { return lookup(rates_, name, size); }
+  double seconds(const std::string& name, int size) const { return lookup(seconds_, name, size); }
+  static double lookup(const std::map<std::string, std::map<int, double>>& table,
+                       const std::string& name, int size) {
+    auto row = table.find(name);
+    if (row == table.end())
+      return 0;
+    auto cell = row->second.find(size);
+    return cell == row->second.end() ? 0 : cell->second;
+  }
+  void judge(const char* other, int size, double reader, double wanted, const char* target) const {
+    double theirs = rate(other, size);
+    if (theirs <= 0)
+      return;
+    double ratio = reader / theirs;
+    std::printf("           %-18s %7.1f MB/s  reader/them %6.3f  target %s: %s\n", other,
+                theirs / 1e6, ratio, target, ratio >= wanted ? "met" : "MISSED");
+  }
+
+  std::map<std::string, std::map<int, double>> rates_;
+  std::map<std::string, std::map<int, double>> seconds_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], childFlag) == 0)
+    return measureInChild(argv[2], argv[3]);
+#ifdef SCRPANEL_HAVE_LIBXML2
+  xmlInitParser();
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  for (int size : sizesInMebibytes) {
+    const Workload& load = workspace().panels(size);
+    std::printf("panel file %3d MiB: %zu bytes, %zu lines, %zu panels, %zu elements\n", size,
+                load.panel.bytes, load.panel.lines, load.panel.panels, load.panel.tags);
+  }
+#ifdef SCRPANEL_HAVE_PUGIXML
+  for (int size : sizesInMebibytes) {
+    const Workload& load = workspace().panelsAsXml(size);
+    std::printf("  as XML %3d MiB: %zu bytes (%.3f x the panel file), %zu self-closed tags\n", size,
+                load.xml.bytes,
+                static_cast<double>(load.xml.bytes) / static_cast<double>(load.panel.bytes),
+                load.xml.selfClosed);
+  }
+#endif
+  reportPeakMemory();
+  registerAll();
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+#ifdef SCRPANEL_HAVE_LIBXML2
+  xmlCleanupParser();
+#endif
+  return 0;
+}
