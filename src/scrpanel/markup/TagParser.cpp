@@ -2,7 +2,9 @@
 
 #include "scrpanel/markup/TagParserInternal.h"
 
+#include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -100,6 +102,9 @@ enum class State { idle, named, awaitingValue, quoted };
 class AttributeBuilder {
 public:
   explicit AttributeBuilder(XElement* element) : element_(element) {}
+  AttributeBuilder(const AttributeBuilder&) = delete;
+  AttributeBuilder& operator=(const AttributeBuilder&) = delete;
+  ~AttributeBuilder() { dropPending(); }
 
   void consume(const Word& word) {
     if (state_ == State::quoted) {
@@ -206,7 +211,8 @@ private:
   void store() {
     if (pendingCount_ == maxPending)
       flush();
-    pending_[pendingCount_++] = XAttribute(toIString(name_), toIString(value_));
+    new (pending(pendingCount_)) XAttribute(toIString(name_), toIString(value_));
+    ++pendingCount_;
     name_ = {};
     value_ = {};
     state_ = State::idle;
@@ -217,8 +223,36 @@ private:
       return;
     AttributeMap* attributes = element_->allAttributes();
     attributes->reserve(attributes->numberOfElements() + pendingCount_);
+    if (attributes->isEmpty()) {
+      // The usual case, a fresh element: put the attributes in key order,
+      // the last of each name winning, and each one lands behind the last.
+      unsigned char order[maxPending];
+      std::size_t n = pendingCount_;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::size_t j = i;
+        for (; j > 0 && keyOf(order[j - 1]).compare(keyOf(i)) > 0; --j)
+          order[j] = order[j - 1];
+        order[j] = static_cast<unsigned char>(i);
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        if (i + 1 == n || keyOf(order[i]) != keyOf(order[i + 1]))
+          attributes->add(std::move(*pending(order[i])));
+    } else {
+      for (std::size_t i = 0; i < pendingCount_; ++i)
+        element_->addOrReplaceAttribute(pending(i));
+    }
+    dropPending();
+  }
+
+  XAttribute* pending(std::size_t i) noexcept {
+    return reinterpret_cast<XAttribute*>(pendingStorage_) + i;
+  }
+  const IString& keyOf(std::size_t i) noexcept {
+    return KeyOpsAttributeMap<XAttribute, IString>::key(*pending(i));
+  }
+  void dropPending() noexcept {
     for (std::size_t i = 0; i < pendingCount_; ++i)
-      element_->addOrReplaceAttribute(&pending_[i]);
+      pending(i)->~XAttribute();
     pendingCount_ = 0;
   }
 
@@ -229,7 +263,8 @@ private:
   std::string_view name_;
   std::string_view value_;
   std::string joined_; // a value over several words, joined so far
-  XAttribute pending_[maxPending];
+  // Attributes stored but not yet handed over, built in place.
+  alignas(XAttribute) unsigned char pendingStorage_[maxPending * sizeof(XAttribute)];
   std::size_t pendingCount_ = 0;
 };
 
