@@ -46,35 +46,50 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
-# Every unit test program once under valgrind memcheck, in the plain build.
+# Every unit test program once under valgrind memcheck, in the plain build:
+# a memory error, a definite leak or a failing test fails the run.
 run_valgrind() {
   local dir=$1
-  find "$dir/tests" -maxdepth 1 -type f -executable -name '*_test' | sort |
-    xargs -P "$jobs" -I{} sh -c 'valgrind --quiet --error-exitcode=99 --leak-check=full \
+  local programs
+  programs=$(find "$dir/tests" -maxdepth 1 -type f -executable -name '*_test' | sort)
+  [[ -n $programs ]] || { echo "valgrind: no unit test programs in $dir/tests" >&2; exit 1; }
+  echo "valgrind: $(wc -l <<<"$programs") unit test programs"
+  xargs -P "$jobs" -I{} sh -c 'valgrind --quiet --error-exitcode=99 --leak-check=full \
       --errors-for-leak-kinds=definite --suppressions=valgrind.supp "$1" --gtest_brief=1 \
-      >"$1.valgrind.log" 2>&1 || { cat "$1.valgrind.log"; echo "valgrind: $1 failed" >&2; exit 255; }' _ {}
+      >"$1.valgrind.log" 2>&1 || { cat "$1.valgrind.log"; echo "valgrind: $1 failed" >&2; exit 255; }' \
+    _ {} <<<"$programs"
   echo "valgrind: every unit test program ran clean"
 }
 
-# Each libFuzzer target for a bounded time, from the seed corpus; a crash, a
-# leak or a sanitizer report fails the run.
+# Each libFuzzer target for a bounded time, from its seed corpus and its saved
+# regression inputs; a crash, a leak, a timeout or a sanitizer report fails
+# the run, and the input that caused it is left as build/fuzz/<name>-crash-*
+# (or -leak-, -timeout-) for fuzz/regressions/<name>/.
 run_fuzzers() {
   local seconds=$1
   CXX=clang++-14 configure_and_build build/fuzz -DSCRPANEL_FUZZ=ON \
     -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_TESTS=OFF \
     -DSCRPANEL_BUILD_TOOLS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF
+  local ran=0
   for fuzzer in build/fuzz/fuzz/fuzz_*; do
     [[ -x $fuzzer ]] || continue
     local name=${fuzzer##*/fuzz_}
+    [[ -f fuzz/fuzz_$name.cpp ]] || continue # left over from a removed target
+    local seeds=()
+    for folder in "fuzz/corpus/$name" "fuzz/regressions/$name"; do
+      if [[ -d $folder ]]; then seeds+=("$folder"); fi
+    done
     local scratch
     scratch=$(mktemp -d)
     echo "fuzzing $name for ${seconds}s"
     "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=0 \
-      -artifact_prefix="build/fuzz/$name-" "$scratch" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 ||
+      -artifact_prefix="build/fuzz/$name-" "$scratch" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 ||
       { tail -n 60 "build/fuzz/$name.log"; rm -rf "$scratch"; echo "fuzzer $name found a fault" >&2; exit 1; }
     rm -rf "$scratch"
+    ran=$((ran + 1))
   done
-  echo "fuzzing: no findings"
+  ((ran > 0)) || { echo "fuzzing: no fuzz targets were built" >&2; exit 1; }
+  echo "fuzzing: $ran targets, no findings"
 }
 
 command=${1:-}
