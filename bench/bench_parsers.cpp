@@ -61,8 +61,7 @@ bool countingHeap = false;
 std::size_t heapLive = 0;
 std::size_t heapHighWater = 0;
 
-void* allocate(std::size_t size) {
-  void* block = std::malloc(size ? size : 1);
+void* counted(void* block) {
   if (!block)
     throw std::bad_alloc();
   if (countingHeap) {
@@ -71,6 +70,16 @@ void* allocate(std::size_t size) {
       heapHighWater = heapLive;
   }
   return block;
+}
+
+void* allocate(std::size_t size) {
+  return counted(std::malloc(size ? size : 1));
+}
+
+// Over-aligned blocks too: the elements' slabs are.
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+  std::size_t align = static_cast<std::size_t>(alignment);
+  return counted(std::aligned_alloc(align, (size + align - 1) / align * align));
 }
 
 void release(void* block) noexcept {
@@ -111,6 +120,35 @@ void operator delete(void* block, std::size_t) noexcept {
   release(block);
 }
 void operator delete[](void* block, std::size_t) noexcept {
+  release(block);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocateAligned(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return allocateAligned(size, alignment);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t& tag) noexcept {
+  return operator new(size, alignment, tag);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+  release(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
   release(block);
 }
 
