@@ -4,20 +4,15 @@
 // the table.
 #include "scrpanel/model/XCompoundElement.h"
 
+#include "support/VirtualSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 
 namespace {
 
-template <typename Member> std::ptrdiff_t slotOf(Member member) {
-  static_assert(sizeof(Member) == 2 * sizeof(std::ptrdiff_t), "Itanium member pointer");
-  std::ptrdiff_t word;
-  std::memcpy(&word, &member, sizeof word);
-  EXPECT_EQ(word % static_cast<std::ptrdiff_t>(sizeof(void*)), 1) << "not virtual";
-  return (word - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
+using scrpanel::testing::slotOf;
 
 using AttributeWithValue = int (XElement::*)(IString, IString*, unsigned long);
 using AttributeOnly = int (XElement::*)(IString, unsigned long);

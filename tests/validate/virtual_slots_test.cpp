@@ -7,21 +7,16 @@
 #include "scrpanel/validate/NetworkValidators.h"
 #include "scrpanel/validate/NumericValidators.h"
 
+#include "support/VirtualSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 
 namespace {
 
-template <typename Member> std::ptrdiff_t slotOf(Member member) {
-  static_assert(sizeof(Member) == 2 * sizeof(std::ptrdiff_t), "Itanium member pointer");
-  std::ptrdiff_t word;
-  std::memcpy(&word, &member, sizeof word);
-  EXPECT_EQ(word % static_cast<std::ptrdiff_t>(sizeof(void*)), 1) << "not virtual";
-  return (word - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
+using scrpanel::testing::slotOf;
 
 TEST(ValidatorSlots, DataIsValidIsTheFirstSlotOfEveryValidator) {
   EXPECT_EQ(slotOf(&IDataValidator::dataIsValid), 0);
