@@ -1,8 +1,10 @@
 #include "scrpanel/model/XElement.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <sched.h>
 #include <type_traits>
 
 #if defined(__has_include)
@@ -27,6 +29,24 @@
 
 namespace {
 
+// A lock held for a few instructions at a time: cheaper than a mutex when
+// free, and a waiter gives its time slice away rather than spin long.
+class SpinLock {
+public:
+  constexpr SpinLock() noexcept = default;
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins)
+        if (spins >= 64)
+          sched_yield();
+    }
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> held_{false};
+};
+
 // Slabs of element slots. A slab is aligned to its own size, so that a slot
 // finds its slab by masking its address. Each slab keeps its free slots and
 // a count of those in use; slabs with a free slot are on a list, and a slab
@@ -42,7 +62,7 @@ public:
   constexpr ElementSlabs() noexcept = default;
 
   void* allocate() {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<SpinLock> hold(lock_);
     Slab* slab = open_;
     if (!slab) {
       slab = spare_ ? spare_ : newSlab();
@@ -65,7 +85,7 @@ public:
     Slab* slab = slabOf(block);
     Slab* surplus = nullptr;
     {
-      std::lock_guard<std::mutex> hold(lock_);
+      std::lock_guard<SpinLock> hold(lock_);
       if (slab->live == slotsPerSlab)
         link(slab);
       auto* slot = static_cast<FreeSlot*>(block);
@@ -133,14 +153,14 @@ private:
     slab->previous = slab->next = nullptr;
   }
 
-  std::mutex lock_;
+  SpinLock lock_;
   Slab* open_ = nullptr;  // slabs with a free slot
   Slab* spare_ = nullptr; // an empty slab kept in reserve
 };
 
 // Constant-initialised and never destroyed, so that elements made or
 // deleted by other static objects' constructors and destructors are served.
-static_assert(std::is_trivially_destructible<std::mutex>::value,
+static_assert(std::is_trivially_destructible<SpinLock>::value,
               "the slabs' lock must outlive every static element");
 ElementSlabs slabs;
 
