@@ -115,15 +115,15 @@ public:
     std::size_t e = word.equalsAt;
     std::size_t n = w.size();
     if (e == 0)
-      plain(w);
+      plain(w, word.hasQuote);
     else if (e == 1 && n == 1)
       loneEquals();
     else if (e == 1)
-      valueOnly(w.substr(1));
+      valueOnly(w.substr(1), word.hasQuote);
     else if (e == n)
       nameOnly(w.substr(0, e - 1));
     else
-      nameAndValue(w.substr(0, e - 1), w.substr(e));
+      nameAndValue(w.substr(0, e - 1), w.substr(e), word.hasQuote);
   }
 
   // A value still open when the words run out keeps what it collected.
@@ -134,7 +134,7 @@ public:
   }
 
 private:
-  void plain(std::string_view w) {
+  void plain(std::string_view w, bool mayQuote) {
     switch (state_) {
     case State::idle:
       name_ = w;
@@ -146,7 +146,7 @@ private:
       state_ = State::named;
       break;
     default: // awaiting a value
-      takeValue(w);
+      takeValue(w, mayQuote);
       break;
     }
   }
@@ -157,9 +157,9 @@ private:
   }
 
   // "=v": an Idle parser has no name to give it, so the word is ignored.
-  void valueOnly(std::string_view v) {
+  void valueOnly(std::string_view v, bool mayQuote) {
     if (state_ != State::idle)
-      takeValue(v);
+      takeValue(v, mayQuote);
   }
 
   void nameOnly(std::string_view s) {
@@ -169,11 +169,11 @@ private:
     state_ = State::awaitingValue;
   }
 
-  void nameAndValue(std::string_view s, std::string_view v) {
+  void nameAndValue(std::string_view s, std::string_view v, bool mayQuote) {
     if (state_ != State::idle)
       store();
     name_ = s;
-    takeValue(v);
+    takeValue(v, mayQuote);
   }
 
   // Each further word is appended after one blank, quotes at its ends
@@ -192,7 +192,14 @@ private:
   }
 
   // A value that opens a quote without closing it goes on over the next words.
-  void takeValue(std::string_view v) {
+  // `mayQuote` is false when the word holds no quote at all, which spares
+  // the value the search for one.
+  void takeValue(std::string_view v, bool mayQuote) {
+    if (!mayQuote) {
+      value_ = v;
+      store();
+      return;
+    }
     bool opensQuote = holdsQuote(v) && v.back() != '"';
     value_ = withoutOuterQuotes(v);
     if (opensQuote) {
