@@ -44,6 +44,7 @@
 #include <malloc.h>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,20 +345,23 @@ void pugixmlDom(benchmark::State& state) {
 }
 #endif
 
+// Size by size, the four parsers one after the other, so that a change in
+// the machine's load between two rows being compared stays small.
 void registerAll() {
-  auto sizes = [](benchmark::internal::Benchmark* benchmark) {
-    for (int size : sizesInMebibytes)
-      benchmark->Arg(size);
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-  };
-  sizes(benchmark::RegisterBenchmark("getline", getlineFloor));
-  sizes(benchmark::RegisterBenchmark("reader", reader));
+  for (int size : sizesInMebibytes) {
+    std::vector<benchmark::internal::Benchmark*> rows{
+        benchmark::RegisterBenchmark("getline", getlineFloor),
+        benchmark::RegisterBenchmark("reader", reader),
 #ifdef SCRPANEL_HAVE_LIBXML2
-  sizes(benchmark::RegisterBenchmark("libxml2_html_tree", libxml2HtmlTree));
+        benchmark::RegisterBenchmark("libxml2_html_tree", libxml2HtmlTree),
 #endif
 #ifdef SCRPANEL_HAVE_PUGIXML
-  sizes(benchmark::RegisterBenchmark("pugixml_dom", pugixmlDom));
+        benchmark::RegisterBenchmark("pugixml_dom", pugixmlDom),
 #endif
+    };
+    for (benchmark::internal::Benchmark* row : rows)
+      row->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+  }
 }
 
 // --- Peak memory, in a fresh process per parser ------------------------------
@@ -480,16 +484,24 @@ void reportPeakMemory() {
 
 class TargetReporter : public benchmark::ConsoleReporter {
 public:
+  // With --benchmark_repetitions the median of the repetitions counts.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred)
+      if (run.error_occurred)
+        continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median)
         continue;
       auto rate = run.counters.find("bytes_per_second");
       if (rate == run.counters.end())
         continue;
       const std::string name = run.run_name.function_name;
       const int size = std::atoi(run.run_name.args.c_str());
+      if (!median && medians_[name].count(size))
+        continue;
+      if (median)
+        medians_[name].insert(size);
       rates_[name][size] = rate->second.value;
       seconds_[name][size] = run.GetAdjustedRealTime() / 1e3; // the unit is milliseconds
     }
@@ -536,6 +548,7 @@ private:
 
   std::map<std::string, std::map<int, double>> rates_;
   std::map<std::string, std::map<int, double>> seconds_;
+  std::map<std::string, std::set<int>> medians_;
 };
 
 } // namespace
