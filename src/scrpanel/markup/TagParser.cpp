@@ -231,19 +231,11 @@ private:
     AttributeMap* attributes = element_->allAttributes();
     attributes->reserve(attributes->numberOfElements() + pendingCount_);
     if (attributes->isEmpty()) {
-      // The usual case, a fresh element: put the attributes in key order,
-      // the last of each name winning, and each one lands behind the last.
-      unsigned char order[maxPending];
-      std::size_t n = pendingCount_;
-      for (std::size_t i = 0; i < n; ++i) {
-        std::size_t j = i;
-        for (; j > 0 && keyOf(order[j - 1]).compare(keyOf(i)) > 0; --j)
-          order[j] = order[j - 1];
-        order[j] = static_cast<unsigned char>(i);
-      }
-      for (std::size_t i = 0; i < n; ++i)
-        if (i + 1 == n || keyOf(order[i]) != keyOf(order[i + 1]))
-          attributes->add(std::move(*pending(order[i])));
+      // The usual case, a fresh element: nothing to replace but a repeat
+      // within the tag itself.
+      for (std::size_t i = 0; i < pendingCount_; ++i)
+        if (!attributes->add(std::move(*pending(i))))
+          element_->addOrReplaceAttribute(pending(i));
     } else {
       for (std::size_t i = 0; i < pendingCount_; ++i)
         element_->addOrReplaceAttribute(pending(i));
