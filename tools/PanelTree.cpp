@@ -11,6 +11,10 @@ namespace scrpanel::tools {
 namespace {
 
 constexpr std::size_t noMatch = static_cast<std::size_t>(-1);
+// Every call on a compound goes one call deeper per level of its subtree, so
+// a file of a quarter million nested tags would exhaust the stack of the
+// first dump or draw. Real panels nest a few levels.
+constexpr std::size_t maximumDepth = 200;
 
 } // namespace
 
@@ -85,7 +89,8 @@ void PanelTree::nest() {
     const std::size_t closing = closedAt[i];
     XElement* placed = flat_.elementAtPosition(i + 1);
     XCompoundElement* made = nullptr;
-    if (closing != noMatch && closing < limit && beginsBefore[closing] > beginsBefore[i + 1]) {
+    if (closing != noMatch && closing < limit && beginsBefore[closing] > beginsBefore[i + 1] &&
+        stack.size() < maximumDepth) {
       compounds_.push_back(std::make_unique<XCompoundElement>(placed));
       made = compounds_.back().get();
       placed = made;

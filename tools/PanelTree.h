@@ -10,6 +10,9 @@
 // next sibling, and a closing element that matches nothing stays as it is.
 // A begin element whose closing element lies beyond the end of the compound
 // it stands in also stays plain, so tags that cross never break the tree.
+// Nesting stops 200 levels deep: deeper begin elements stay plain, so that a
+// call on the tree, which goes one call deeper per level, cannot exhaust the
+// stack whatever the file holds.
 //
 // Dumping the tree thus writes the same lines as dumping the flat sequence;
 // what the nesting adds is that calls on a compound reach its subtree.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,9 +143,12 @@ TEST(PanelTree, CallsOnTheTopLevelReachTheNestedFields) {
   }
 }
 
-// Nesting walks the file once without recursion, however deep the tags go.
-TEST(PanelTree, DeepNestingNeedsNoDeepCallStack) {
+// Nesting walks the file once without recursion, however deep the tags go,
+// and stops 200 levels down: deeper tags stay plain inside the innermost
+// compound, so that calls on the tree (a dump here) stay shallow.
+TEST(PanelTree, DeepNestingStopsBeforeItCanExhaustTheStack) {
   constexpr int depth = 100000;
+  constexpr int deepest = 200;
   std::string tags;
   for (int i = 0; i < depth; ++i)
     tags += "g ";
@@ -155,13 +160,18 @@ TEST(PanelTree, DeepNestingNeedsNoDeepCallStack) {
   ASSERT_EQ(tree.topLevel()->numberOfElements(), 1u);
   int levels = 0;
   XElement* element = tree.topLevel()->elementAtPosition(1);
+  XCompoundElement* innermost = nullptr;
   while (auto* compound = dynamic_cast<XCompoundElement*>(element)) {
     ++levels;
-    ASSERT_EQ(compound->allElements()->numberOfElements(), 1u);
+    innermost = compound;
     element = compound->allElements()->elementAtPosition(1);
   }
-  EXPECT_EQ(levels, depth);
-  EXPECT_EQ(element->name(), "e");
+  EXPECT_EQ(levels, deepest);
+  ASSERT_NE(innermost, nullptr);
+  EXPECT_EQ(innermost->allElements()->numberOfElements(), 2u * (depth - deepest) + 1);
+  std::ofstream sink("/dev/null");
+  tree.writeDebugInfo(&sink);
+  EXPECT_TRUE(sink.good());
 }
 
 // Each shipped example is one panel whose fields and labels sit directly in it.
