@@ -56,6 +56,19 @@ TEST(ISequence, CopiesAndGrowsBeyondItsHint) {
   EXPECT_EQ(sizeof(sequence), sizeof(void*)); // an empty sequence is one null pointer
 }
 
+// Growing the block moves the elements away, the one being copied too.
+TEST(ISequence, AddsACopyOfItsOwnElementWhenFull) {
+  ISequence<IString> sequence;
+  const std::string longText(40, 'x'); // held on the heap, so a stale copy would show
+  sequence.add(IString(longText));
+  sequence.add(IString("b"));
+  for (int i = 0; i < 6; ++i) // full at 2, 4 and 8 elements along the way
+    sequence.add(sequence.elementAtPosition(1));
+  ASSERT_EQ(sequence.numberOfElements(), 8u);
+  for (unsigned long position : {1ul, 3ul, 8ul})
+    EXPECT_EQ(sequence.elementAtPosition(position), IString(longText)) << position;
+}
+
 TEST(IGMap, AddsOncePerKeyAndWalksInAscendingOrder) {
   Map map;
   EXPECT_EQ(map.add(Entry{"width", 5}), 1);

@@ -53,29 +53,15 @@ public:
   }
 
   template <typename U> void insert(std::size_t at, U&& value) {
-    if (!block_ || block_->size == block_->capacity)
+    if (!block_ || block_->size == block_->capacity) {
+      // The value may be one of our own elements, which growing moves away:
+      // take it before the block is replaced.
+      T fresh(std::forward<U>(value));
       grow(block_ ? 2 * block_->capacity : 2);
-    T* first = items();
-    std::size_t n = block_->size;
-    if (at == n && std::is_nothrow_constructible<T, U&&>::value) {
-      // Nothing can throw: build the element in its place.
-      new (first + n) T(std::forward<U>(value));
-      ++block_->size;
-      ++block_->generation;
+      place(at, std::move(fresh));
       return;
     }
-    // Build the new element first: if that throws, nothing has moved.
-    T fresh(std::forward<U>(value));
-    if (at == n) {
-      new (first + n) T(std::move(fresh));
-    } else {
-      new (first + n) T(std::move(first[n - 1]));
-      for (std::size_t i = n - 1; i > at; --i)
-        first[i] = std::move(first[i - 1]);
-      first[at] = std::move(fresh);
-    }
-    ++block_->size;
-    ++block_->generation;
+    place(at, std::forward<U>(value));
   }
   template <typename U> void pushBack(U&& value) { insert(size(), std::forward<U>(value)); }
 
@@ -125,6 +111,31 @@ private:
       ::operator delete(block_);
     }
     block_ = fresh;
+  }
+
+  // Inserts into a block with room for one more.
+  template <typename U> void place(std::size_t at, U&& value) {
+    T* first = items();
+    std::size_t n = block_->size;
+    if (at == n && std::is_nothrow_constructible<T, U&&>::value) {
+      // Nothing can throw: build the element in its place.
+      new (first + n) T(std::forward<U>(value));
+      ++block_->size;
+      ++block_->generation;
+      return;
+    }
+    // Build the new element first: if that throws, nothing has moved.
+    T fresh(std::forward<U>(value));
+    if (at == n) {
+      new (first + n) T(std::move(fresh));
+    } else {
+      new (first + n) T(std::move(first[n - 1]));
+      for (std::size_t i = n - 1; i > at; --i)
+        first[i] = std::move(first[i - 1]);
+      first[at] = std::move(fresh);
+    }
+    ++block_->size;
+    ++block_->generation;
   }
 
   void destroy() noexcept {
