@@ -2,9 +2,11 @@
 
 #include "scrpanel/markup/TagParserInternal.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -216,29 +218,50 @@ private:
   // attributes of a tag are collected first and handed over together, so
   // that the element's map is sized once, to fit.
   void store() {
-    if (pendingCount_ == maxPending)
-      flush();
-    new (pending(pendingCount_)) XAttribute(toIString(name_), toIString(value_));
-    ++pendingCount_;
+    if (pendingCount_ < maxPending) {
+      new (pending(pendingCount_)) XAttribute(toIString(name_), toIString(value_));
+      ++pendingCount_;
+    } else {
+      spilled_.emplace_back(toIString(name_), toIString(value_));
+    }
     name_ = {};
     value_ = {};
     state_ = State::idle;
   }
 
   void flush() {
-    if (pendingCount_ == 0)
+    std::size_t count = pendingCount_ + spilled_.size();
+    if (count == 0)
       return;
     AttributeMap* attributes = element_->allAttributes();
-    attributes->reserve(attributes->numberOfElements() + pendingCount_);
-    if (attributes->isEmpty()) {
-      // The usual case, a fresh element: nothing to replace but a repeat
-      // within the tag itself.
-      for (std::size_t i = 0; i < pendingCount_; ++i)
-        if (!attributes->add(std::move(*pending(i))))
-          element_->addOrReplaceAttribute(pending(i));
+    if (attributes->isEmpty() && count > maxPending) {
+      // Many attributes in one tag: sort them once, so that each lands
+      // behind the last instead of shifting all the others along. The
+      // stable sort keeps a repeated name in tag order; the last one wins.
+      std::vector<std::size_t> order(count);
+      for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return keyOf(a).compare(keyOf(b)) < 0;
+      });
+      std::size_t distinct = 0;
+      for (std::size_t i = 0; i < count; ++i)
+        if (i + 1 == count || keyOf(order[i]) != keyOf(order[i + 1]))
+          order[distinct++] = order[i];
+      attributes->reserve(distinct);
+      for (std::size_t i = 0; i < distinct; ++i)
+        attributes->add(std::move(*pendingAt(order[i])));
+    } else if (attributes->isEmpty()) {
+      // The usual case, a fresh element with a few attributes: nothing to
+      // replace but a repeat within the tag itself.
+      attributes->reserve(count);
+      for (std::size_t i = 0; i < count; ++i)
+        if (!attributes->add(std::move(*pendingAt(i))))
+          element_->addOrReplaceAttribute(pendingAt(i));
     } else {
-      for (std::size_t i = 0; i < pendingCount_; ++i)
-        element_->addOrReplaceAttribute(pending(i));
+      attributes->reserve(attributes->numberOfElements() + count);
+      for (std::size_t i = 0; i < count; ++i)
+        element_->addOrReplaceAttribute(pendingAt(i));
     }
     dropPending();
   }
@@ -246,13 +269,17 @@ private:
   XAttribute* pending(std::size_t i) noexcept {
     return reinterpret_cast<XAttribute*>(pendingStorage_) + i;
   }
+  XAttribute* pendingAt(std::size_t i) noexcept {
+    return i < maxPending ? pending(i) : &spilled_[i - maxPending];
+  }
   const IString& keyOf(std::size_t i) noexcept {
-    return KeyOpsAttributeMap<XAttribute, IString>::key(*pending(i));
+    return KeyOpsAttributeMap<XAttribute, IString>::key(*pendingAt(i));
   }
   void dropPending() noexcept {
     for (std::size_t i = 0; i < pendingCount_; ++i)
       pending(i)->~XAttribute();
     pendingCount_ = 0;
+    spilled_.clear();
   }
 
   static constexpr std::size_t maxPending = 8;
@@ -262,9 +289,11 @@ private:
   std::string_view name_;
   std::string_view value_;
   std::string joined_; // a value over several words, joined so far
-  // Attributes stored but not yet handed over, built in place.
+  // Attributes stored but not yet handed over: the first few built in
+  // place here, any further ones in spilled_.
   alignas(XAttribute) unsigned char pendingStorage_[maxPending * sizeof(XAttribute)];
   std::size_t pendingCount_ = 0;
+  std::vector<XAttribute> spilled_;
 };
 
 } // namespace
