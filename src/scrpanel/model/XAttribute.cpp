@@ -2,7 +2,9 @@
 
 #include <utility>
 
-void XAttribute::setAttributeName(IString name) { attributeName = std::move(name.lowerCase()); }
+void XAttribute::setAttributeName(IString name) {
+  attributeName = std::move(name.lowerCase());
+}
 
 void XAttribute::addToAttributeValue(IString text) {
   attributeText.reserve(attributeText.length() + 1 + text.length());
