@@ -82,7 +82,10 @@ run_fuzzers() {
     local scratch
     scratch=$(mktemp -d)
     echo "fuzzing $name for ${seconds}s"
-    "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=0 \
+    # Small inputs keep the fuzzers fast: a longer seed (some regression inputs
+    # are a megabyte) is cut to max_len here; the replay tests read it whole.
+    "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=0 \
       -artifact_prefix="build/fuzz/$name-" "$scratch" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 ||
       { tail -n 60 "build/fuzz/$name.log"; rm -rf "$scratch"; echo "fuzzer $name found a fault" >&2; exit 1; }
     rm -rf "$scratch"
