@@ -22,6 +22,7 @@
 // ru_maxrss, which keeps the parent's high-water mark) and, for the reader,
 // the high-water mark of live bytes through operator new.
 #include "scrpanel/markup/Reader.h"
+#include "support/HeapCounter.h"
 #include "support/PanelGenerator.h"
 #include "support/XmlRendering.h"
 
@@ -49,109 +50,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-// --- Live heap through operator new -------------------------------------------
-//
-// Counted only in the process that measures the reader's peak; elsewhere the
-// replacement costs one test of a flag. The size of a block is its usable
-// size plus the word glibc keeps in front of it.
-
-namespace {
-
-bool countingHeap = false;
-std::size_t heapLive = 0;
-std::size_t heapHighWater = 0;
-
-void* counted(void* block) {
-  if (!block)
-    throw std::bad_alloc();
-  if (countingHeap) {
-    heapLive += malloc_usable_size(block) + sizeof(void*);
-    if (heapLive > heapHighWater)
-      heapHighWater = heapLive;
-  }
-  return block;
-}
-
-void* allocate(std::size_t size) {
-  return counted(std::malloc(size ? size : 1));
-}
-
-// Over-aligned blocks too: the elements' slabs are.
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  std::size_t align = static_cast<std::size_t>(alignment);
-  return counted(std::aligned_alloc(align, (size + align - 1) / align * align));
-}
-
-void release(void* block) noexcept {
-  if (!block)
-    return;
-  if (countingHeap) {
-    std::size_t size = malloc_usable_size(block) + sizeof(void*);
-    heapLive = size > heapLive ? 0 : heapLive - size;
-  }
-  std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* block) noexcept {
-  release(block);
-}
-void operator delete[](void* block) noexcept {
-  release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  release(block);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  try {
-    return allocateAligned(size, alignment);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t& tag) noexcept {
-  return operator new(size, alignment, tag);
-}
-void operator delete(void* block, std::align_val_t) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept {
-  release(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
-}
 
 namespace {
 
@@ -391,9 +289,9 @@ int measureInChild(const std::string& parser, const std::string& path) {
   double baseline = peakResidentBytes();
   std::size_t elements = 0;
   if (parser == "reader") {
-    countingHeap = true;
+    scrpanel::bench::startCountingHeap();
     elements = readWithReader(path);
-    countingHeap = false;
+    scrpanel::bench::stopCountingHeap();
   }
 #ifdef SCRPANEL_HAVE_LIBXML2
   else if (parser == "libxml2") {
@@ -405,7 +303,8 @@ int measureInChild(const std::string& parser, const std::string& path) {
     elements = readWithPugixml(path, true);
   }
 #endif
-  std::printf("%.0f %.0f %zu %zu\n", baseline, peakResidentBytes(), heapHighWater, elements);
+  std::printf("%.0f %.0f %zu %zu\n", baseline, peakResidentBytes(),
+              scrpanel::bench::heapHighWater(), elements);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // allocator gives the reader's peak heap use relative to the file size; the
 // growth of the resident set during a first read is printed beside it.
 #include "scrpanel/markup/Reader.h"
+#include "support/HeapCounter.h"
 #include "support/PanelGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -16,107 +17,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-
-// --- Counting allocator ------------------------------------------------------
-//
-// Counts the heap the program holds while `counting` is on: the usable size
-// of each block plus the word glibc keeps in front of it. Every form of
-// operator new is replaced, the over-aligned ones included.
-
-namespace {
-
-bool counting = false;
-std::size_t heapInUse = 0;
-std::size_t heapPeak = 0;
-
-inline std::size_t footprint(void* block) {
-  return malloc_usable_size(block) + sizeof(void*);
-}
-
-void counted(void* block) {
-  if (counting) {
-    heapInUse += footprint(block);
-    if (heapInUse > heapPeak)
-      heapPeak = heapInUse;
-  }
-}
-
-void* allocate(std::size_t size) {
-  void* block = std::malloc(size ? size : 1);
-  if (!block)
-    throw std::bad_alloc();
-  counted(block);
-  return block;
-}
-
-// Over-aligned blocks (the library's element slabs) count the same way.
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-  std::size_t align = static_cast<std::size_t>(alignment);
-  void* block = std::aligned_alloc(align, (size + align - 1) / align * align);
-  if (!block)
-    throw std::bad_alloc();
-  counted(block);
-  return block;
-}
-
-void release(void* block) noexcept {
-  if (!block)
-    return;
-  if (counting) {
-    std::size_t size = footprint(block);
-    heapInUse = size > heapInUse ? 0 : heapInUse - size;
-  }
-  std::free(block);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* block) noexcept {
-  release(block);
-}
-void operator delete[](void* block) noexcept {
-  release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  release(block);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocateAligned(size, alignment);
-}
-void operator delete(void* block, std::align_val_t) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept {
-  release(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
-}
 
 // --- The file ----------------------------------------------------------------
 
@@ -166,18 +66,18 @@ void readerPeakMemory(benchmark::State& state) {
   VariableMap variables;
   for (auto _ : state) {
     ElementSequence elements;
-    heapInUse = heapPeak = 0;
-    counting = true;
+    scrpanel::bench::startCountingHeap();
     parseSgmlFile(IString(file.path), &elements, &variables);
-    counting = false;
+    scrpanel::bench::stopCountingHeap();
+    double heapPeak = static_cast<double>(scrpanel::bench::heapHighWater());
     if (elements.numberOfElements() != file.facts.tags)
       state.SkipWithError("the reader and the generator disagree on the number of tags");
     double bytes = static_cast<double>(file.facts.bytes);
     state.counters["file_MB"] = bytes / 1e6;
-    state.counters["heap_peak_MB"] = static_cast<double>(heapPeak) / 1e6;
-    state.counters["heap_peak_per_file_byte"] = static_cast<double>(heapPeak) / bytes;
+    state.counters["heap_peak_MB"] = heapPeak / 1e6;
+    state.counters["heap_peak_per_file_byte"] = heapPeak / bytes;
     state.counters["heap_bytes_per_element"] =
-        static_cast<double>(heapPeak) / static_cast<double>(elements.numberOfElements());
+        heapPeak / static_cast<double>(elements.numberOfElements());
     deleteAll(elements);
   }
 }
