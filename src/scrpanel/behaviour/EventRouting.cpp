@@ -30,6 +30,24 @@ bool windowIdOf(ICommandEvent& event, unsigned long& id) {
   return true;
 }
 
+// 1 when a child needs that kind of handler, asked in order until one does,
+// else the compound's own flag as 0 or 1.
+int anyNeeds(ElementSequence& children, int (XElement::*needs)(), int ownFlag) {
+  for (XElement* child : children)
+    if ((child->*needs)())
+      return 1;
+  return ownFlag ? 1 : 0;
+}
+
+// Passes a handler to every child that needs that kind, in order.
+template <typename Handler>
+void passToNeeding(ElementSequence& children, int (XElement::*needs)(),
+                   void (XElement::*pass)(Handler*), Handler* handler) {
+  for (XElement* child : children)
+    if ((child->*needs)())
+      (child->*pass)(handler);
+}
+
 } // namespace
 
 int XElement::needsSelectHandling() {
@@ -88,60 +106,36 @@ int XCompoundElement::processSelectEvent(IControlEvent& event, int) {
 }
 
 int XCompoundElement::needsSelectHandling() {
-  for (XElement* child : children)
-    if (child->needsSelectHandling())
-      return 1;
-  return selectFlag ? 1 : 0;
+  return anyNeeds(children, &XElement::needsSelectHandling, selectFlag);
 }
-
 int XCompoundElement::needsKeyboardHandling() {
-  for (XElement* child : children)
-    if (child->needsKeyboardHandling())
-      return 1;
-  return keyboardFlag ? 1 : 0;
+  return anyNeeds(children, &XElement::needsKeyboardHandling, keyboardFlag);
 }
-
 int XCompoundElement::needsMouseClickHandling() {
-  for (XElement* child : children)
-    if (child->needsMouseClickHandling())
-      return 1;
-  return mouseClickFlag ? 1 : 0;
+  return anyNeeds(children, &XElement::needsMouseClickHandling, mouseClickFlag);
 }
 
 void XCompoundElement::setupSelectHandler(ISelectHandler* handler) {
-  for (XElement* child : children)
-    if (child->needsSelectHandling())
-      child->setupSelectHandler(handler);
+  passToNeeding(children, &XElement::needsSelectHandling, &XElement::setupSelectHandler, handler);
 }
-
 void XCompoundElement::setupKeyboardHandler(IKeyboardHandler* handler) {
-  for (XElement* child : children)
-    if (child->needsKeyboardHandling())
-      child->setupKeyboardHandler(handler);
+  passToNeeding(children, &XElement::needsKeyboardHandling, &XElement::setupKeyboardHandler,
+                handler);
 }
-
 void XCompoundElement::setupMouseClickHandler(IMouseHandler* handler) {
-  for (XElement* child : children)
-    if (child->needsMouseClickHandling())
-      child->setupMouseClickHandler(handler);
+  passToNeeding(children, &XElement::needsMouseClickHandling, &XElement::setupMouseClickHandler,
+                handler);
 }
-
 void XCompoundElement::removeSelectHandler(ISelectHandler* handler) {
-  for (XElement* child : children)
-    if (child->needsSelectHandling())
-      child->removeSelectHandler(handler);
+  passToNeeding(children, &XElement::needsSelectHandling, &XElement::removeSelectHandler, handler);
 }
-
 void XCompoundElement::removeKeyboardHandler(IKeyboardHandler* handler) {
-  for (XElement* child : children)
-    if (child->needsKeyboardHandling())
-      child->removeKeyboardHandler(handler);
+  passToNeeding(children, &XElement::needsKeyboardHandling, &XElement::removeKeyboardHandler,
+                handler);
 }
-
 void XCompoundElement::removeMouseClickHandler(IMouseHandler* handler) {
-  for (XElement* child : children)
-    if (child->needsMouseClickHandling())
-      child->removeMouseClickHandler(handler);
+  passToNeeding(children, &XElement::needsMouseClickHandling, &XElement::removeMouseClickHandler,
+                handler);
 }
 
 int XCompoundElement::attributeExists(IString name, IString* value, unsigned long windowId) {
