@@ -89,7 +89,7 @@ const Case cases[] = {
      "x y z",
      {{"a", "1"}, {"c", "z"}},
      {"b"}},
-    {"result with fewer words than the specification",
+    {"result with fewer words than the argument specification",
      "one_word.rexx",
      "%a% %b% lit %c%",
      {},
