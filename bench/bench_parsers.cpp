@@ -22,6 +22,7 @@
 // ru_maxrss, which keeps the parent's high-water mark) and, for the reader,
 // the high-water mark of live bytes through operator new.
 #include "scrpanel/markup/Reader.h"
+#include "support/CountedRuns.h"
 #include "support/HeapCounter.h"
 #include "support/PanelGenerator.h"
 #include "support/XmlRendering.h"
@@ -387,21 +388,17 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred)
+      const double rate = scrpanel::bench::countedRate(run);
+      if (rate <= 0)
         continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type != Run::RT_Iteration && !median)
-        continue;
-      auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end())
-        continue;
+      const bool median = scrpanel::bench::isMedian(run);
       const std::string name = run.run_name.function_name;
       const int size = std::atoi(run.run_name.args.c_str());
       if (!median && medians_[name].count(size))
         continue;
       if (median)
         medians_[name].insert(size);
-      rates_[name][size] = rate->second.value;
+      rates_[name][size] = rate;
       seconds_[name][size] = run.GetAdjustedRealTime() / 1e3; // the unit is milliseconds
     }
   }

@@ -4,6 +4,7 @@
 // allocator gives the reader's peak heap use relative to the file size; the
 // growth of the resident set during a first read is printed beside it.
 #include "scrpanel/markup/Reader.h"
+#include "support/CountedRuns.h"
 #include "support/HeapCounter.h"
 #include "support/PanelGenerator.h"
 
@@ -122,19 +123,14 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred)
-        continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type != Run::RT_Iteration && !median)
-        continue;
-      auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end())
+      double rate = scrpanel::bench::countedRate(run);
+      if (rate <= 0)
         continue;
       std::string name = run.run_name.function_name;
       if (name == "getlineFloor")
-        floor_ = rate->second.value;
+        floor_ = rate;
       else if (name == "parseSgmlFile")
-        reader_ = rate->second.value;
+        reader_ = rate;
     }
   }
   void Finalize() override {
