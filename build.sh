@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One entry point for people and CI:
 #   ./build.sh demo    install what is missing, build, dump a shipped example panel
 #   ./build.sh test    install what is missing, build and run every test:

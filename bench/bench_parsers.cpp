@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader next to the parsers a user might pick instead, on generated
 // panel files of 1, 10 and 100 MiB (one file per size, generated once):
 //   getline  a plain std::getline read of the same file: the floor;

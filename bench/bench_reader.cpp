@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader on a generated panel file of about 10 MB, next to the floor of
 // a plain std::getline read of the same file. Each reader iteration reads the
 // file into a fresh sequence and deletes the elements it appended. A counting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // processSymbols on large texts: the time should grow with the size of the
 // result, not with its square. Compare the per-reference times of the
 // /10000 and /100000 rows of each benchmark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dataIsValid per key. Each iteration types one character into the middle of
 // a field and takes it back with Backspace, so the field keeps its length;
 // the per_key counter is the time of one key. A key must cost time linear

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Regina, the REXX interpreter behind RexxStart. regina-config names its
 # header and library; the plain search is the fallback.
 find_program(REGINA_CONFIG regina-config)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings for the project's own code, and the sanitizer builds.
 add_library(scrpanel_warnings INTERFACE)
 target_compile_options(scrpanel_warnings INTERFACE -Wall -Wextra)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The city for a postcode, from a small table. The address panel calls it
    with the postcode and the city field's reference; the result pairs with
    those words, so the city comes second. What SAY writes is shown on the

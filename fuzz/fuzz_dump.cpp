@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump of a nested tree read from arbitrary bytes as a file: reading,
 // nesting, dumping and deleting must not crash or leak; dumping changes no
 // element's text, so a second dump writes the same bytes as the first; the

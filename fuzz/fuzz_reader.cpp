@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader on arbitrary bytes as a file: it must not crash or leak, every
 // element it appends has a name, attribute names are stored in lower case,
 // and quickParse yields a prefix of what parseSgmlFile yields. Two rewritings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // processSymbols on arbitrary texts against a map with ordinary, empty and
 // self-referring values and a fixed environment: every call ends, and the
 // result stays within the documented growth bound. A text without a percent

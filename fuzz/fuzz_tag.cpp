@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // processTag on arbitrary tag insides: the name is one word (or empty),
 // attribute names are lower case, and a second call keeps the first call's
 // attributes unless it replaces them.

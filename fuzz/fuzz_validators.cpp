@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every validator on fuzzer-chosen text, selection, key and strictness: a
 // refused key leaves the text exactly as it was, an accepted one leaves the
 // text that the keystroke rule computes.
@@ -74,24 +75,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     selectionLower %= text.length() + 4;
     selectionUpper %= text.length() + 4;
   }
-  Key key{text, IKeyboardEvent(nullptr, parameter1, parameter2), strict,
-          IRange(static_cast<std::int32_t>(selectionLower),
-                 static_cast<std::int32_t>(selectionUpper))};
+  Key key{
+      text, IKeyboardEvent(nullptr, parameter1, parameter2), strict,
+      IRange(static_cast<std::int32_t>(selectionLower), static_cast<std::int32_t>(selectionUpper))};
   IDoubleRange range(lower, upper);
   IRange sizes(minimum, maximum);
   switch (choice % 12) {
-  case 0: judge(IDataValidator(IString("abc"), sizes), key); break;
-  case 1: judge(IAlphabeticDataValidator(sizes), key); break;
-  case 2: judge(IAlphanumericDataValidator(sizes), key); break;
-  case 3: judge(IPasswordDataValidator(), key); break;
-  case 4: judge(IIntegerDataValidator(range), key); break;
-  case 5: judge(IFloatDataValidator(range), key); break;
-  case 6: judge(IHexDataValidator(range), key); break;
-  case 7: judge(IUppercaseHexDataValidator(range, 0), key); break;
-  case 8: judge(ILowercaseHexDataValidator(range, 0), key); break;
-  case 9: judge(IBinaryDataValidator(range), key); break;
-  case 10: judge(ITcpipDataValidator(), key); break;
-  default: judge(ISnaDataValidator(), key); break;
+  case 0:
+    judge(IDataValidator(IString("abc"), sizes), key);
+    break;
+  case 1:
+    judge(IAlphabeticDataValidator(sizes), key);
+    break;
+  case 2:
+    judge(IAlphanumericDataValidator(sizes), key);
+    break;
+  case 3:
+    judge(IPasswordDataValidator(), key);
+    break;
+  case 4:
+    judge(IIntegerDataValidator(range), key);
+    break;
+  case 5:
+    judge(IFloatDataValidator(range), key);
+    break;
+  case 6:
+    judge(IHexDataValidator(range), key);
+    break;
+  case 7:
+    judge(IUppercaseHexDataValidator(range, 0), key);
+    break;
+  case 8:
+    judge(ILowercaseHexDataValidator(range, 0), key);
+    break;
+  case 9:
+    judge(IBinaryDataValidator(range), key);
+    break;
+  case 10:
+    judge(ITcpipDataValidator(), key);
+    break;
+  default:
+    judge(ISnaDataValidator(), key);
+    break;
   }
   return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the scrpanel commands share: exit statuses, one-line messages on
 // standard error, the check that a panel file can be opened, and a file
 // stream that writes to standard output for the library's dump.

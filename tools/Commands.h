@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of the scrpanel program. Each gets the words that follow its
 // name on the command line and returns the program's exit status.
 #ifndef SCRPANEL_TOOLS_COMMANDS_H

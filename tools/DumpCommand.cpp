@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scrpanel dump: reads a panel file, nests its elements and writes the
 // tree's debug dump.
 #include "CommandSupport.h"

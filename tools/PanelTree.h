@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PanelTree: the flat element sequence of a panel file nested into a tree.
 //
 // The rule: a begin element whose matching closing element (the nearest

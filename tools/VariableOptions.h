@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options that give a panel's variables values on the command line:
 // --var NAME=VALUE (repeatable) and --vars FILE, a file of NAME=VALUE lines.
 // They may be mixed and repeated; a later assignment of a name wins over an

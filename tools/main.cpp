@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scrpanel program: commands that work on panel files. Each command is
 // one row of the table below.
 #include "CommandSupport.h"

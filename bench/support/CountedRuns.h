@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which benchmark runs a target is judged on: a plain run, or, with
 // --benchmark_repetitions, the median of the repetitions.
 #ifndef SCRPANEL_BENCH_COUNTEDRUNS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live heap of a benchmark program, counted through a replaced global
 // operator new (every form, the over-aligned ones that the element slabs use
 // included). A block counts its usable size plus the word glibc keeps in front

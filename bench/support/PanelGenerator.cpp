@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/PanelGenerator.h"
 
 #include <fstream>

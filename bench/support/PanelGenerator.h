@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated panel description files for the benchmarks: forms of labels and
 // entry fields as a host would ship them, with comments, indentation, quoted
 // multi-word values and tags over several lines. The same size and seed give

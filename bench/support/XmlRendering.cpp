@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/XmlRendering.h"
 
 #include "scrpanel/markup/Reader.h"

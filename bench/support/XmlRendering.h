@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The content of a panel file written as well-formed XML, so that an XML
 // parser can be timed on the same panels as the reader. The elements are the
 // ones the reader yields from the file: each becomes a tag with its

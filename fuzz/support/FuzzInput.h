@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the fuzz targets.
 #ifndef SCRPANEL_FUZZ_FUZZINPUT_H
 #define SCRPANEL_FUZZ_FUZZINPUT_H

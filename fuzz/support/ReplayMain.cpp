@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over files and folders of saved inputs, without
 // libFuzzer: every build replays the corpus and the regression inputs.
 #include <cstddef>
@@ -15,7 +16,8 @@ namespace {
 
 void replay(const std::filesystem::path& file) {
   std::ifstream input(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  std::vector<char> bytes((std::istreambuf_iterator<char>(input)),
+                          std::istreambuf_iterator<char>());
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole public interface of scrpanel.
 #ifndef SCRPANEL_SCRPANEL_H
 #define SCRPANEL_SCRPANEL_H

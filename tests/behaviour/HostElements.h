@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Element and window kinds of a host, as the behaviour tests need them: a
 // window that reports its own deletion, an element that keeps its value in
 // a window, and an element that writes down which operations reached it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Events, handlers and attribute lookups routed by window id through real
 // windows of the headless layer to host element kinds that write down what
 // reached them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One panel from its description file to the erased canvas, the way a host
 // takes it: read, nest, draw, add an entry field, restore, route a key,
 // disable a group, check required fields, save, erase. After each step the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values moving between elements and the variables their `name` attributes
 // bind them to, required fields, and doAction.
 #include "HostElements.h"

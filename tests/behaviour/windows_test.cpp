@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An element's windows on the real headless window layer: what stands in
 // which cell of the canvas, with what text and colour, enabled or not,
 // deleted or not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The describer fed element by element, first on one thread to see the
 // step that completes a description, then by a feeding thread while another
 // waits on the semaphore, many times over, to shake out races.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event semaphore with real threads. A semaphore that fails to release
 // a waiter would hang a test, so the threaded tests run under a watchdog
 // that ends the program with a message instead.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and builds a tiny host against it
 # twice: through find_package and through pkg-config.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's observer hook: where tags open and close, which text is
 // dropped, which elements are finished, and what became of the file.
 #include "scrpanel/markup/Reader.h"

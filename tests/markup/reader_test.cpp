@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parseSgmlFile and quickParse: files become flat element sequences.
 #include "scrpanel/markup/Reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // callRexx against the real interpreter, on the procedures in tests/data/rexx.
 #include "scrpanel/markup/RexxBridge.h"
 

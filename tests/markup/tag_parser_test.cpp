@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // processTag: the inside of a tag becomes name, ending flag and attributes.
 #include "scrpanel/markup/TagParser.h"
 

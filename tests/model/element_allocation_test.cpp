@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Elements come from shared slabs when they have XElement's own size and
 // from the ordinary heap otherwise; either way every live element must have
 // its own storage, whichever thread made or deletes it.

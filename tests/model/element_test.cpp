@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/model/XCompoundElement.h"
 #include "scrpanel/platform/IWindow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/model/XVariable.h"
 
 #include <gtest/gtest.h>

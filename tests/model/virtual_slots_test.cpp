@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts built against the library call virtual operations by their place in
 // the virtual table, so that order is part of the interface. Under the
 // Itanium C++ ABI a pointer to a virtual member holds 1 + its byte offset in

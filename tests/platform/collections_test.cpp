@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IGMap.h"
 #include "scrpanel/platform/ISequence.h"
 #include "scrpanel/platform/IString.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IString.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IEvents.h"
 #include "scrpanel/platform/IMultiCellCanvas.h"
 #include "scrpanel/platform/IStaticText.h"

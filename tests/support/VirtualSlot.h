@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The place of a virtual operation in its class's virtual table. Hosts call
 // virtual operations by that place, so tests pin it. Under the Itanium C++
 // ABI a pointer to a virtual member holds 1 + its byte offset in the table.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `scrpanel dump FILE >> log` twice: both dumps follow what the log held.
 #   append_case.sh PROGRAM FILE EXPECTED_DUMP
 set -euo pipefail

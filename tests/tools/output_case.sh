@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `scrpanel dump -o FILE`: FILE gets the dump in place of what it held, and
 # nothing goes to standard output. A full disk is reported with status 1.
 #   output_case.sh PROGRAM FILE EXPECTED_DUMP

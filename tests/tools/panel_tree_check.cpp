@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PanelTree.h"
 
 #include "scrpanel/markup/Reader.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one command line of the scrpanel program and checks what it did.
 #   run_case.sh STATUS STDOUT STDERR -- PROGRAM [ARGUMENTS...]
 # STATUS  the exit status expected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows of keystroke cases shared by the validator tables: a validator, the
 // field's text and selection, a key and strict, and what must come of it.
 #ifndef SCRPANEL_TESTS_VALIDATE_KEYROWS_H

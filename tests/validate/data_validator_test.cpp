@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "KeyRows.h"
 
 #include "scrpanel/validate/IDataValidator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A selection far beyond the end of the text must cost nothing: no key may
 // fill memory in proportion to it. The process's peak resident size is
 // reset before the keys and read after them; padding a text out to a

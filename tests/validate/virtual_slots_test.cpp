@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts call the validators' virtual operations by their place in the
 // virtual table: dataIsValid first, then the numeric validators'
 // dataIsInRange and updateValidRange. Under the Itanium C++ ABI a pointer to

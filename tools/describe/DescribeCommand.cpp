@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scrpanel describe: picks one element, or an element and everything up to
 // its closing element, out of a panel file and writes it as a debug dump.
 //

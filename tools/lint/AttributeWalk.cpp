@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/AttributeWalk.h"
 
 #include <map>

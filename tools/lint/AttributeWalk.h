@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AttributeWalk: the attributes of one tag inside in the order the tag
 // parser stores them, each with the places its name and value come from.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scrpanel lint: reads panel files the way the library reads them and
 // reports, one "file:line:column: error|warning: message" line each, what
 // the reader takes without a word but the author most likely did not mean.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/PanelChecker.h"
 
 #include "lint/AttributeWalk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PanelChecker: watches the reader go through one panel file and collects
 // what the reader accepts without a word but the author most likely did not
 // mean. Since it only listens to the reader's own reading, it sees the tags

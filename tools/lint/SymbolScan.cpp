@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/SymbolScan.h"
 
 #include "scrpanel/markup/Symbols.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What symbol substitution will find in a text of a panel file: the %name%
 // references, percent signs left without a partner, and "&name;" or
 // "&name." sequences that look like entities but are none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/HostElements.h"
 
 #include "scrpanel/markup/Symbols.h"

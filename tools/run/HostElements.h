@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element kinds `scrpanel run` makes of a panel file, and the windows
 // they put on the canvas. The vocabulary (tag names in any letter case):
 //

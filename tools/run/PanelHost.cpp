@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/PanelHost.h"
 
 #include "run/RexxCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PanelHost: one panel of a file as `scrpanel run` shows it, apart from any
 // terminal. It makes the host's element kinds of the nested elements, lays
 // them out and draws them on a canvas, restores and saves their values, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/RexxCapture.h"
 
 #include "scrpanel/markup/RexxBridge.h"

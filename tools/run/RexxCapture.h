@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a REXX procedure through callRexx while its standard input reads
 // nothing and its standard output and error go to a file of their own, so
 // that what a procedure SAYs can neither reach the values a script reads from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scrpanel run: shows the first panel of a file in the terminal, lets the
 // user fill it in, and writes the values for a script to read.
 #include "CommandSupport.h"

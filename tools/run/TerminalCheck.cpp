@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // term.h defines the capability names (lines, columns, tab, ...) as macros,
 // so it stays in this file of its own.
 #include "run/TerminalCheck.h"

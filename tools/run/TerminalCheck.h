@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether curses can drive a terminal type, asked of terminfo alone before a
 // screen is made: a screen that fails to start leaves memory behind.
 #ifndef SCRPANEL_TOOLS_RUN_TERMINALCHECK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/TerminalView.h"
 
 #include "run/TerminalCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TerminalView: shows a PanelHost on the terminal with curses and reads its
 // keys. The screen is the terminal itself (/dev/tty), never standard output,
 // so the values a script reads from standard output stay apart from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How `scrpanel run` hands values to its caller: NAME=VALUE lines that a
 // POSIX shell can eval, or one JSON object.
 #ifndef SCRPANEL_TOOLS_RUN_VALUEOUTPUT_H

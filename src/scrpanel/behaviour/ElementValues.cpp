@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Current values and their binding to variables, required fields, and
 // doAction, for plain and compound elements.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An element's windows: counting, finding, enabling, drawing its label on a
 // canvas and erasing.
 #include "scrpanel/markup/Symbols.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window events and handlers: a plain element handles nothing; a compound
 // hands each event to the first child whose subtree owns the event's window.
 #include "scrpanel/model/XCompoundElement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debug dump: elements and trees written as tag-shaped text. Nesting
 // shows only through the order of the lines; nothing is escaped.
 #include "scrpanel/model/XCompoundElement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/diag/XElementDescriber.h"
 
 XElementDescriber::XElementDescriber(IString targetName, IString keyAttribute, IString keyValue,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XElementDescriber: picks one element out of a stream of elements fed to it
 // one at a time in document order, and collects it, alone or with everything
 // up to its closing element, into the caller's sequence. When the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/diag/XEventSem.h"
 
 #include <condition_variable>

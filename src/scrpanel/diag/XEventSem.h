@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XEventSem: an event semaphore for one thread to release others. post
 // releases every thread waiting in wait and leaves the semaphore posted, so
 // that a later wait returns at once, until clear resets it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/markup/Reader.h"
 
 #include "scrpanel/markup/ReaderInternal.h"

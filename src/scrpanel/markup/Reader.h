@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader: turns a panel description file into a flat sequence of
 // elements in file order. A closing tag becomes an element of its own with
 // the ending flag set; building trees is the host's business.
@@ -18,7 +19,6 @@ SCRPANEL_API void parseSgmlFile(IString fileName, ElementSequence* elements,
                                 VariableMap* variables);
 // The same, stopping after the first element named exactly "panel" whose
 // ending flag is set.
-SCRPANEL_API void quickParse(IString fileName, ElementSequence* elements,
-                             VariableMap* variables);
+SCRPANEL_API void quickParse(IString fileName, ElementSequence* elements, VariableMap* variables);
 
 #endif

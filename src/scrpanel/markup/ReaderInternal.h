@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's one code path, open to a checking tool: the same reading that
 // parseSgmlFile and quickParse do, reporting to an observer where tags open
 // and close, what text is dropped and which elements are finished. Without

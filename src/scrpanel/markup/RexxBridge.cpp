@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/markup/RexxBridge.h"
 
 #include <rexxsaa.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The REXX bridge: runs a REXX procedure file as a subroutine through the
 // interpreter's RexxStart, with one argument string built from variables,
 // and gives the marked variables the map lacks values from its result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/markup/Symbols.h"
 
 #include <cassert>

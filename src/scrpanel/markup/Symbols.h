@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbol substitution: resolves, in place, every %name% reference of a text
 // and then every entity.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/markup/TagParser.h"
 
 #include "scrpanel/markup/TagParserInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag parser: turns the inside of one tag (what stands between "<" and
 // ">") into an element's name, ending flag and attributes.
 #ifndef SCRPANEL_MARKUP_TAGPARSER_H

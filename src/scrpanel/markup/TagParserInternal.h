@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag parser on a view of the characters, so that the reader can hand
 // over a tag that lies in its line buffer without first copying it into a
 // string. processTag is this function on its argument's characters.

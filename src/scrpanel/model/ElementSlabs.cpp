@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain elements come from shared slabs: a panel file turns into hundreds
 // of thousands of them, and one heap block each costs both time and memory.
 #include "scrpanel/model/ElementSlabsInternal.h"

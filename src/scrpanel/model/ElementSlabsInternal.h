@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where XElement's own operator new and delete get their memory: blocks of
 // exactly sizeof(XElement) come from shared slabs, any other size (a host
 // kind with members of its own) from the ordinary heap. Safe on any thread.

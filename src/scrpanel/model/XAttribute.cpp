@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/model/XAttribute.h"
 
 #include <utility>

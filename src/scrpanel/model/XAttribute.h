@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XAttribute: one name=value pair of a tag. The name is always stored in
 // lower case (A to Z only, nothing trimmed); the value is kept as given.
 // AttributeMap: an element's attributes, at most one per name, walked in

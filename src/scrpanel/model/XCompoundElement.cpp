@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Construction and the child list of a compound element. What each
 // operation does with the children lives with the behaviour it belongs to
 // (values, windows, event routing, the debug dump).

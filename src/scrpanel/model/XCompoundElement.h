@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XCompoundElement: an element that holds other elements. A call on it
 // reaches itself first where it has something of its own to do, then its
 // children in the order they were added, each through its own virtual

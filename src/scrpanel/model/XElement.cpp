@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/model/XElement.h"
 
 #include "scrpanel/model/ElementSlabsInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XElement: what one tag of a panel description becomes. Its name is the
 // tag's first word, its attributes the tag's name=value pairs, its text what
 // follows the tag in the file; that text is also the element's current value.

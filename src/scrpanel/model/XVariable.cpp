@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/model/XVariable.h"
 
 #include <utility>
@@ -10,7 +11,9 @@ XVariable& XVariable::undo() noexcept {
   return *this;
 }
 
-int XVariable::isValid(IString, int) const { return 1; }
+int XVariable::isValid(IString, int) const {
+  return 1;
+}
 
 XVariable& XVariable::setHasChanged(int changed) noexcept {
   changedFlag = changed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XVariable: a named string value with a one-step undo and a change flag
 // that belongs to the host; VariableMap: a panel's variables by exact,
 // case-sensitive name.

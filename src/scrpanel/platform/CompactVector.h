@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage behind ISequence and IGMap: one pointer wide, nothing
 // allocated while empty. An element holds two such collections and a panel
 // file becomes millions of elements, most of them with no windows and few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IEvents.h"
 
 IKeyboardEvent IKeyboardEvent::fromParts(IWindow* window, unsigned short keyFlags,

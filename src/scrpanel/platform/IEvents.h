@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window events that elements route, and the handler kinds they ask for.
 //
 // Events carry their two message parameters as the window system sends them:
@@ -76,9 +77,8 @@ public:
   // A key without a character: the virtual-key flag and the key.
   static IKeyboardEvent forVirtualKey(IWindow* window, VirtualKey key) noexcept;
   // Every field given; parameters are packed as described above.
-  static IKeyboardEvent fromParts(IWindow* window, unsigned short keyFlags,
-                                  unsigned char character, VirtualKey key,
-                                  unsigned char scanCode) noexcept;
+  static IKeyboardEvent fromParts(IWindow* window, unsigned short keyFlags, unsigned char character,
+                                  VirtualKey key, unsigned char scanCode) noexcept;
 
   IWindow* window() const noexcept { return window_; }
   unsigned long parameter1() const noexcept { return parameter1_; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IGMap.h"
 
 // Out of line so that the exception's type information lives in the library

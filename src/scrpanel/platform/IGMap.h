@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IGMap<Element, Key, KeyOps>: at most one element per key, kept in
 // ascending key order, owning copies of its elements.
 //

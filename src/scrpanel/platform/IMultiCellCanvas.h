@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A canvas of cells in columns and rows, counted from 1. Windows are placed
 // in a cell range and removed by the cell they start in; cells() tells a
 // renderer, or a test, what stands where.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IRange: two signed 32-bit bounds, lower and upper, in no enforced order.
 #ifndef SCRPANEL_PLATFORM_IRANGE_H
 #define SCRPANEL_PLATFORM_IRANGE_H

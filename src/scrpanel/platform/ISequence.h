@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ISequence<T>: an ordered list, appended at the end and walked first to
 // last. A sequence of pointers deletes nothing it points to.
 #ifndef SCRPANEL_PLATFORM_ISEQUENCE_H
@@ -20,9 +21,7 @@ public:
   void removeAll() noexcept { items_.clear(); }
 
   // Positions count from 1, as everywhere in the library.
-  const T& elementAtPosition(unsigned long position) const noexcept {
-    return items_[position - 1];
-  }
+  const T& elementAtPosition(unsigned long position) const noexcept { return items_[position - 1]; }
 
   T* begin() noexcept { return items_.begin(); }
   T* end() noexcept { return items_.end(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IStaticText.h"
 
 IStaticText::IStaticText(unsigned long id, IWindow* parent, IWindow* owner,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static-text label window.
 #ifndef SCRPANEL_PLATFORM_ISTATICTEXT_H
 #define SCRPANEL_PLATFORM_ISTATICTEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IString: the byte string every part of the library passes around.
 //
 // Eight-bit characters, any byte including NUL, copied by value. Positions

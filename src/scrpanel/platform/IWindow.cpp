@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IWindow.h"
 
 #include "scrpanel/platform/IMultiCellCanvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window layer: a small headless window system of the library's own.
 //
 // A window has an id (chosen by its creator, not unique), a handle (unique

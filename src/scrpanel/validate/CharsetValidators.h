@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Validators for plain text fields: letters only, letters and digits, and a
 // password field that takes every key. The first two judge a key exactly as
 // IDataValidator does; the password validator only applies the key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/validate/IDataValidator.h"
 
 #include <algorithm>

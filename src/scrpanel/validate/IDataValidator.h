@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IDoubleRange: a closed range of doubles, the value range of the numeric
 // and TCP/IP validators.
 //

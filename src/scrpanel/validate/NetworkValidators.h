@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Validators for fields that hold network names: TCP/IP addresses in
 // dotted-decimal notation and SNA names. Their character sets can be
 // replaced; their length and value ranges are fixed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scrpanel/validate/NumericValidators.h"
 
 #include <cstdlib>

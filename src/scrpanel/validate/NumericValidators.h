@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Validators for fields that hold a number: decimal integer, floating
 // point, hexadecimal (either case, upper case only, lower case only) and
 // binary. Each has a fixed character set, the length range 1 to 32, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host in miniature: builds an element, binds it to a variable and reads
 // the global map, all through the installed headers and library.
 #include <scrpanel/scrpanel.h>

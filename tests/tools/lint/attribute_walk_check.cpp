@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lint's attribute walk reads tags as the tag parser does: it must store
 // the same attributes (checked against processTag on the parser's own table
 // and on generated tags), and say where each name and value comes from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `scrpanel run` without a terminal: --batch on fixture panels, the errors
 // of the command line and of panel files, and what happens without a
 // terminal. Each row runs the built program in a session of its own, so no

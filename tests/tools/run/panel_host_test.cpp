@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PanelHost without a terminal: keys as the terminal view hands them over,
 // routed through the panel's compound to the focused field and its real
 // validator; layout on the canvas; groups; REXX buttons on the real

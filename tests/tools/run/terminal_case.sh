@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One session of `scrpanel run` in a real terminal. A private tmux server
 # gives an 80x24 pane; the case starts the program there, sends keys, reads
 # the screen with capture-pane, and checks what the program wrote and its

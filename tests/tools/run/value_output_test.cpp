@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell and JSON encoders of `scrpanel run`. The shell form is checked by
 // the shells themselves: each value is written, eval'ed and printed back.
 #include "run/ValueOutput.h"
