@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "ProcedurePath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace scrpanel::tools {
+
+namespace {
+
+const char* const extensions[] = {"", ".rexx", ".rex", ".cmd", ".rx"};
+
+std::string folderOf(const std::string& file) {
+  const std::size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// The path with every link resolved, or "" (errno says why).
+std::string realPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved)
+    return "";
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool hasDotDot(const std::string& name) {
+  std::size_t at = 0;
+  while (at <= name.size()) {
+    std::size_t end = name.find('/', at);
+    if (end == std::string::npos)
+      end = name.size();
+    if (name.compare(at, end - at, "..") == 0)
+      return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool inside(const std::string& path, const std::string& folder) {
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool sameFile(const std::string& first, const std::string& second) {
+  struct stat a {
+  }, b{};
+  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+ProcedurePath resolveProcedure(const std::string& name, const std::string& panelFile) {
+  ProcedurePath found;
+  if (name.empty()) {
+    found.problem = "is empty";
+    return found;
+  }
+  if (name.find('\0') != std::string::npos) {
+    found.problem = "holds a NUL byte";
+    return found;
+  }
+  if (name[0] == '/') {
+    found.path = name;
+    found.leavesFolder = true;
+    found.problem = "is an absolute path; only procedures in the panel's folder run";
+    return found;
+  }
+  if (hasDotDot(name)) {
+    found.path = name;
+    found.leavesFolder = true;
+    found.problem = "goes up with '..'; only procedures in the panel's folder run";
+    return found;
+  }
+  const std::string folder = realPath(folderOf(panelFile));
+  if (folder.empty()) {
+    found.problem =
+        std::string("cannot be looked for: the panel's folder: ") + std::strerror(errno);
+    return found;
+  }
+  for (const char* extension : extensions) {
+    const std::string candidate = folder + "/" + name + extension;
+    struct stat status {};
+    if (::lstat(candidate.c_str(), &status) != 0)
+      continue;
+    found.path = realPath(candidate);
+    if (found.path.empty()) { // a link that leads nowhere
+      found.path = candidate;
+      found.problem = "is a symbolic link to nothing";
+      return found;
+    }
+    if (!inside(found.path, folder)) {
+      found.leavesFolder = true;
+      found.problem = "leads out of the panel's folder to " + found.path;
+    } else if (sameFile(found.path, panelFile)) {
+      found.problem = "is the panel file itself";
+    } else if (::stat(found.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      found.problem = "is not a regular file";
+    }
+    return found;
+  }
+  found.path = folder + "/" + name;
+  found.problem = "is not in the panel's folder " + folder;
+  return found;
+}
+
+} // namespace scrpanel::tools
