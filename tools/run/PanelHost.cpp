@@ -2,6 +2,7 @@
 #include "run/PanelHost.h"
 
 #include "run/RexxCapture.h"
+#include "run/kinds/TextElement.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -29,19 +30,8 @@ bool isBeginPanel(XElement* element) {
   return !element->isEndingElement() && nameOf(element) == "panel";
 }
 
-void clearFocusOf(XElement* element) {
-  if (auto* entry = dynamic_cast<EntryElement*>(element))
-    entry->clearFocus();
-  else if (auto* button = dynamic_cast<ButtonElement*>(element))
-    button->clearFocus();
-}
-
-IWindow* keyWindowOf(XElement* element) {
-  if (auto* entry = dynamic_cast<EntryElement*>(element))
-    return entry->window();
-  if (auto* button = dynamic_cast<ButtonElement*>(element))
-    return button->window();
-  return nullptr;
+HostElement* kindOf(XElement* element) {
+  return dynamic_cast<HostElement*>(element);
 }
 
 std::vector<std::string> wordsOf(const std::string& text) {
@@ -112,7 +102,7 @@ PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelF
     if (wholeNumberOf(element, "row", farthestCell) == 0 ||
         wholeNumberOf(element, "col", farthestCell) == 0)
       throw PanelError(described(element) + ": rows and columns count from 1");
-    if (dynamic_cast<EntryElement*>(element) || dynamic_cast<ButtonElement*>(element))
+    if (kindOf(element)->takesFocus())
       focusable_.push_back(element);
     auto* button = dynamic_cast<ButtonElement*>(element);
     if (button && !okButton_ && button->action() == ButtonElement::Action::ok) {
@@ -175,10 +165,12 @@ void PanelHost::start() {
 
 void PanelHost::layout() {
   columns_ = rows_ = 0;
+  owners_.clear();
   unsigned long lastRow = 0;
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {
     XElement* element = inOrder_[i];
-    const unsigned long width = dynamic_cast<HostElement*>(element)->cellWidth();
+    HostElement* kind = kindOf(element);
+    const unsigned long width = kind->cellWidth();
     if (width == 0)
       continue;
     const long row = wholeNumberOf(element, "row", farthestCell);
@@ -189,7 +181,10 @@ void PanelHost::layout() {
     else if (column > 0 && lastRow > 0)
       placedRow = lastRow;
     const unsigned long placedColumn = column > 0 ? static_cast<unsigned long>(column) : 1;
+    const std::size_t placedBefore = canvas_.cells().size();
     element->draw(&canvas_, i + 1, 0, placedColumn, placedRow, width, 1);
+    for (std::size_t c = placedBefore; c < canvas_.cells().size(); ++c)
+      owners_[canvas_.cells()[c].window] = kind;
     lastRow = placedRow;
     columns_ = std::max(columns_, placedColumn + width - 1);
     rows_ = std::max(rows_, placedRow);
@@ -200,7 +195,7 @@ void PanelHost::redraw() {
   // New windows start enabled; the elements that were disabled stay so.
   std::vector<XElement*> disabled;
   for (XElement* element : inOrder_) {
-    if (!dynamic_cast<HostElement*>(element)->isEnabled())
+    if (!kindOf(element)->isEnabled())
       disabled.push_back(element);
     element->erase(&canvas_);
   }
@@ -212,12 +207,17 @@ void PanelHost::redraw() {
 void PanelHost::enableGroup(const std::string& group, bool enable) {
   panel_->doAction(enable ? enableAction : disableAction, IString("group"), IString(group));
   XElement* current = focused();
-  if (!current || !dynamic_cast<HostElement*>(current)->isEnabled())
+  if (!current || !kindOf(current)->isEnabled())
     moveFocus(+1);
 }
 
 XElement* PanelHost::focused() const noexcept {
   return focus_ < focusable_.size() ? focusable_[focus_] : nullptr;
+}
+
+HostElement* PanelHost::ownerOf(const IWindow* window) const {
+  auto found = owners_.find(window);
+  return found == owners_.end() ? nullptr : found->second;
 }
 
 EntryElement* PanelHost::focusedEntry() const {
@@ -227,7 +227,7 @@ EntryElement* PanelHost::focusedEntry() const {
 bool PanelHost::moveFocus(int step) {
   const std::size_t count = focusable_.size();
   if (XElement* current = focused())
-    clearFocusOf(current);
+    kindOf(current)->clearFocus();
   if (count == 0)
     return false;
   // From no focus, +1 starts at the first element and -1 at the last.
@@ -245,7 +245,7 @@ bool PanelHost::moveFocus(int step) {
 
 void PanelHost::focusOn(std::size_t index) {
   if (XElement* current = focused())
-    clearFocusOf(current);
+    kindOf(current)->clearFocus();
   focus_ = focusable_[index]->setFocus() ? index : focusable_.size();
 }
 
@@ -286,7 +286,7 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
     }
   }
   XElement* target = focused();
-  IWindow* window = target ? keyWindowOf(target) : nullptr;
+  IWindow* window = target ? kindOf(target)->keyWindow() : nullptr;
   if (!window)
     return Outcome::carryOn;
   IKeyboardEvent event = IKeyboardEvent::fromParts(window, flags, character, key, 0);

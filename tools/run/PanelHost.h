@@ -13,11 +13,14 @@
 #define SCRPANEL_TOOLS_RUN_PANELHOST_H
 
 #include "PanelTree.h"
-#include "run/HostElements.h"
 #include "run/ValueOutput.h"
+#include "run/kinds/ButtonElement.h"
+#include "run/kinds/EntryElement.h"
+#include "run/kinds/PanelElement.h"
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace scrpanel::tools::run {
@@ -76,6 +79,8 @@ public:
   unsigned long rows() const noexcept { return rows_; }
   // The element with the focus, or 0.
   XElement* focused() const noexcept;
+  // The element that put the window on the canvas, or 0.
+  HostElement* ownerOf(const IWindow* window) const;
   const std::string& status() const noexcept { return status_; }
   // What REXX procedures wrote and returned, oldest first.
   const std::vector<std::string>& messages() const noexcept { return messages_; }
@@ -105,6 +110,7 @@ private:
   ButtonElement* okButton_ = nullptr;
   IMultiCellCanvas canvas_;
   unsigned long columns_ = 0, rows_ = 0;
+  std::unordered_map<const IWindow*, HostElement*> owners_; // of the windows on the canvas
   std::string status_;
   std::vector<std::string> messages_;
   Outcome pending_ = Outcome::carryOn;

@@ -3,14 +3,12 @@
 // keys. The screen is the terminal itself (/dev/tty), never standard output,
 // so the values a script reads from standard output stay apart from it.
 //
-// Screen: the panel in a frame with its title, what procedures wrote below
-// it, then a status line and a line of key help. A panel larger than the
-// terminal is cut, scrolls to keep the focused field in view, and the last
-// line says by how much it is too large.
+// What the screen shows is PanelRenderer's business.
 #ifndef SCRPANEL_TOOLS_RUN_TERMINALVIEW_H
 #define SCRPANEL_TOOLS_RUN_TERMINALVIEW_H
 
 #include "run/PanelHost.h"
+#include "run/PanelRenderer.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -59,7 +57,7 @@ private:
   std::FILE* output_ = nullptr;
   ::screen* screen_ = nullptr;
   bool utf8_ = false;
-  long rowOffset_ = 0, columnOffset_ = 0;
+  PanelRenderer renderer_;
 };
 
 } // namespace scrpanel::tools::run

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "run/PanelRenderer.h"
+
+#include <algorithm>
+
+namespace scrpanel::tools::run {
+
+namespace {
+
+constexpr const char* keyHelp = "Tab/Up/Down move  Enter next  F10 done  Esc cancel  Ctrl-U clear";
+
+// Keeps the span [first, last] of a line of `total` cells in a window of
+// `shown` cells that starts at *offset.
+void scrollToShow(long* offset, long first, long last, long shown, long total) {
+  if (total <= shown) {
+    *offset = 0;
+    return;
+  }
+  if (last >= *offset + shown)
+    *offset = last - shown + 1;
+  if (first < *offset)
+    *offset = first;
+  *offset = std::clamp(*offset, 0L, total - shown);
+}
+
+} // namespace
+
+void PanelRenderer::paint(PanelHost& host, Screen& screen) {
+  screen.clear();
+  const int lines = screen.rows(), columns = screen.columns();
+  const std::string title = host.title();
+  const long innerWidth = std::max<long>(host.columns(), static_cast<long>(title.size()) + 2);
+  const long boxWidth = innerWidth + 4; // frame and one blank on each side
+  const long boxHeight = static_cast<long>(host.rows()) + 2;
+  const long frameRows = std::max(0, lines - 2); // the status and help lines below
+  const bool fitsAcross = boxWidth <= columns;
+  const bool fitsDown = boxHeight <= frameRows;
+
+  // Scroll only as far as the focus needs: what of the focused element must
+  // be seen (a field's cursor, a whole button) and the rows around it.
+  // Column c of the canvas is at x c+1 in the frame.
+  long focusRow = 0, firstColumn = 0, lastColumn = 0;
+  if (XElement* focused = host.focused()) {
+    focusRow = static_cast<long>(focused->startingRow());
+    firstColumn = lastColumn = static_cast<long>(focused->startingColumn()) + 1;
+    HostElement* kind = dynamic_cast<HostElement*>(focused);
+    for (const IMultiCellCanvas::Cell& cell : host.canvas().cells()) {
+      if (!kind->ownsWindow(cell.window))
+        continue;
+      unsigned long first = 0, last = 0;
+      kind->focusSpan(cell, &first, &last);
+      lastColumn = firstColumn + static_cast<long>(last);
+      firstColumn += static_cast<long>(first);
+      break;
+    }
+  }
+  scrollToShow(&rowOffset_, std::max(0L, focusRow - 1), focusRow + 1, frameRows, boxHeight);
+  scrollToShow(&columnOffset_, std::max(0L, firstColumn - 1), lastColumn + 1, columns, boxWidth);
+  const int top = static_cast<int>(-rowOffset_);
+  const int left =
+      fitsAcross ? static_cast<int>((columns - boxWidth) / 2) : static_cast<int>(-columnOffset_);
+  Painter frame(screen, top, left, static_cast<int>(frameRows), columns);
+
+  const int right = static_cast<int>(boxWidth - 1), bottom = static_cast<int>(boxHeight - 1);
+  for (int x = 1; x < right; ++x) {
+    frame.putFrame(0, x, FramePart::horizontal, Look::frame);
+    frame.putFrame(bottom, x, FramePart::horizontal, Look::frame);
+  }
+  for (int y = 1; y < bottom; ++y) {
+    frame.putFrame(y, 0, FramePart::vertical, Look::frame);
+    frame.putFrame(y, right, FramePart::vertical, Look::frame);
+  }
+  frame.putFrame(0, 0, FramePart::topLeft, Look::frame);
+  frame.putFrame(0, right, FramePart::topRight, Look::frame);
+  frame.putFrame(bottom, 0, FramePart::bottomLeft, Look::frame);
+  frame.putFrame(bottom, right, FramePart::bottomRight, Look::frame);
+  if (!title.empty())
+    frame.text(0, 2, " " + title + " ", static_cast<int>(boxWidth - 4), Look::title);
+
+  for (const IMultiCellCanvas::Cell& cell : host.canvas().cells())
+    if (HostElement* owner = host.ownerOf(cell.window))
+      owner->paint(frame, cell, static_cast<int>(cell.row), static_cast<int>(cell.column) + 1);
+
+  // What procedures wrote, as much as fits below the frame; the status line
+  // takes the last of it when nothing fits.
+  const std::vector<std::string>& messages = host.messages();
+  const long messageRows = fitsDown ? frameRows - boxHeight : 0;
+  const long shownMessages = std::min<long>(messageRows, static_cast<long>(messages.size()));
+  Painter whole(screen, 0, 0, lines, columns);
+  for (long i = 0; i < shownMessages; ++i)
+    whole.text(static_cast<int>(boxHeight + i), 1,
+               messages[messages.size() - static_cast<std::size_t>(shownMessages - i)], columns - 1,
+               Look::message);
+  std::string status = host.status();
+  if (status.empty() && shownMessages == 0 && !messages.empty())
+    status = messages.back();
+  if (lines >= 2)
+    whole.text(lines - 2, 0, status, columns, Look::status);
+  if (!fitsAcross || !fitsDown) {
+    std::string cut;
+    if (!fitsAcross)
+      cut = std::to_string(boxWidth - columns) + " columns";
+    if (!fitsDown)
+      cut += (cut.empty() ? "" : " and ") + std::to_string(boxHeight - frameRows) + " rows";
+    cut += " cut";
+    const std::string sizes = " (needs " + std::to_string(boxWidth) + "x" +
+                              std::to_string(boxHeight + 2) + ", has " + std::to_string(columns) +
+                              "x" + std::to_string(lines) + ")";
+    // The longest of these that fits.
+    const std::string notices[] = {
+        "Panel larger than terminal" + sizes + ": " + cut + "; it scrolls with the focus",
+        "Panel larger than terminal" + sizes + ": " + cut,
+        "Panel larger than terminal: " + cut,
+    };
+    std::string notice = "Panel too large: " + cut;
+    for (const std::string& candidate : notices) {
+      if (candidate.size() <= static_cast<std::size_t>(columns)) {
+        notice = candidate;
+        break;
+      }
+    }
+    whole.text(lines - 1, 0, notice, columns, Look::notice);
+  } else {
+    whole.text(lines - 1, 0, keyHelp, columns, Look::keyHelp);
+  }
+}
+
+} // namespace scrpanel::tools::run

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// `button`: `action=ok` or `action=cancel`; `rexx=PROCEDURE` with `args`,
+// the argument specification, and `sets`, the names its result gives values
+// to (a name the result has no word for keeps its value); `enable=GROUP` or
+// `disable=GROUP`. Enter, the space bar and a command for its window press
+// it; what a press does is the listener's business.
+#ifndef SCRPANEL_TOOLS_RUN_KINDS_BUTTONELEMENT_H
+#define SCRPANEL_TOOLS_RUN_KINDS_BUTTONELEMENT_H
+
+#include "run/kinds/HostElement.h"
+#include "scrpanel/platform/IEvents.h"
+
+#include <optional>
+#include <string>
+
+namespace scrpanel::tools::run {
+
+class ButtonElement;
+
+class ButtonWindow : public IWindow {
+public:
+  ButtonWindow(unsigned long id, IWindow* canvas, ButtonElement* button)
+      : IWindow(id, canvas, canvas), button_(button) {}
+  ButtonElement* button() const noexcept { return button_; }
+
+private:
+  ButtonElement* button_;
+};
+
+// Who performs what a button stands for.
+class ButtonListener {
+public:
+  virtual void buttonPressed(ButtonElement& button) = 0;
+
+protected:
+  ~ButtonListener() = default;
+};
+
+class ButtonElement : public XElement, public HostElement {
+public:
+  enum class Action { none, ok, cancel };
+
+  // Reads the button's attributes; throws PanelError for a bad one.
+  ButtonElement(XElement* source, ButtonListener* listener);
+
+  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
+            unsigned long column, unsigned long row, unsigned long columnSpan,
+            unsigned long rowSpan) override;
+  void erase(IMultiCellCanvas* canvas) override;
+  // Enter and the space bar press the button.
+  int processKeyboardEvent(IKeyboardEvent& event) override;
+  // A command for the button's window presses it.
+  int processCommandEvent(ICommandEvent& event) override;
+  int setFocus() override;
+  // Marks the button that F10 presses.
+  int setDefault() override;
+  void enable(int flag) override;
+  void disable() override;
+
+  // The caption in brackets: "[ OK ]", or "[>OK<]" with the focus.
+  unsigned long cellWidth() override;
+  void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
+  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
+  bool takesFocus() const override { return true; }
+  void clearFocus() noexcept override { focused_ = false; }
+  IWindow* keyWindow() const noexcept override { return window_; }
+  // The whole button.
+  void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
+                 unsigned long* last) override;
+
+  bool hasFocus() const noexcept { return focused_; }
+  bool isDefault() const noexcept { return default_; }
+  Action action() const noexcept { return action_; }
+  // The caption: the text resolved, else a word for the action.
+  std::string caption();
+  const std::string& procedure() const noexcept { return procedure_; }
+  const std::string& arguments() const noexcept { return arguments_; }
+  const std::string& sets() const noexcept { return sets_; }
+  const std::optional<std::string>& enables() const noexcept { return enables_; }
+  const std::optional<std::string>& disables() const noexcept { return disables_; }
+  unsigned long windowId() const noexcept { return windowId_; }
+  // The button's window while it is drawn, else 0.
+  IWindow* window() const noexcept { return window_; }
+
+private:
+  int press();
+
+  ButtonListener* listener_;
+  Action action_ = Action::none;
+  std::string procedure_, arguments_, sets_;
+  std::optional<std::string> enables_, disables_;
+  bool focused_ = false;
+  bool default_ = false;
+  unsigned long windowId_ = 0;
+  ButtonWindow* window_ = nullptr;
+};
+
+} // namespace scrpanel::tools::run
+
+#endif

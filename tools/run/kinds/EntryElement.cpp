@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+#include "run/kinds/EntryElement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace scrpanel::tools::run {
+
+namespace {
+
+std::optional<double> boundOf(XElement* element, const char* attribute) {
+  std::optional<std::string> text = attributeOf(element, attribute);
+  if (!text)
+    return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text->c_str(), &end);
+  if (text->empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+    throw PanelError(described(element) + ": " + attribute + " '" + *text + "' is not a number");
+  return value;
+}
+
+std::string number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+bool isPrintableAscii(unsigned char c) {
+  return c >= 32 && c < 127;
+}
+
+} // namespace
+
+struct EntryElement::Rules {
+  bool bound;
+  std::string name;
+  std::string type;
+  const EntryType* kind;
+  EntryLimits limits;
+  unsigned long width;
+
+  explicit Rules(XElement* source) {
+    std::optional<std::string> given = attributeOf(source, "name");
+    bound = given.has_value();
+    name = given.value_or("");
+    type = attributeOf(source, "type").value_or("");
+    limits.minimum = boundOf(source, "min");
+    limits.maximum = boundOf(source, "max");
+    if (limits.minimum && limits.maximum && *limits.minimum > *limits.maximum)
+      throw PanelError(described(source) + ": min " + number(*limits.minimum) + " is above max " +
+                       number(*limits.maximum));
+    limits.minimumLength = wholeNumberOf(source, "minlen", 100000000);
+    limits.maximumLength = wholeNumberOf(source, "maxlen", 100000000);
+    if (limits.minimumLength >= 0 && limits.maximumLength >= 0 &&
+        limits.minimumLength > limits.maximumLength)
+      throw PanelError(described(source) + ": minlen " + std::to_string(limits.minimumLength) +
+                       " is above maxlen " + std::to_string(limits.maximumLength));
+    const long givenWidth = wholeNumberOf(source, "width", 1000);
+    if (givenWidth == 0)
+      throw PanelError(described(source) + ": width 0 leaves no room for the field");
+    kind = entryTypeNamed(type);
+    if (!kind)
+      throw PanelError(described(source) + ": type '" + type + "' is not one of " +
+                       entryTypeNames());
+    if (givenWidth > 0)
+      width = static_cast<unsigned long>(givenWidth);
+    else if (limits.maximumLength > 0)
+      width = static_cast<unsigned long>(std::min(limits.maximumLength, 40L));
+    else
+      width = kind->defaultWidth;
+  }
+};
+
+EntryElement::EntryElement(XElement* source) : EntryElement(source, Rules(source)) {}
+
+EntryElement::EntryElement(XElement* source, const Rules& rules)
+    : bound_(rules.bound), name_(rules.name), type_(rules.type), kind_(rules.kind),
+      limits_(rules.limits), width_(rules.width), validator_(*rules.kind, rules.limits) {
+  copyElementInfo(source);
+  value_ = elementText;
+  cursor_ = value_.length();
+}
+
+EntryElement::~EntryElement() = default;
+
+int EntryElement::getCurrentValue(IString* value) {
+  *value = value_;
+  return 1;
+}
+
+int EntryElement::setCurrentValue(IString value) {
+  value_ = std::move(value);
+  cursor_ = value_.length();
+  firstShown_ = 0;
+  return 1;
+}
+
+void EntryElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
+                        unsigned long column, unsigned long row, unsigned long columnSpan,
+                        unsigned long rowSpan) {
+  setStartingColumn(column);
+  setStartingRow(row);
+  window_ = new EntryWindow(windowId, canvas, this);
+  addWindow(window_);
+  canvas->addToCell(window_, column, row, columnSpan, rowSpan);
+}
+
+void EntryElement::erase(IMultiCellCanvas* canvas) {
+  XElement::erase(canvas);
+  window_ = nullptr;
+}
+
+unsigned long EntryElement::cellWidth() {
+  return width_;
+}
+
+void EntryElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {
+  unsigned long caret = 0;
+  const std::string shown = shownText(cell.columnSpan, &caret);
+  const Look look =
+      focused_ ? Look::focusedField : (cell.window->isEnabled() ? Look::field : Look::disabled);
+  painter.text(y, x, shown, static_cast<int>(cell.columnSpan), look);
+  if (focused_)
+    painter.placeCursor(y, x + static_cast<int>(caret));
+}
+
+void EntryElement::focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
+                             unsigned long* last) {
+  unsigned long caret = 0;
+  shownText(cell.columnSpan, &caret);
+  *first = *last = caret;
+}
+
+int EntryElement::setFocus() {
+  focused_ = isEnabled();
+  return focused_ ? 1 : 0;
+}
+
+int EntryElement::hasBlankRequiredFields() {
+  return isEnabled() ? XElement::hasBlankRequiredFields() : 0;
+}
+
+void EntryElement::enable(int flag) {
+  XElement::enable(flag);
+  noteEnabled(flag != 0);
+  if (!flag)
+    focused_ = false;
+}
+
+void EntryElement::disable() {
+  XElement::disable();
+  noteEnabled(false);
+  focused_ = false;
+}
+
+int EntryElement::processKeyboardEvent(IKeyboardEvent& event) {
+  if (!isEnabled())
+    return 0;
+  refused_ = false;
+  const std::size_t length = value_.length();
+  const std::size_t at = std::min(cursor_, length);
+  const auto cursorRange = IRange(static_cast<std::int32_t>(at), static_cast<std::int32_t>(at));
+  if (event.isCharacter() && (event.keyFlags() & IKeyboardEvent::ctrlFlag)) {
+    switch (event.character() | 0x20) {
+    case 'a':
+      cursor_ = 0;
+      return 1;
+    case 'e':
+      cursor_ = length;
+      return 1;
+    case 'u': { // clear: Backspace over the whole text selected
+      IKeyboardEvent backSpace =
+          IKeyboardEvent::forVirtualKey(event.window(), IKeyboardEvent::backSpace);
+      edit(backSpace, IRange(0, static_cast<std::int32_t>(length)), 0);
+      return 1;
+    }
+    case 'k': { // clear to the end: Delete over the rest selected
+      IKeyboardEvent deleteKey =
+          IKeyboardEvent::forVirtualKey(event.window(), IKeyboardEvent::deleteKey);
+      edit(deleteKey, IRange(static_cast<std::int32_t>(at), static_cast<std::int32_t>(length)), at);
+      return 1;
+    }
+    default:
+      return 0;
+    }
+  }
+  if (event.isVirtual()) {
+    switch (event.virtualKey()) {
+    case IKeyboardEvent::left:
+      cursor_ = at > 0 ? at - 1 : 0;
+      return 1;
+    case IKeyboardEvent::right:
+      cursor_ = std::min(at + 1, length);
+      return 1;
+    case IKeyboardEvent::home:
+      cursor_ = 0;
+      return 1;
+    case IKeyboardEvent::end:
+      cursor_ = length;
+      return 1;
+    case IKeyboardEvent::backSpace:
+      edit(event, cursorRange, at > 0 ? at - 1 : 0);
+      return 1;
+    case IKeyboardEvent::deleteKey:
+      edit(event, cursorRange, at);
+      return 1;
+    default:
+      return 0;
+    }
+  }
+  if (event.isCharacter()) {
+    const unsigned char c = event.character();
+    if (c == 8) {
+      edit(event, cursorRange, at > 0 ? at - 1 : 0);
+      return 1;
+    }
+    if (c < 32 || c == 127) // other control characters are commands, not text
+      return 0;
+    edit(event, cursorRange, at + 1);
+    return 1;
+  }
+  return 0;
+}
+
+void EntryElement::edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter) {
+  IString text = value_;
+  bool accepted = validator_.get().dataIsValid(&text, event, 0, selection) != 0 &&
+                  lengthAllowed(text.length(), false);
+  refused_ = !accepted;
+  if (!accepted)
+    return;
+  value_ = std::move(text);
+  cursor_ = std::min(cursorAfter, value_.length());
+}
+
+bool EntryElement::lengthAllowed(std::size_t length, bool strict) const {
+  if (limits_.maximumLength >= 0 && length > static_cast<std::size_t>(limits_.maximumLength))
+    return false;
+  return !(strict && limits_.minimumLength >= 0 &&
+           length < static_cast<std::size_t>(limits_.minimumLength));
+}
+
+std::string EntryElement::finishedProblem() {
+  const std::size_t length = value_.length();
+  if (length == 0)
+    return "";
+  IString text = value_;
+  // A cursor movement judges the text as it stands.
+  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window_, IKeyboardEvent::right);
+  const auto end = static_cast<std::int32_t>(length);
+  if (validator_.get().dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
+      lengthAllowed(length, true))
+    return "";
+  return "must be " + rule();
+}
+
+std::string EntryElement::rule() const {
+  const std::optional<double>& minimum = limits_.minimum;
+  const std::optional<double>& maximum = limits_.maximum;
+  std::string kind = kind_->rule;
+  if (kind_->ranged) {
+    if (minimum && maximum)
+      kind += " from " + number(*minimum) + " to " + number(*maximum);
+    else if (minimum)
+      kind += " of at least " + number(*minimum);
+    else if (maximum)
+      kind += " of at most " + number(*maximum);
+  }
+
+  const long least = limits_.minimumLength, most = limits_.maximumLength;
+  std::string length;
+  if (least >= 0 && most >= 0)
+    length = least == most ? "exactly " + std::to_string(least) + " characters"
+                           : std::to_string(least) + " to " + std::to_string(most) + " characters";
+  else if (least >= 0)
+    length = "at least " + std::to_string(least) + " characters";
+  else if (most >= 0)
+    length = "at most " + std::to_string(most) + " characters";
+
+  if (kind.empty())
+    return length.empty() ? "any text" : length;
+  return length.empty() ? kind : kind + ", " + length;
+}
+
+std::string EntryElement::shownText(unsigned long width, unsigned long* cursorColumn) {
+  const std::size_t length = value_.length();
+  cursor_ = std::min(cursor_, length);
+  if (width == 0) {
+    *cursorColumn = 0;
+    return "";
+  }
+  // Scroll only as far as the cursor needs, so the text does not jump.
+  if (cursor_ < firstShown_)
+    firstShown_ = cursor_;
+  if (cursor_ >= firstShown_ + width)
+    firstShown_ = cursor_ - width + 1;
+  firstShown_ = std::min(firstShown_, length);
+  std::string shown;
+  shown.reserve(width);
+  const char fill = isEnabled() ? '_' : ' ';
+  for (std::size_t i = firstShown_; i < firstShown_ + width; ++i) {
+    if (i >= length)
+      shown += fill;
+    else if (isPassword())
+      shown += '*';
+    else
+      shown += isPrintableAscii(value_.data()[i]) ? value_.data()[i] : '?';
+  }
+  *cursorColumn = cursor_ - firstShown_;
+  return shown;
+}
+
+} // namespace scrpanel::tools::run

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// `entry`: an entry field whose text is its first value. `name` binds it to
+// a variable, `width` is its size on screen, `required` makes a blank value a
+// mistake, `type` chooses its validator (the rows of EntryTypes.h),
+// `min`/`max` bound the value of a number and `minlen`/`maxlen` the length
+// of any entry.
+#ifndef SCRPANEL_TOOLS_RUN_KINDS_ENTRYELEMENT_H
+#define SCRPANEL_TOOLS_RUN_KINDS_ENTRYELEMENT_H
+
+#include "run/kinds/EntryTypes.h"
+#include "run/kinds/HostElement.h"
+#include "scrpanel/platform/IEvents.h"
+
+#include <string>
+
+namespace scrpanel::tools::run {
+
+class EntryElement;
+
+// The window of an entry field; what it shows comes from its element.
+class EntryWindow : public IWindow {
+public:
+  EntryWindow(unsigned long id, IWindow* canvas, EntryElement* entry)
+      : IWindow(id, canvas, canvas), entry_(entry) {}
+  EntryElement* entry() const noexcept { return entry_; }
+
+private:
+  EntryElement* entry_;
+};
+
+class EntryElement : public XElement, public HostElement {
+public:
+  // Reads the entry's attributes; throws PanelError for a bad one.
+  explicit EntryElement(XElement* source);
+  ~EntryElement() override;
+
+  // The value lives in the field, not in the element's text.
+  int getCurrentValue(IString* value) override;
+  int setCurrentValue(IString value) override;
+  // Places the field's window; no label, since the text is the value.
+  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
+            unsigned long column, unsigned long row, unsigned long columnSpan,
+            unsigned long rowSpan) override;
+  void erase(IMultiCellCanvas* canvas) override;
+  // Typed characters, Backspace, Delete, Ctrl-U (clear) and Ctrl-K (clear
+  // to the end) go through the validator; Left, Right, Home, End, Ctrl-A and
+  // Ctrl-E move the cursor. 1 for every such key, refused or not (see
+  // lastKeyRefused); 0 for any other key and while disabled.
+  int processKeyboardEvent(IKeyboardEvent& event) override;
+  // 1 when the field can take the focus (it is enabled), which it then has.
+  int setFocus() override;
+  // A disabled field is not asked for.
+  int hasBlankRequiredFields() override;
+  void enable(int flag) override;
+  void disable() override;
+
+  unsigned long cellWidth() override;
+  // The shown part of the value, the cursor placed while it has the focus.
+  void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
+  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
+  bool takesFocus() const override { return true; }
+  void clearFocus() noexcept override { focused_ = false; }
+  IWindow* keyWindow() const noexcept override { return window_; }
+  // The cursor's column.
+  void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
+                 unsigned long* last) override;
+
+  bool hasFocus() const noexcept { return focused_; }
+  bool lastKeyRefused() const noexcept { return refused_; }
+  bool isPassword() const noexcept { return type_ == "password"; }
+  // Whether the entry has a `name`, and what it is ("" when it has none).
+  bool isBound() const noexcept { return bound_; }
+  const std::string& fieldName() const noexcept { return name_; }
+  const IString& value() const noexcept { return value_; }
+  std::size_t cursor() const noexcept { return cursor_; }
+  // The field's window while it is drawn, else 0.
+  IWindow* window() const noexcept { return window_; }
+
+  // Judges the whole value as a finished entry (the validator under strict,
+  // and minlen/maxlen): "" when it passes, else what it must be ("must be a
+  // whole number from 1 to 99999"). An empty value passes; the required
+  // check is the one for it.
+  std::string finishedProblem();
+  // What values the field takes, for a refused key: "letters only, at most 8
+  // characters".
+  std::string rule() const;
+
+  // The field as it is shown in `width` columns: the part of the value
+  // around the cursor (asterisks for a password, '?' for a byte that is not
+  // printable ASCII), filled with '_' (blanks while disabled). *cursorColumn
+  // is the cursor's column in it, from 0.
+  std::string shownText(unsigned long width, unsigned long* cursorColumn);
+
+private:
+  struct Rules;
+  EntryElement(XElement* source, const Rules& rules);
+  // Judges the key on a copy of the value; takes the new text when the
+  // validator and the length limits accept it.
+  void edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter);
+  bool lengthAllowed(std::size_t length, bool strict) const;
+
+  bool bound_;
+  std::string name_;
+  std::string type_;
+  const EntryType* kind_;
+  EntryLimits limits_;
+  unsigned long width_;
+  FieldValidator validator_;
+  IString value_;
+  std::size_t cursor_ = 0;
+  std::size_t firstShown_ = 0;
+  bool focused_ = false;
+  bool refused_ = false;
+  EntryWindow* window_ = nullptr;
+};
+
+} // namespace scrpanel::tools::run
+
+#endif

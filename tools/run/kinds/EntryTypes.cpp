@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "run/kinds/EntryTypes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+namespace scrpanel::tools::run {
+
+namespace {
+
+using Kinds = FieldValidator::Kinds;
+using std::in_place_type;
+
+// The numeric validators test a range only when its bounds differ; a
+// missing bound leaves that side open.
+IDoubleRange valueRange(const EntryLimits& limits) {
+  if (!limits.minimum && !limits.maximum)
+    return IDoubleRange(0, 0);
+  const double infinity = std::numeric_limits<double>::infinity();
+  return IDoubleRange(limits.minimum.value_or(-infinity), limits.maximum.value_or(infinity));
+}
+
+IRange lengthRange(const EntryLimits& limits) {
+  return IRange(static_cast<std::int32_t>(std::max(limits.minimumLength, 0L)),
+                static_cast<std::int32_t>(limits.maximumLength)); // -1: no limit
+}
+
+const EntryType types[] = {
+    {"",
+     [](const EntryLimits& l) {
+       return Kinds(in_place_type<IDataValidator>, IString(), lengthRange(l));
+     },
+     "", false, 20},
+    {"alpha",
+     [](const EntryLimits& l) {
+       return Kinds(in_place_type<IAlphabeticDataValidator>, lengthRange(l));
+     },
+     "letters only", false, 20},
+    {"alnum",
+     [](const EntryLimits& l) {
+       return Kinds(in_place_type<IAlphanumericDataValidator>, lengthRange(l));
+     },
+     "letters and digits only", false, 20},
+    {"integer",
+     [](const EntryLimits& l) {
+       return Kinds(in_place_type<IIntegerDataValidator>, valueRange(l));
+     },
+     "a whole number", true, 10},
+    {"float",
+     [](const EntryLimits& l) { return Kinds(in_place_type<IFloatDataValidator>, valueRange(l)); },
+     "a number", true, 10},
+    {"hex",
+     [](const EntryLimits& l) { return Kinds(in_place_type<IHexDataValidator>, valueRange(l)); },
+     "a hexadecimal number (0-9, A-F, a-f)", true, 20},
+    {"HEX",
+     [](const EntryLimits& l) {
+       return Kinds(in_place_type<IUppercaseHexDataValidator>, valueRange(l), 0);
+     },
+     "a hexadecimal number in capitals (0-9, A-F)", true, 20},
+    {"hexlower",
+     [](const EntryLimits& l) {
+       return Kinds(in_place_type<ILowercaseHexDataValidator>, valueRange(l), 0);
+     },
+     "a hexadecimal number in small letters (0-9, a-f)", true, 20},
+    {"binary",
+     [](const EntryLimits& l) { return Kinds(in_place_type<IBinaryDataValidator>, valueRange(l)); },
+     "a binary number (0 and 1)", true, 20},
+    {"ip", [](const EntryLimits&) { return Kinds(in_place_type<ITcpipDataValidator>); },
+     "an IP address such as 192.168.1.20", false, 15},
+    {"sna", [](const EntryLimits&) { return Kinds(in_place_type<ISnaDataValidator>); },
+     "an SNA name (up to 8 letters, digits, @ # $, not starting with a digit)", false, 8},
+    {"password", [](const EntryLimits&) { return Kinds(in_place_type<IPasswordDataValidator>); },
+     "", false, 20},
+};
+
+} // namespace
+
+FieldValidator::FieldValidator(const EntryType& type, const EntryLimits& limits)
+    : kind_(type.make(limits)) {}
+
+IDataValidator& FieldValidator::get() {
+  return std::visit([](auto& validator) -> IDataValidator& { return validator; }, kind_);
+}
+
+const EntryType* entryTypeNamed(const std::string& name) {
+  auto found = std::find_if(std::begin(types), std::end(types),
+                            [&](const EntryType& type) { return name == type.name; });
+  return found == std::end(types) ? nullptr : &*found;
+}
+
+std::string entryTypeNames() {
+  std::string names;
+  for (const EntryType& type : types) {
+    if (!*type.name)
+      continue;
+    names += names.empty() ? "" : ", ";
+    names += type.name;
+  }
+  return names;
+}
+
+} // namespace scrpanel::tools::run

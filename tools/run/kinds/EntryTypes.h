@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The types an entry field's `type` attribute names, one row each: the
+// validator it gets, how messages say what it takes, and its width when the
+// entry gives none. A new type is one more row.
+#ifndef SCRPANEL_TOOLS_RUN_KINDS_ENTRYTYPES_H
+#define SCRPANEL_TOOLS_RUN_KINDS_ENTRYTYPES_H
+
+#include "scrpanel/validate/CharsetValidators.h"
+#include "scrpanel/validate/NetworkValidators.h"
+#include "scrpanel/validate/NumericValidators.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace scrpanel::tools::run {
+
+// What the entry's attributes bound: the value of a number (`min`, `max`)
+// and the length of any text (`minlen`, `maxlen`, -1 when not given).
+struct EntryLimits {
+  std::optional<double> minimum, maximum;
+  long minimumLength = -1, maximumLength = -1;
+};
+
+struct EntryType;
+
+// An entry type's validator, held by value, so that each is destroyed as
+// its own class (the validators have no virtual destructor).
+class FieldValidator {
+public:
+  using Kinds =
+      std::variant<IDataValidator, IAlphabeticDataValidator, IAlphanumericDataValidator,
+                   IPasswordDataValidator, IIntegerDataValidator, IFloatDataValidator,
+                   IHexDataValidator, IUppercaseHexDataValidator, ILowercaseHexDataValidator,
+                   IBinaryDataValidator, ITcpipDataValidator, ISnaDataValidator>;
+
+  FieldValidator(const EntryType& type, const EntryLimits& limits);
+  IDataValidator& get();
+
+private:
+  Kinds kind_;
+};
+
+struct EntryType {
+  const char* name; // as the `type` attribute gives it; "" for an entry without one
+  FieldValidator::Kinds (*make)(const EntryLimits& limits);
+  // What the type's values are, for messages ("a whole number"); "" when it
+  // takes any text.
+  const char* rule;
+  // Whether min and max bound its value, so that messages name the range.
+  bool ranged;
+  unsigned long defaultWidth;
+};
+
+// The row of the type, or 0 when there is none of that name.
+const EntryType* entryTypeNamed(const std::string& name);
+// The names of all types, for a message: "alpha, alnum, ...".
+std::string entryTypeNames();
+
+} // namespace scrpanel::tools::run
+
+#endif
