@@ -3,21 +3,26 @@
 
 #include "scrpanel/markup/RexxBridge.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <poll.h>
+#include <set>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace scrpanel::tools::run {
 
 namespace {
 
-// A file with no name (gone once closed) that takes the procedure's output.
-// A pipe could fill up while nobody reads it and stop the procedure.
+// A file with no name (gone once closed).
 int scratchFile() {
   const char* folder = std::getenv("TMPDIR");
   std::string where = folder && *folder ? folder : "/tmp";
@@ -31,91 +36,263 @@ int scratchFile() {
   return fd;
 }
 
-void flushAll() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+void closeFd(int* fd) {
+  if (*fd >= 0)
+    ::close(*fd);
+  *fd = -1;
 }
 
-// Descriptors 0 to 2 as they were, and put back however the call ends.
-class SavedDescriptors {
-public:
-  bool save() {
-    for (int fd = 0; fd < 3; ++fd) {
-      const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-      if (copy < 0 && errno != EBADF)
-        return false;
-      saved_[fd] = copy < 0 ? wasClosed : copy; // a closed descriptor stays closed
-    }
-    return true;
-  }
-  ~SavedDescriptors() {
-    flushAll();
-    for (int fd = 0; fd < 3; ++fd) {
-      if (saved_[fd] >= 0) {
-        ::dup2(saved_[fd], fd);
-        ::close(saved_[fd]);
-      } else if (saved_[fd] == wasClosed) {
-        ::close(fd);
-      }
-    }
-  }
-
-private:
-  static constexpr int notSaved = -2;
-  static constexpr int wasClosed = -1;
-  std::array<int, 3> saved_{notSaved, notSaved, notSaved};
-};
-
-std::string readBack(int fd, std::size_t limit) {
-  std::string text;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size <= 0)
-    return text;
-  const off_t from = static_cast<std::size_t>(size) > limit ? size - static_cast<off_t>(limit) : 0;
-  text.resize(static_cast<std::size_t>(size - from));
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::pread(fd, text.data() + got, text.size() - got, from + static_cast<off_t>(got));
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      break;
-    got += static_cast<std::size_t>(n);
+      return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
-  text.resize(got);
-  return text;
+  return true;
+}
+
+// The results file: the answer, the result, then name and value of each
+// variable the call added, each string as its length and its bytes.
+void putNumber(std::string* out, std::uint64_t number) {
+  out->append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+void putString(std::string* out, const std::string& text) {
+  putNumber(out, text.size());
+  out->append(text);
+}
+
+class ResultReader {
+public:
+  explicit ResultReader(std::string_view data) : data_(data) {}
+  bool number(std::uint64_t* value) {
+    if (data_.size() - at_ < sizeof *value)
+      return false;
+    std::memcpy(value, data_.data() + at_, sizeof *value);
+    at_ += sizeof *value;
+    return true;
+  }
+  bool string(std::string* text) {
+    std::uint64_t length = 0;
+    if (!number(&length) || data_.size() - at_ < length)
+      return false;
+    text->assign(data_, at_, length);
+    at_ += length;
+    return true;
+  }
+
+private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
+std::string readFile(int fd) {
+  std::string text;
+  char buffer[1 << 14];
+  off_t at = 0;
+  while (true) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// In the child: the call, its results into the file, and the end.
+[[noreturn]] void runInChild(const IString& procedure, const IString& argumentSpecification,
+                             VariableMap variables, int output, int results) {
+  // Every signal as it is by default and none blocked, whatever the parent
+  // set up for its terminal.
+  for (int number = 1; number < NSIG; ++number)
+    if (number != SIGKILL && number != SIGSTOP)
+      std::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int nothing = ::open("/dev/null", O_RDONLY);
+  if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
+    ::_exit(126);
+  std::set<std::string> before;
+  for (const XVariable& variable : variables)
+    before.insert(KeyOpsVariableMap<XVariable, IString>::key(variable).toStdString());
+
+  IString result;
+  const std::int32_t returned = callRexx(procedure, argumentSpecification, &result, &variables);
+  std::fflush(nullptr);
+  std::string out;
+  putNumber(&out, static_cast<std::uint32_t>(returned));
+  putString(&out, result.toStdString());
+  for (const XVariable& variable : variables) {
+    std::string name = KeyOpsVariableMap<XVariable, IString>::key(variable).toStdString();
+    if (before.count(name) == 0) {
+      putString(&out, name);
+      putString(&out, variable.value().toStdString());
+    }
+  }
+  ::_exit(writeAll(results, out.data(), out.size()) ? 0 : 125);
 }
 
 } // namespace
 
+ProcedureCall::ProcedureCall(const IString& procedure, const IString& argumentSpecification,
+                             const VariableMap& variables) {
+  int outputPipe[2] = {-1, -1}, donePipe[2] = {-1, -1};
+  results_ = scratchFile();
+  if (results_ < 0 || ::pipe2(outputPipe, O_CLOEXEC) != 0 || ::pipe2(donePipe, O_CLOEXEC) != 0) {
+    problem_ = std::string("cannot set up the procedure's output: ") + std::strerror(errno);
+    for (int fd : {outputPipe[0], outputPipe[1]})
+      if (fd >= 0)
+        ::close(fd);
+    closeFd(&results_);
+    return;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const pid_t parent = ::getpid();
+  child_ = ::fork();
+  if (child_ == 0) {
+    ::setpgid(0, 0);
+    if (::getppid() != parent) // the parent died before the death signal was asked for
+      ::_exit(124);
+    ::close(outputPipe[0]);
+    ::close(donePipe[0]);
+    // The write end of donePipe stays open, close-on-exec, until the child
+    // ends: commands it starts do not hold it.
+    runInChild(procedure, argumentSpecification, variables, outputPipe[1], results_);
+  }
+  ::close(outputPipe[1]);
+  ::close(donePipe[1]);
+  output_ = outputPipe[0];
+  done_ = donePipe[0];
+  if (child_ < 0) {
+    problem_ = std::string("cannot start the procedure: ") + std::strerror(errno);
+    closeFd(&output_);
+    closeFd(&done_);
+    return;
+  }
+  ::setpgid(child_, child_); // the child does the same; whichever comes first
+  ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) | O_NONBLOCK);
+}
+
+ProcedureCall::~ProcedureCall() {
+  if (running())
+    stop("");
+  closeFd(&output_);
+  closeFd(&done_);
+  closeFd(&results_);
+}
+
+std::string ProcedureCall::poll(int timeoutMs) {
+  std::string written;
+  if (!running())
+    return written;
+  struct pollfd waits[2] = {{output_, POLLIN, 0}, {done_, POLLIN, 0}};
+  int ready = ::poll(waits, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR)
+    ready = 0;
+  char buffer[1 << 14];
+  while (true) {
+    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n > 0) {
+      written.append(buffer, static_cast<std::size_t>(n));
+      if (written.size() >= sizeof buffer * 4)
+        break; // the rest on the next call
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    break;
+  }
+  if (ready > 0 && (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    ended_ = true;
+    reap(); // the child has ended: commands it left behind go with it
+    while (true) {
+      const ssize_t n = ::read(output_, buffer, sizeof buffer);
+      if (n > 0 && written.size() < (1u << 20))
+        written.append(buffer, static_cast<std::size_t>(n));
+      else if (!(n < 0 && errno == EINTR) && n <= 0)
+        break;
+    }
+    closeFd(&output_);
+    closeFd(&done_);
+  }
+  return written;
+}
+
+void ProcedureCall::stop(const std::string& why) {
+  if (!running())
+    return;
+  problem_ = why;
+  reap();
+  closeFd(&output_);
+  closeFd(&done_);
+}
+
+void ProcedureCall::reap() {
+  // The group is killed while the child is still a zombie, so that its
+  // number cannot have been given to another process meanwhile.
+  ::kill(-child_, SIGKILL);
+  ::kill(child_, SIGKILL);
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (problem_.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    // A clean end after the results were written counts; the kill above
+    // comes after the child has closed its end of the pipe.
+    if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && ended_))
+      problem_ =
+          WIFSIGNALED(status)
+              ? std::string("the procedure ended with signal ") + strsignal(WTERMSIG(status))
+              : "the procedure could not run (status " + std::to_string(WEXITSTATUS(status)) + ")";
+  }
+  child_ = -1;
+}
+
+CapturedCall ProcedureCall::finish(IString* result, VariableMap* variables) {
+  CapturedCall call;
+  call.problem = problem_;
+  *result = IString();
+  if (!problem_.empty() || results_ < 0)
+    return call;
+  const std::string results = readFile(results_);
+  ResultReader reader(results);
+  std::uint64_t returned = 0;
+  std::string text;
+  if (!reader.number(&returned) || !reader.string(&text)) {
+    call.problem = "the procedure gave no result";
+    return call;
+  }
+  call.returned = static_cast<std::int32_t>(static_cast<std::uint32_t>(returned));
+  *result = IString(text);
+  std::string name, value;
+  while (reader.string(&name) && reader.string(&value)) {
+    if (!variables->containsElementWithKey(IString(name)))
+      variables->add(XVariable(IString(name), IString(value)));
+  }
+  return call;
+}
+
 CapturedCall callRexxCaptured(const IString& procedure, const IString& argumentSpecification,
                               IString* result, VariableMap* variables, std::size_t limit) {
-  CapturedCall call;
-  const int output = scratchFile();
-  if (output < 0) {
-    call.problem =
-        std::string("cannot make a file for the procedure's output: ") + std::strerror(errno);
-    return call;
+  ProcedureCall running(procedure, argumentSpecification, *variables);
+  std::string written;
+  while (running.running()) {
+    written += running.poll(-1);
+    if (written.size() > 2 * limit)
+      written.erase(0, written.size() - limit);
   }
-  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (nothing < 0) {
-    call.problem = std::string("cannot open /dev/null: ") + std::strerror(errno);
-    ::close(output);
-    return call;
-  }
-  flushAll();
-  {
-    SavedDescriptors saved;
-    if (!saved.save() || ::dup2(nothing, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) {
-      call.problem = std::string("cannot redirect the procedure's output: ") + std::strerror(errno);
-    } else {
-      call.returned = callRexx(procedure, argumentSpecification, result, variables);
-    }
-  } // the descriptors are back from here on
-  call.written = readBack(output, limit);
-  ::close(output);
-  ::close(nothing);
+  if (written.size() > limit)
+    written.erase(0, written.size() - limit);
+  CapturedCall call = running.finish(result, variables);
+  call.written = std::move(written);
   return call;
 }
 

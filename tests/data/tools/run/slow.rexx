@@ -1,0 +1,5 @@
+/* Says that it started, then never ends on its own. */
+say 'started'
+do forever
+  nop
+end

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// A procedure in a child process: its output as it comes, stopping it with
+// whatever it started, and this process's signal handlers left alone.
+#include "run/RexxCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+
+namespace {
+
+using scrpanel::tools::run::callRexxCaptured;
+using scrpanel::tools::run::CapturedCall;
+using scrpanel::tools::run::ProcedureCall;
+
+const std::string data = SCRPANEL_TEST_DATA "/tools/run/";
+
+// Reads until the text holds `wanted` or ten seconds pass.
+std::string readUntil(ProcedureCall& call, const std::string& wanted) {
+  std::string written;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (written.find(wanted) == std::string::npos && call.running() &&
+         std::chrono::steady_clock::now() < until)
+    written += call.poll(100);
+  return written;
+}
+
+// Whether the process exists and has not ended (a zombie has).
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string number, name, state;
+  return stat >> number >> name >> state && state != "Z" && state != "X";
+}
+
+TEST(ProcedureCall, OutputComesWhileItRunsAndStopEndsIt) {
+  VariableMap variables;
+  ProcedureCall call(IString(data + "slow.rexx"), IString(""), variables);
+  ASSERT_EQ(call.problem(), "");
+  EXPECT_EQ(readUntil(call, "started\n"), "started\n");
+  ASSERT_TRUE(call.running());
+  call.stop("stopped");
+  EXPECT_FALSE(call.running());
+  EXPECT_EQ(call.descriptor(), -1);
+  IString result("old");
+  CapturedCall ended = call.finish(&result, &variables);
+  EXPECT_EQ(ended.problem, "stopped");
+  EXPECT_EQ(result.toStdString(), "");
+}
+
+TEST(ProcedureCall, StoppingItStopsTheCommandsItStarted) {
+  VariableMap variables;
+  pid_t started = 0;
+  {
+    ProcedureCall call(IString(data + "spawner.rexx"), IString(""), variables);
+    const std::string written = readUntil(call, "\n");
+    started = static_cast<pid_t>(std::stol(written));
+    ASSERT_GT(started, 0) << written;
+    EXPECT_TRUE(alive(started));
+  } // the object ends the call
+  for (int i = 0; i < 100 && alive(started); ++i)
+    ::usleep(20000);
+  EXPECT_FALSE(alive(started));
+}
+
+TEST(ProcedureCall, TheCallerKeepsItsSignalHandlers) {
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  const int numbers[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE};
+  struct sigaction before[6];
+  for (int i = 0; i < 6; ++i)
+    sigaction(numbers[i], &mine, &before[i]);
+  VariableMap variables;
+  IString result;
+  CapturedCall call =
+      callRexxCaptured(IString(data + "lookup.rexx"), IString("12345"), &result, &variables);
+  EXPECT_EQ(call.problem, "");
+  EXPECT_EQ(call.returned, 0);
+  EXPECT_EQ(result.toStdString(), "12345 Springfield Central Hello");
+  for (int i = 0; i < 6; ++i) {
+    struct sigaction now {};
+    sigaction(numbers[i], &before[i], &now);
+    EXPECT_EQ(now.sa_handler, mine.sa_handler) << strsignal(numbers[i]);
+  }
+}
+
+} // namespace
