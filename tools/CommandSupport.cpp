@@ -36,7 +36,77 @@ void reportError(std::string_view command, std::string_view message) {
   std::cerr << "scrpanel";
   if (!command.empty())
     std::cerr << ' ' << command;
-  std::cerr << ": " << message << std::endl;
+  std::cerr << ": " << visibleText(message) << std::endl;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0.
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else
+    return 0;
+  if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+    return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+      return 0;
+  return length;
+}
+
+} // namespace
+
+std::string visibleText(std::string_view text, bool keepLayout) {
+  static const char digits[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    if (keepLayout && (c == '\n' || c == '\t')) {
+      shown += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t length = sequenceLength(text, at);
+      if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+        const auto code = static_cast<unsigned char>(text[at + 1]);
+        shown += "\\u00";
+        shown += digits[code >> 4];
+        shown += digits[code & 15];
+        at += 2;
+        continue;
+      }
+      if (length != 0) {
+        shown.append(text.data() + at, length);
+        at += length;
+        continue;
+      }
+    }
+    shown += "\\x";
+    shown += digits[c >> 4];
+    shown += digits[c & 15];
+    ++at;
+  }
+  return shown;
 }
 
 std::string panelFileProblem(const std::string& name, std::string* opened) {

@@ -19,8 +19,16 @@ enum ExitStatus : int {
 };
 
 // Writes "scrpanel <command>: <message>" and a line end on standard error;
-// an empty command leaves the word out.
+// an empty command leaves the word out. Control bytes in the message are
+// shown as visibleText shows them, so that a file cannot drive the terminal.
 void reportError(std::string_view command, std::string_view message);
+
+// The text with every control byte written out visibly: C0 bytes and DEL as
+// \xNN, the C1 controls (U+0080 to U+009F in UTF-8) as \u00NN, and every
+// byte that is not part of a well-formed UTF-8 sequence as \xNN. Everything
+// else stays, so UTF-8 text reads as it is. With keepLayout, line feeds and
+// tabs stay too (for whole documents such as a dump).
+std::string visibleText(std::string_view text, bool keepLayout = false);
 
 // Mirrors how the reader opens a panel file: the name as given, else with
 // ".SCR" appended. Returns "" when one of them opens for reading, else what

@@ -23,6 +23,7 @@
 #ifndef SCRPANEL_TOOLS_LINT_PANELCHECKER_H
 #define SCRPANEL_TOOLS_LINT_PANELCHECKER_H
 
+#include "PanelRules.h"
 #include "VariableOptions.h"
 #include "lint/SymbolScan.h"
 
@@ -38,13 +39,7 @@
 
 namespace scrpanel::tools {
 
-enum class Severity { warning, error };
-
-struct Diagnostic {
-  SourcePosition at;
-  Severity severity;
-  std::string message;
-};
+using Diagnostic = RuleFinding;
 
 class PanelChecker : public detail::ReaderObserver {
 public:

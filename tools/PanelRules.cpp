@@ -1,0 +1,589 @@
+// SPDX-License-Identifier: MIT
+#include "PanelRules.h"
+
+#include "CommandSupport.h"
+
+#include "scrpanel/markup/Symbols.h"
+#include "scrpanel/model/XAttribute.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+namespace scrpanel::tools {
+
+namespace {
+
+// --- The vocabulary --------------------------------------------------------
+
+enum class ValueKind {
+  text,        // anything, also nothing
+  flag,        // present or not; a value is ignored
+  wholeNumber, // digits only, from `lowest` to `highest`
+  number,      // a decimal number, as strtod reads the whole value
+  choice,      // one of `choices`, exactly (letter case counts)
+  procedure,   // a REXX procedure's name: not empty
+};
+
+struct AttributeRule {
+  std::string_view tag; // lower case; "*" for every element of a panel
+  std::string_view attribute;
+  ValueKind kind = ValueKind::text;
+  long lowest = 0, highest = 0;  // wholeNumber
+  std::string_view choices = {}; // choice: the values, blank-separated
+  std::string_view hint = {};    // said after the reason a value is refused
+};
+
+// The entry types. tools/run makes a validator of each; the names here are
+// the ones it takes.
+constexpr std::string_view entryTypes =
+    "alpha alnum integer float hex HEX hexlower binary ip sna password";
+
+constexpr long farthestCell = 10000;
+
+constexpr AttributeRule tagRules[] = {
+    {"*", "row", ValueKind::wholeNumber, 1, farthestCell, {}, "rows and columns count from 1"},
+    {"*", "col", ValueKind::wholeNumber, 1, farthestCell, {}, "rows and columns count from 1"},
+    {"*", "name"},
+    {"*", "group"},
+    {"*", "disabled", ValueKind::flag},
+    {"panel", "title"},
+    {"text", ""}, // takes only the attributes of every element
+    {"group", ""},
+    {"entry", "width", ValueKind::wholeNumber, 1, 1000},
+    {"entry", "required", ValueKind::flag},
+    {"entry", "type", ValueKind::choice, 0, 0, entryTypes},
+    {"entry", "min", ValueKind::number},
+    {"entry", "max", ValueKind::number},
+    {"entry", "minlen", ValueKind::wholeNumber, 0, 100000000},
+    {"entry", "maxlen", ValueKind::wholeNumber, 0, 100000000},
+    {"button", "action", ValueKind::choice, 0, 0, "ok cancel"},
+    {"button", "rexx", ValueKind::procedure},
+    {"button", "args"},
+    {"button", "sets"},
+    {"button", "enable"},
+    {"button", "disable"},
+    {"button", "value"},
+};
+
+// Two attributes of which the first may not be above the second.
+struct OrderedPair {
+  std::string_view tag, lower, upper;
+};
+constexpr OrderedPair orderedPairs[] = {
+    {"entry", "min", "max"},
+    {"entry", "minlen", "maxlen"},
+};
+
+// The kinds whose `name` binds a value that `run` writes out.
+constexpr std::string_view fieldTags[] = {"entry"};
+
+bool isFieldTag(std::string_view kind) {
+  return std::find(std::begin(fieldTags), std::end(fieldTags), kind) != std::end(fieldTags);
+}
+
+// The tags of the vocabulary, as a message lists them, in table order.
+std::string vocabularyList() {
+  std::string list;
+  for (const AttributeRule& rule : tagRules) {
+    if (rule.tag == "*" || list.find(std::string(rule.tag)) != std::string::npos)
+      continue;
+    list += (list.empty() ? "" : ", ") + std::string(rule.tag);
+  }
+  return list;
+}
+
+bool isKnownTag(std::string_view kind) {
+  for (const AttributeRule& rule : tagRules)
+    if (rule.tag != "*" && rule.tag == kind)
+      return true;
+  return false;
+}
+
+const AttributeRule* ruleFor(std::string_view kind, std::string_view attribute) {
+  const AttributeRule* general = nullptr;
+  for (const AttributeRule& rule : tagRules) {
+    if (rule.attribute != attribute)
+      continue;
+    if (rule.tag == kind)
+      return &rule;
+    if (rule.tag == "*")
+      general = &rule;
+  }
+  return general;
+}
+
+// "ok or cancel", "one of alpha, alnum, ..."
+std::string choiceList(std::string_view choices) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < choices.size();) {
+    std::size_t end = choices.find(' ', at);
+    if (end == std::string_view::npos)
+      end = choices.size();
+    words.push_back(choices.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() == 2)
+    return std::string(words[0]) + " or " + std::string(words[1]);
+  std::string list = "one of ";
+  for (std::size_t i = 0; i < words.size(); ++i)
+    list += (i ? ", " : "") + std::string(words[i]);
+  return list;
+}
+
+bool isChoice(std::string_view choices, std::string_view value) {
+  for (std::size_t at = 0; at <= choices.size();) {
+    std::size_t end = choices.find(' ', at);
+    if (end == std::string_view::npos)
+      end = choices.size();
+    if (choices.substr(at, end - at) == value)
+      return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+std::optional<long> wholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos)
+    return std::nullopt;
+  long value = 0;
+  for (char c : text)
+    value = value * 10 + (c - '0');
+  return value;
+}
+
+std::optional<double> decimalNumber(const std::string& text) {
+  if (text.empty())
+    return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// "" when the value is one the rule takes, else why not.
+std::string valueProblem(const AttributeRule& rule, const std::string& value) {
+  switch (rule.kind) {
+  case ValueKind::text:
+  case ValueKind::flag:
+    return "";
+  case ValueKind::wholeNumber:
+    if (std::optional<long> number = wholeNumber(value);
+        number && *number >= rule.lowest && *number <= rule.highest)
+      return "";
+    return "is not a whole number from " + std::to_string(rule.lowest) + " to " +
+           std::to_string(rule.highest);
+  case ValueKind::number:
+    return decimalNumber(value) ? "" : "is not a number";
+  case ValueKind::choice:
+    return isChoice(rule.choices, value) ? "" : "is not " + choiceList(rule.choices);
+  case ValueKind::procedure:
+    return value.empty() ? "names no procedure" : "";
+  }
+  return "";
+}
+
+std::string attributeValue(XElement* element, std::string_view name, bool* present = nullptr) {
+  IString value;
+  const bool found = element->attributeExists(IString(name), &value, 0) != 0;
+  if (present)
+    *present = found;
+  return found ? value.toStdString() : std::string();
+}
+
+std::string place(SourcePosition at) {
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+// --- Widths, as run lays the elements out ----------------------------------
+
+std::string substitutedText(XElement* element, VariableMap* variables) {
+  IString text = element->text();
+  if (text.view().find_first_of("%&") == std::string_view::npos)
+    return text.toStdString();
+  VariableMap none(0);
+  processSymbols(&text, variables ? variables : &none);
+  return text.toStdString();
+}
+
+unsigned long entryDefaultWidth(XElement* entry) {
+  if (std::optional<long> maximum = wholeNumber(attributeValue(entry, "maxlen"));
+      maximum && *maximum > 0)
+    return static_cast<unsigned long>(std::min(*maximum, 40L));
+  const std::string type = attributeValue(entry, "type");
+  if (type == "ip")
+    return 15;
+  if (type == "sna")
+    return 8;
+  if (type == "integer" || type == "float")
+    return 10;
+  return 20;
+}
+
+unsigned long cellWidthOf(XElement* element, const std::string& kind, VariableMap* variables) {
+  if (kind == "entry") {
+    std::optional<long> width = wholeNumber(attributeValue(element, "width"));
+    return width && *width > 0 ? static_cast<unsigned long>(*width) : entryDefaultWidth(element);
+  }
+  const std::string text = substitutedText(element, variables);
+  if (kind == "button") {
+    if (!text.empty())
+      return text.size() + 4;
+    const std::string action = attributeValue(element, "action");
+    const std::string procedure = attributeValue(element, "rexx");
+    const std::size_t caption = action == "ok"       ? 2
+                                : action == "cancel" ? 6
+                                : procedure.empty()  ? 6
+                                                     : procedure.size();
+    return caption + 4; // "[ " and " ]"
+  }
+  return text.empty() && kind == "text" ? 1 : text.size();
+}
+
+// --- Judging one panel -------------------------------------------------------
+
+class Judge {
+public:
+  Judge(const RuleOptions& options, const PanelReading& reading, std::vector<RuleFinding>* findings)
+      : options_(options), reading_(reading), findings_(findings) {}
+
+  // `laidOut` is false for the panel itself, which has no cell.
+  void element(const PlacedElement& placed, bool laidOut = true);
+  // The panel's elements are all judged: the checks across them.
+  void finishPanel(const PlacedElement& panel, std::size_t elementCount);
+
+private:
+  void report(SourcePosition at, Severity severity, std::string message) {
+    findings_->push_back({at, severity, std::move(message)});
+  }
+  void attributes(XElement* element, const std::string& kind, SourcePosition at);
+  void sharedName(const PlacedElement& placed, const std::string& kind);
+  void overlap(const PlacedElement& placed, const std::string& kind);
+
+  bool swallowedAt(SourcePosition at) const {
+    for (const PanelReading::Swallow& swallow : reading_.swallows())
+      if (swallow.tag == at)
+        return true;
+    return false;
+  }
+
+  const RuleOptions& options_;
+  const PanelReading& reading_;
+  std::vector<RuleFinding>* findings_;
+
+  struct Named {
+    const PlacedElement* first;
+    bool valueButton;
+  };
+  std::unordered_map<std::string, Named> names_;
+  struct Drawn {
+    unsigned long first, last; // columns
+    const PlacedElement* element;
+  };
+  std::map<unsigned long, std::vector<Drawn>> rows_;
+  unsigned long lastRow_ = 0;
+};
+
+void Judge::element(const PlacedElement& placed, bool laidOut) {
+  XElement* element = placed.element;
+  const std::string kind = kindOf(element);
+  attributes(element, kind, placed.at);
+  if (isFieldTag(kind) && options_.shellNames) {
+    bool bound = false;
+    const std::string name = attributeValue(element, "name", &bound);
+    if (bound && !isShellVariableName(name))
+      report(placed.at, Severity::error,
+             describedElement(element) + ": the field name '" + name +
+                 "' cannot be a shell variable's name (use --json)");
+  }
+  if (!options_.warnings)
+    return;
+  if (!isKnownTag(kind))
+    report(placed.at, Severity::warning,
+           "<" + element->name().toStdString() + "> is not a tag of the vocabulary (" +
+               vocabularyList() + "); it is shown as its text");
+  sharedName(placed, kind);
+  if (laidOut)
+    overlap(placed, kind);
+}
+
+void Judge::attributes(XElement* element, const std::string& kind, SourcePosition at) {
+  // A tag that took in the next one holds that one's attributes too: the
+  // error about it says enough.
+  const bool known = isKnownTag(kind) && !swallowedAt(at);
+  AttributeMap* map = element->allAttributes();
+  for (const XAttribute& attribute : *map) {
+    const IString& key = KeyOpsAttributeMap<XAttribute, IString>::key(attribute);
+    const AttributeRule* rule = ruleFor(kind, key.view());
+    if (!rule) {
+      if (known && options_.warnings)
+        report(at, Severity::warning,
+               describedElement(element) + ": '" + key.toStdString() + "' is not an attribute of " +
+                   kind + "; it is ignored");
+      continue;
+    }
+    const std::string value = attribute.attributeValue().toStdString();
+    std::string problem = valueProblem(*rule, value);
+    if (problem.empty())
+      continue;
+    if (rule->kind == ValueKind::procedure)
+      report(at, Severity::error,
+             describedElement(element) + ": " + key.toStdString() + " " + problem);
+    else
+      report(at, Severity::error,
+             describedElement(element) + ": " + key.toStdString() + " '" + value + "' " + problem +
+                 (rule->hint.empty() ? "" : " (" + std::string(rule->hint) + ")"));
+  }
+  for (const OrderedPair& pair : orderedPairs) {
+    if (pair.tag != kind)
+      continue;
+    bool haveLower = false, haveUpper = false;
+    const std::string lower = attributeValue(element, pair.lower, &haveLower);
+    const std::string upper = attributeValue(element, pair.upper, &haveUpper);
+    if (!haveLower || !haveUpper)
+      continue;
+    std::optional<double> low = decimalNumber(lower), high = decimalNumber(upper);
+    if (low && high && *low > *high)
+      report(at, Severity::error,
+             describedElement(element) + ": " + std::string(pair.lower) + " " + lower +
+                 " is above " + std::string(pair.upper) + " " + upper);
+  }
+}
+
+void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
+  if (!isFieldTag(kind) && kind != "button")
+    return;
+  bool bound = false;
+  const std::string name = attributeValue(placed.element, "name", &bound);
+  if (!bound)
+    return;
+  bool hasValue = false;
+  attributeValue(placed.element, "value", &hasValue);
+  const bool valueButton = kind == "button" && hasValue;
+  auto [found, first] = names_.try_emplace(name, Named{&placed, valueButton});
+  if (first)
+    return;
+  // Buttons that each give the name a value of their own tell a script
+  // which of them was pressed.
+  if (valueButton && found->second.valueButton)
+    return;
+  report(placed.at, Severity::warning,
+         describedElement(placed.element) + " shares its name with " +
+             describedElement(found->second.first->element) + " from " +
+             place(found->second.first->at) + "; both stand for the variable " + name);
+}
+
+void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
+  CellRequest request;
+  XElement* element = placed.element;
+  if (std::optional<long> row = wholeNumber(attributeValue(element, "row")))
+    request.row = *row;
+  if (std::optional<long> column = wholeNumber(attributeValue(element, "col")))
+    request.column = *column;
+  request.width = cellWidthOf(element, kind, options_.variables);
+  if (request.width == 0)
+    return;
+  unsigned long row = lastRow_ + 1;
+  if (request.row > 0)
+    row = static_cast<unsigned long>(request.row);
+  else if (request.column > 0 && lastRow_ > 0)
+    row = lastRow_;
+  lastRow_ = row;
+  const unsigned long first = request.column > 0 ? static_cast<unsigned long>(request.column) : 1;
+  const unsigned long last = first + request.width - 1;
+  std::vector<Drawn>& drawn = rows_[row];
+  for (const Drawn& other : drawn) {
+    if (other.last < first || other.first > last)
+      continue;
+    report(placed.at, Severity::warning,
+           describedElement(element) + " (row " + std::to_string(row) + ", columns " +
+               std::to_string(first) + "-" + std::to_string(last) + ") is drawn over " +
+               describedElement(other.element->element) + " from " + place(other.element->at) +
+               " (columns " + std::to_string(other.first) + "-" + std::to_string(other.last) + ")");
+    break;
+  }
+  drawn.push_back({first, last, &placed});
+}
+
+void Judge::finishPanel(const PlacedElement& panel, std::size_t elementCount) {
+  if (elementCount > mostPanelElements)
+    report(panel.at, Severity::error,
+           "the panel has more than " + std::to_string(mostPanelElements) + " elements");
+}
+
+} // namespace
+
+std::string describedElement(XElement* element) {
+  std::string what = element->name().toStdString();
+  IString name;
+  if (element->attributeExists(IString("name"), &name, 0))
+    what += " '" + name.toStdString() + "'";
+  return what;
+}
+
+std::string kindOf(XElement* element) {
+  std::string kind = element->name().toStdString();
+  for (char& c : kind)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return kind;
+}
+
+bool isShellVariableName(std::string_view name) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (name.empty() || !letter(name[0]))
+    return false;
+  return std::all_of(name.begin(), name.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+std::string formatFinding(std::string_view file, const RuleFinding& finding) {
+  return visibleText(std::string(file) + ":" + std::to_string(finding.at.line) + ":" +
+                     std::to_string(finding.at.column) +
+                     (finding.severity == Severity::error ? ": error: " : ": warning: ") +
+                     finding.message);
+}
+
+bool hasErrors(const std::vector<RuleFinding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const RuleFinding& f) { return f.severity == Severity::error; });
+}
+
+std::vector<PlacedCell> layOutCells(const std::vector<CellRequest>& requests) {
+  std::vector<PlacedCell> cells;
+  cells.reserve(requests.size());
+  unsigned long lastRow = 0;
+  for (const CellRequest& request : requests) {
+    if (request.width == 0) {
+      cells.push_back({});
+      continue;
+    }
+    unsigned long row = lastRow + 1;
+    if (request.row > 0)
+      row = static_cast<unsigned long>(request.row);
+    else if (request.column > 0 && lastRow > 0)
+      row = lastRow;
+    lastRow = row;
+    cells.push_back(
+        {row, request.column > 0 ? static_cast<unsigned long>(request.column) : 1, request.width});
+  }
+  return cells;
+}
+
+// --- The reading ---------------------------------------------------------------
+
+void PanelReading::tagOpened(SourcePosition at) {
+  tagAt_ = at;
+  tagSwallowed_ = false;
+  if (next_)
+    next_->tagOpened(at);
+}
+
+void PanelReading::tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
+  if (!tagSwallowed_ && at.line != tagAt_.line) {
+    if (std::size_t lessThan = piece.find('<'); lessThan != std::string_view::npos) {
+      tagSwallowed_ = true;
+      std::string_view swallowed = piece.substr(lessThan);
+      swallowed = swallowed.substr(0, std::min<std::size_t>(swallowed.find_first_of(" \t"), 40));
+      pending_ = Swallow{tagAt_, {}, {at.line, at.column + lessThan}, {}, std::string(swallowed)};
+    }
+  }
+  if (next_)
+    next_->tagPieceRead(at, offset, piece);
+}
+
+void PanelReading::tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
+                             XElement* element) {
+  if (tagSwallowed_) {
+    pending_.closedAt = at;
+    pending_.tagName = element->name().toStdString();
+    swallows_.push_back(std::move(pending_));
+    tagSwallowed_ = false;
+  }
+  if (next_)
+    next_->tagClosed(opened, at, inside, element);
+}
+
+void PanelReading::textDropped(SourcePosition at, std::string_view text) {
+  if (next_)
+    next_->textDropped(at, text);
+}
+
+void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement* element) {
+  if (next_)
+    next_->textAdded(at, part, element);
+}
+
+void PanelReading::tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) {
+  tagSwallowed_ = false;
+  if (next_)
+    next_->tagOpenAtEnd(opened, insideSoFar);
+}
+
+void PanelReading::elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
+                                   bool appended) {
+  if (appended)
+    elements_.push_back({element, opened});
+  if (next_)
+    next_->elementFinished(element, opened, at, appended);
+}
+
+// --- All rules --------------------------------------------------------------------
+
+std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options) {
+  std::vector<RuleFinding> findings;
+  for (const PanelReading::Swallow& swallow : reading.swallows())
+    findings.push_back({swallow.tag, Severity::error,
+                        "<" + swallow.tagName + "> has no '>' before the '" + swallow.swallowed +
+                            "' at " + place(swallow.lessThan) +
+                            ": the tag takes in everything up to the '>' at " +
+                            place(swallow.closedAt)});
+
+  const std::vector<PlacedElement>& elements = reading.elements();
+  bool sawPanel = false;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    XElement* element = elements[i].element;
+    if (element->isEndingElement() || kindOf(element) != "panel")
+      continue;
+    sawPanel = true;
+    Judge judge(options, reading, &findings);
+    judge.element(elements[i], false); // the panel's own attributes
+    // Its elements: up to the closing tag that pairs with it.
+    std::size_t depth = 1, count = 0, j = i + 1;
+    for (; j < elements.size(); ++j) {
+      XElement* inner = elements[j].element;
+      const bool isPanel = kindOf(inner) == "panel";
+      if (isPanel && inner->isEndingElement() && --depth == 0)
+        break;
+      if (inner->isEndingElement())
+        continue;
+      if (isPanel)
+        ++depth;
+      ++count;
+      judge.element(elements[j]);
+    }
+    judge.finishPanel(elements[i], count);
+    if (options.firstPanelOnly)
+      break;
+    i = j;
+  }
+  if (!sawPanel)
+    findings.push_back(
+        {{1, 1},
+         Severity::error,
+         elements.empty() ? "the file holds no panel: it has no tags" : "the file holds no panel"});
+
+  std::stable_sort(
+      findings.begin(), findings.end(), [](const RuleFinding& a, const RuleFinding& b) {
+        return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+      });
+  return findings;
+}
+
+} // namespace scrpanel::tools

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// The program's rules for panels, in one place, so that `run` and `lint`
+// cannot disagree: every mistake for which `run` refuses a panel is an
+// error here, which `lint` reports with the same words and position; what
+// only looks wrong (an unknown tag or attribute, elements drawn over each
+// other, fields that share a name) is a warning, which only `lint` reports.
+//
+// The vocabulary is the table `tagRules` in PanelRules.cpp: one row per
+// attribute a tag takes, with the kind of value it must have. A new
+// attribute, or a new tag, is a new row there; a rule that relates two
+// attributes (a lower bound above an upper one) is a row of `orderedPairs`.
+//
+// Use:
+//   PanelReading reading;                      // the reader's observer
+//   detail::readPanelFile(name, &elements, &variables, extent, &reading);
+//   std::vector<RuleFinding> findings = checkPanelRules(reading, options);
+//   if (hasErrors(findings)) ...               // run: report them, exit 2
+#ifndef SCRPANEL_TOOLS_PANELRULES_H
+#define SCRPANEL_TOOLS_PANELRULES_H
+
+#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/model/XElement.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrpanel::tools {
+
+using detail::SourcePosition;
+
+enum class Severity { warning, error };
+
+struct RuleFinding {
+  SourcePosition at;
+  Severity severity;
+  std::string message;
+};
+
+// "FILE:LINE:COLUMN: error: MESSAGE" (or "warning:"), control bytes shown
+// as \xNN, ready for a line of its own.
+std::string formatFinding(std::string_view file, const RuleFinding& finding);
+
+// True when one of the findings is an error: a panel `run` refuses.
+bool hasErrors(const std::vector<RuleFinding>& findings);
+
+// An element as the reader appended it, and where its tag opened.
+struct PlacedElement {
+  XElement* element;
+  SourcePosition at;
+};
+
+// Watches the reader read a file: which elements it appended and where
+// their tags stand, and every tag that ran past a line with a "<" on it
+// (the tag swallowed the next one). Passes every call on to `next`, so
+// that another observer can watch the same reading.
+class PanelReading : public detail::ReaderObserver {
+public:
+  explicit PanelReading(detail::ReaderObserver* next = nullptr) : next_(next) {}
+
+  void tagOpened(SourcePosition at) override;
+  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
+  void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
+                 XElement* element) override;
+  void textDropped(SourcePosition at, std::string_view text) override;
+  void textAdded(SourcePosition at, std::string_view part, XElement* element) override;
+  void tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) override;
+  void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
+                       bool appended) override;
+
+  // The appended elements, in file order. They belong to the sequence the
+  // reader appended them to.
+  const std::vector<PlacedElement>& elements() const noexcept { return elements_; }
+
+  struct Swallow {
+    SourcePosition tag;      // where the tag that swallowed opened
+    std::string tagName;     // its name as the tag parser read it
+    SourcePosition lessThan; // the "<" on a later line inside it
+    SourcePosition closedAt; // the ">" that closed it at last
+    std::string swallowed;   // the start of what it took in, from the "<"
+  };
+  const std::vector<Swallow>& swallows() const noexcept { return swallows_; }
+
+private:
+  detail::ReaderObserver* next_;
+  std::vector<PlacedElement> elements_;
+  std::vector<Swallow> swallows_;
+  SourcePosition tagAt_;
+  bool tagSwallowed_ = false;
+  Swallow pending_;
+};
+
+struct RuleOptions {
+  // The values are written as shell assignments, so a field's name must be
+  // one a shell can assign to (`run` without --json).
+  bool shellNames = true;
+  // Judge only the first panel, the one `run` shows; else every panel.
+  bool firstPanelOnly = false;
+  // Also judge what only looks wrong: unknown tags and attributes, shared
+  // names, elements drawn over each other. `run` needs only the errors.
+  bool warnings = true;
+  // Resolves %name% references in texts, for the width a label takes when
+  // elements are checked for overlaps; null resolves against none.
+  VariableMap* variables = nullptr;
+};
+
+// The most elements a panel may hold: `run` routes commands to an element
+// by a window id of 16 bits.
+constexpr std::size_t mostPanelElements = 0xFFFF;
+
+// Judges what the reading collected against the rules. Errors and warnings
+// come in file order.
+std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options);
+
+// How messages name an element: "entry 'city'", or "entry" without a name.
+std::string describedElement(XElement* element);
+
+// The element's name in lower case, as the vocabulary matches it.
+std::string kindOf(XElement* element);
+
+// --- Layout --------------------------------------------------------------
+// An element with `row` goes on that row; one with only `col` goes beside
+// the element before it, on its row; any other goes on the next row.
+// Columns count from 1 (`col`, else 1). An element whose cell is 0 columns
+// wide shows nothing and takes no row.
+struct CellRequest {
+  long row = -1;    // -1 when not given
+  long column = -1; // -1 when not given
+  unsigned long width = 0;
+};
+struct PlacedCell {
+  unsigned long row = 0; // 0: not placed (width 0)
+  unsigned long column = 0;
+  unsigned long width = 0;
+};
+std::vector<PlacedCell> layOutCells(const std::vector<CellRequest>& requests);
+
+// True for a name a shell can assign to: a letter or underscore, then
+// letters, digits and underscores (ASCII only).
+bool isShellVariableName(std::string_view name);
+
+} // namespace scrpanel::tools
+
+#endif
