@@ -13,7 +13,7 @@ bool isAsciiLetter(char c) {
 }
 
 void appendUnicodeEscape(std::string* out, std::uint32_t unit) {
-  char buffer[8];
+  char buffer[16];
   std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(unit));
   out->append(buffer);
 }
@@ -73,6 +73,58 @@ std::string shellQuoted(std::string_view value) {
   return out;
 }
 
+namespace {
+
+bool isControl(std::uint32_t c) {
+  return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
+std::string shellQuotedForTerminal(std::string_view value) {
+  std::string out = "'";
+  for (std::size_t i = 0; i < value.size();) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    std::uint32_t codePoint = c;
+    std::size_t length = c >= 0x80 ? utf8Sequence(value, i, &codePoint) : 1;
+    if (length == 0)
+      length = 1, codePoint = c; // a stray byte: C1 when 0x80 to 0x9F
+    if (!isControl(codePoint)) {
+      if (c == '\'')
+        out += "'\\''";
+      else
+        out.append(value, i, length);
+      i += length;
+      continue;
+    }
+    out += "'\"$(printf '";
+    for (std::size_t k = 0; k < length; ++k) {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(value[i + k]));
+      out += octal;
+    }
+    out += "')\"'";
+    i += length;
+  }
+  out += '\'';
+  return out;
+}
+
+std::size_t invalidUtf8At(std::string_view value) {
+  std::uint32_t codePoint = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    if (static_cast<unsigned char>(value[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8Sequence(value, i, &codePoint);
+    if (length == 0)
+      return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
 std::string jsonString(std::string_view value) {
   std::string out;
   out.reserve(value.size() + 2);
@@ -80,7 +132,7 @@ std::string jsonString(std::string_view value) {
   for (std::size_t i = 0; i < value.size();) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     if (c >= 0x80) {
-      std::uint32_t codePoint = c; // a stray byte: the character of its number
+      std::uint32_t codePoint = 0xDC00 + c; // a stray byte: a lone surrogate
       std::size_t length = utf8Sequence(value, i, &codePoint);
       i += length ? length : 1;
       if (codePoint >= 0x10000) {
@@ -126,12 +178,12 @@ std::string jsonString(std::string_view value) {
   return out;
 }
 
-std::string shellAssignments(const NamedValues& values) {
+std::string shellAssignments(const NamedValues& values, bool forTerminal) {
   std::string out;
   for (const auto& [name, value] : values) {
     out += name;
     out += '=';
-    out += shellQuoted(value);
+    out += forTerminal ? shellQuotedForTerminal(value) : shellQuoted(value);
     out += '\n';
   }
   return out;

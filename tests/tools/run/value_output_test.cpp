@@ -13,12 +13,14 @@
 
 namespace {
 
+using scrpanel::tools::run::invalidUtf8At;
 using scrpanel::tools::run::isShellName;
 using scrpanel::tools::run::jsonObject;
 using scrpanel::tools::run::jsonString;
 using scrpanel::tools::run::NamedValues;
 using scrpanel::tools::run::shellAssignments;
 using scrpanel::tools::run::shellQuoted;
+using scrpanel::tools::run::shellQuotedForTerminal;
 
 struct Scratch {
   std::string folder;
@@ -73,6 +75,65 @@ TEST(ShellOutput, EvalGivesBackEveryValueExactly) {
   }
 }
 
+TEST(ShellOutput, ForATerminalControlBytesAreSpelledOutAndEvalStillGivesThemBack) {
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c)
+    everyByte += static_cast<char>(c);
+  const struct Row {
+    const char* label;
+    std::string value;
+    const char* quoted;
+  } rows[] = {
+      {"plain text as before", "it's a\tb\nc", "'it'\\''s a\tb\nc'"},
+      {"a title-setting sequence", "\x1b]0;pwned\x07",
+       R"q(''"$(printf '\033')"']0;pwned'"$(printf '\007')"'')q"},
+      {"DEL", "a\x7f", R"q('a'"$(printf '\177')"'')q"},
+      {"a C1 character in UTF-8",
+       "\xc2\x9b"
+       "2J",
+       R"q(''"$(printf '\302\233')"'2J')q"},
+      {"a C1 byte on its own",
+       "\x9b"
+       "2J",
+       R"q(''"$(printf '\233')"'2J')q"},
+      {"other characters beyond ASCII stay", "Zo\xc3\xab \xe5\xb1\xb1",
+       "'Zo\xc3\xab \xe5\xb1\xb1'"},
+      {"every byte but NUL", everyByte, nullptr},
+  };
+  Scratch scratch;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string quoted = shellQuotedForTerminal(row.value);
+    if (row.quoted) {
+      EXPECT_EQ(quoted, row.quoted);
+    }
+    for (char c : quoted)
+      EXPECT_FALSE((c >= 0 && c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) << int(c);
+    for (const char* shell : {"sh", "bash"})
+      EXPECT_EQ(evalThenPrint(shell, shellAssignments({{"v", row.value}}, true), scratch),
+                row.value)
+          << shell;
+  }
+}
+
+TEST(JsonOutput, FindsTheFirstByteThatIsNotUtf8) {
+  const std::size_t none = std::string::npos;
+  const std::pair<std::string, std::size_t> rows[] = {
+      {"", none},
+      {"plain", none},
+      {"caf\xc3\xa9", none},
+      {"\xf0\x9f\x99\x82", none},
+      {"caf\xe9", 3},
+      {"ok\xc3", 2},
+      {"\xc0\xaf", 0},
+      {"a\xed\xa0\x80", 1},
+      {"\xf4\x90\x80\x80", 0},
+      {"\xc3\xa9\x80", 2},
+  };
+  for (const auto& [value, at] : rows)
+    EXPECT_EQ(invalidUtf8At(value), at) << jsonString(value);
+}
+
 TEST(ShellOutput, WritesOneQuotedAssignmentPerLine) {
   EXPECT_EQ(shellQuoted(""), "''");
   EXPECT_EQ(shellQuoted("it's"), R"('it'\''s')");
@@ -104,13 +165,14 @@ TEST(JsonOutput, EscapesWhatJsonReservesAndEverythingBeyondAscii) {
       {"three-byte sequence", "\xe2\x82\xac", R"("\u20ac")"},
       {"four-byte sequence as a surrogate pair", "\xf0\x9f\x98\x80", R"("\ud83d\ude00")"},
       {"the last code point", "\xf4\x8f\xbf\xbf", R"("\udbff\udfff")"},
-      // Any other byte above 127 stands for the character of its number.
-      {"a lone Latin-1 byte", "caf\xe9", R"("caf\u00e9")"},
-      {"a sequence cut short", "\xe2\x82", R"("\u00e2\u0082")"},
-      {"an overlong form", "\xc0\xaf", R"("\u00c0\u00af")"},
-      {"an encoded surrogate", "\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},
-      {"beyond U+10FFFF", "\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},
-      {"a continuation byte alone", "\x80x", R"("\u0080x")"},
+      // Any other byte above 127 is a lone surrogate of its number, which no
+      // character gives: "caf\xe9" and "caf\xc3\xa9" differ.
+      {"a lone Latin-1 byte", "caf\xe9", R"("caf\udce9")"},
+      {"a sequence cut short", "\xe2\x82", R"("\udce2\udc82")"},
+      {"an overlong form", "\xc0\xaf", R"("\udcc0\udcaf")"},
+      {"an encoded surrogate", "\xed\xa0\x80", R"("\udced\udca0\udc80")"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"},
+      {"a continuation byte alone", "\x80x", R"("\udc80x")"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
