@@ -2,6 +2,7 @@
 #include "PanelRules.h"
 
 #include "CommandSupport.h"
+#include "ProcedurePath.h"
 
 #include "scrpanel/markup/Symbols.h"
 #include "scrpanel/model/XAttribute.h"
@@ -264,6 +265,7 @@ private:
   }
   void attributes(XElement* element, const std::string& kind, SourcePosition at);
   void sharedName(const PlacedElement& placed, const std::string& kind);
+  void procedure(const PlacedElement& placed);
   void overlap(const PlacedElement& placed, const std::string& kind);
 
   bool swallowedAt(SourcePosition at) const {
@@ -309,6 +311,8 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
            "<" + element->name().toStdString() + "> is not a tag of the vocabulary (" +
                vocabularyList() + "); it is shown as its text");
   sharedName(placed, kind);
+  if (kind == "button")
+    procedure(placed);
   if (laidOut)
     overlap(placed, kind);
 }
@@ -377,6 +381,28 @@ void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
          describedElement(placed.element) + " shares its name with " +
              describedElement(found->second.first->element) + " from " +
              place(found->second.first->at) + "; both stand for the variable " + name);
+}
+
+// A panel from elsewhere that runs a procedure runs code: say which file.
+void Judge::procedure(const PlacedElement& placed) {
+  bool present = false;
+  const std::string name = attributeValue(placed.element, "rexx", &present);
+  if (!present || name.empty() || options_.panelFile.empty())
+    return;
+  const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
+  std::string message =
+      describedElement(placed.element) + " runs the REXX procedure '" + name + "'";
+  if (resolved.problem.empty()) {
+    message +=
+        ": " + resolved.path + ", in the panel's folder (run runs it only with --allow-rexx)";
+  } else {
+    if (resolved.leavesFolder)
+      message += ", which leaves the panel's folder" +
+                 (resolved.path.empty() || resolved.path == name ? std::string()
+                                                                 : " for " + resolved.path);
+    message += ": the name " + resolved.problem + " (run does not run it)";
+  }
+  report(placed.at, Severity::warning, std::move(message));
 }
 
 void Judge::overlap(const PlacedElement& placed, const std::string& kind) {

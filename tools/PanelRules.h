@@ -103,6 +103,9 @@ struct RuleOptions {
   // Resolves %name% references in texts, for the width a label takes when
   // elements are checked for overlaps; null resolves against none.
   VariableMap* variables = nullptr;
+  // The panel file as it was opened: when given, every REXX button is a
+  // warning that names the procedure it runs and whether it may.
+  std::string panelFile;
 };
 
 // The most elements a panel may hold: `run` routes commands to an element

@@ -173,6 +173,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
       RuleOptions rules;
       rules.shellNames = !options->json;
       rules.variables = &shown;
+      rules.panelFile = outcome.openedName.toStdString();
       std::vector<RuleFinding> judged = checkPanelRules(reading, rules);
       findings.insert(findings.end(), std::make_move_iterator(judged.begin()),
                       std::make_move_iterator(judged.end()));

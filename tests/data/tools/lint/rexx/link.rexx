@@ -1,0 +1,1 @@
+../quote_cut.SCR
