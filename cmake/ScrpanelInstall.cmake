@@ -1,24 +1,73 @@
 # SPDX-License-Identifier: MIT
+# Two install components, so that a distribution can split the package:
+#   runtime      the shared library's libscrpanel.so.0.N and the scrpanel
+#                program;
+#   development  the headers, the libscrpanel.so link, scrpanel.pc and the
+#                CMake package files.
+# cmake --install BUILD --component runtime (or development) installs one.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS scrpanel EXPORT scrpanel-targets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(EXPORT scrpanel-targets NAMESPACE scrpanel::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/scrpanel)
+set(scrpanel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/scrpanel)
 
+install(TARGETS scrpanel EXPORT scrpanel-targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+          NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(EXPORT scrpanel-targets NAMESPACE scrpanel:: DESTINATION ${scrpanel_cmake_dir}
+        COMPONENT development)
+
+# Every public header, in its folder under include/scrpanel/.
+get_property(scrpanel_install_headers GLOBAL PROPERTY SCRPANEL_PUBLIC_HEADERS)
+foreach(header IN LISTS scrpanel_install_headers)
+  if(header MATCHES "^${PROJECT_BINARY_DIR}/include/scrpanel/")
+    file(RELATIVE_PATH relative ${PROJECT_BINARY_DIR}/include/scrpanel ${header})
+  else()
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src/scrpanel ${header})
+  endif()
+  get_filename_component(folder ${relative} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/scrpanel/${folder}
+          COMPONENT development)
+endforeach()
+
+# A static library brings its own dependencies to the host's link.
+if(scrpanel_library_type STREQUAL STATIC)
+  set(scrpanel_static ON)
+else()
+  set(scrpanel_static OFF)
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/scrpanel-config.cmake.in
   ${PROJECT_BINARY_DIR}/scrpanel-config.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/scrpanel)
+  INSTALL_DESTINATION ${scrpanel_cmake_dir})
+# While at 0.x a minor release may break the ABI, so a host asking for 0.2
+# accepts 0.2.x only; from 1.0 on, the same major version.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(scrpanel_compatibility SameMinorVersion)
+else()
+  set(scrpanel_compatibility SameMajorVersion)
+endif()
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/scrpanel-config-version.cmake
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY ${scrpanel_compatibility})
 install(FILES ${PROJECT_BINARY_DIR}/scrpanel-config.cmake
               ${PROJECT_BINARY_DIR}/scrpanel-config-version.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/scrpanel)
+              ${PROJECT_SOURCE_DIR}/cmake/FindRegina.cmake
+  DESTINATION ${scrpanel_cmake_dir} COMPONENT development)
 
-# The .pc file finds its prefix from where it lies, so an install moved to
-# another prefix (cmake --install --prefix) still works.
-file(RELATIVE_PATH scrpanel_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+# scrpanel.pc names its prefix as configured, so that pkg-config recognises
+# the system directories and leaves them out; a packager who installs
+# elsewhere sets CMAKE_INSTALL_PREFIX (or pkg-config --define-prefix).
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE ${CMAKE_INSTALL_${dir}})
+    set(scrpanel_pc_${dir} ${CMAKE_INSTALL_${dir}})
+  else()
+    set(scrpanel_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+get_filename_component(scrpanel_regina_dir ${REGINA_LIBRARY} DIRECTORY)
+set(scrpanel_pc_libs_private "-lregina ${CMAKE_THREAD_LIBS_INIT}")
+if(NOT scrpanel_regina_dir MATCHES "^/(usr/)?lib(64|32)?(/${CMAKE_LIBRARY_ARCHITECTURE})?$")
+  set(scrpanel_pc_libs_private "-L${scrpanel_regina_dir} ${scrpanel_pc_libs_private}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/scrpanel.pc.in ${PROJECT_BINARY_DIR}/scrpanel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/scrpanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/scrpanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)

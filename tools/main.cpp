@@ -4,6 +4,8 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 
+#include <scrpanel/version.h>
+
 #include <exception>
 #include <iomanip>
 #include <iostream>
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
     return exitSuccess;
   }
   if (first == "--version") {
-    std::cout << "scrpanel " SCRPANEL_VERSION "\n";
+    std::cout << "scrpanel " SCRPANEL_VERSION_STRING "\n";
     return exitSuccess;
   }
   for (const Command& command : commands) {

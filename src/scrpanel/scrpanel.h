@@ -3,6 +3,8 @@
 #ifndef SCRPANEL_SCRPANEL_H
 #define SCRPANEL_SCRPANEL_H
 
+#include "scrpanel/version.h"
+
 #include "scrpanel/platform/IEvents.h"
 #include "scrpanel/platform/IGMap.h"
 #include "scrpanel/platform/IMultiCellCanvas.h"

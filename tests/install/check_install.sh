@@ -1,30 +1,145 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the build into a temporary prefix and builds a tiny host against it
-# twice: through find_package and through pkg-config.
+# Installs the build into temporary prefixes, whole and by component, and
+# checks the package as a distribution and a host see it:
+#   - where each file lies, and which component brings it;
+#   - what the shared library exports: one version node, and only the
+#     library's own classes and functions;
+#   - the version in version.h, the soname, scrpanel.pc, the CMake package
+#     and `scrpanel --version` agree;
+#   - a host builds against it through find_package, through pkg-config, and
+#     with the source tree added as a subproject.
+#   check_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build_dir=$1
 source_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
 
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+prefix=$work/prefix
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name scrpanel.pc -path '*/pkgconfig/*' -print -quit)")
+libdir=${libdir%/pkgconfig}
+[[ -d $libdir ]] || { echo "FAIL: no scrpanel.pc installed" >&2; exit 1; }
+version=$(sed -n 's/^#define SCRPANEL_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/scrpanel/version.h")
+[[ $version =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)$ ]] || { echo "FAIL: no version in version.h" >&2; exit 1; }
+major=${BASH_REMATCH[1]} minor=${BASH_REMATCH[2]}
+if ((major == 0)); then soversion=$major.$minor; else soversion=$major; fi
 
-cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-build" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/cmake-build" >/dev/null
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake-build/consumer"
-
-libdir=$(find "$work/prefix" -name scrpanel.pc -printf '%h\n' | head -n1)
-flags=$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs scrpanel)
-# shellcheck disable=SC2086
-c++ "$source_dir/tests/install/consumer/main.cpp" -o "$work/pkg-consumer" $flags
-LD_LIBRARY_PATH="$(dirname "$libdir")" "$work/pkg-consumer"
-
-# Only the interface is exported: no internals in the dynamic symbol table.
-library=$(find "$work/prefix" -name 'libscrpanel.so.*.*' | head -n1)
-if nm -D --defined-only "$library" | c++filt | grep -E 'scrpanel::detail|\(anonymous namespace\)'; then
-  echo "internal symbols are exported" >&2
-  exit 1
+# Files by component: runtime for the machine that runs hosts and the
+# program, development for the one that builds hosts.
+runtime_files=(
+  "${libdir#"$prefix"/}/libscrpanel.so.$version"
+  "${libdir#"$prefix"/}/libscrpanel.so.$soversion"
+  bin/scrpanel
+)
+development_files=(
+  "${libdir#"$prefix"/}/libscrpanel.so"
+  "${libdir#"$prefix"/}/pkgconfig/scrpanel.pc"
+  "${libdir#"$prefix"/}/cmake/scrpanel/scrpanel-config.cmake"
+  "${libdir#"$prefix"/}/cmake/scrpanel/scrpanel-config-version.cmake"
+  include/scrpanel/scrpanel.h
+  include/scrpanel/version.h
+  include/scrpanel/Export.h
+  include/scrpanel/platform/IString.h
+)
+for component in runtime development; do
+  cmake --install "$build_dir" --prefix "$work/$component" --component "$component" >/dev/null
+done
+for file in "${runtime_files[@]}"; do
+  [[ -e $prefix/$file || -L $prefix/$file ]] || fail "not installed: $file"
+  [[ -e $work/runtime/$file || -L $work/runtime/$file ]] || fail "not in the runtime component: $file"
+  [[ ! -e $work/development/$file ]] || fail "in the development component too: $file"
+done
+for file in "${development_files[@]}"; do
+  [[ -e $prefix/$file || -L $prefix/$file ]] || fail "not installed: $file"
+  [[ -e $work/development/$file || -L $work/development/$file ]] ||
+    fail "not in the development component: $file"
+  [[ ! -e $work/runtime/$file && ! -L $work/runtime/$file ]] || fail "in the runtime component too: $file"
+done
+if find "$prefix/include" -name '*Internal.h' | grep -q .; then
+  fail "internal headers are installed: $(find "$prefix/include" -name '*Internal.h')"
 fi
-echo "install consumed through find_package and pkg-config"
+
+# The exports. Every defined dynamic symbol lies in the one version node, and
+# none belongs to the standard library or to an internal namespace. The
+# argument lists and template arguments are taken out first: the interface
+# may take a std::string, but not export a std:: function.
+library=$libdir/libscrpanel.so.$version
+soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
+[[ $soname == "libscrpanel.so.$soversion" ]] || fail "soname is '$soname', expected libscrpanel.so.$soversion"
+symbols=$(nm -D --defined-only "$library" | awk '{ print $3 }')
+unversioned=$(grep -v -e '@@SCRPANEL_0$' -e '^SCRPANEL_0$' <<<"$symbols" || true)
+[[ -z $unversioned ]] || fail "exported outside the version node SCRPANEL_0:"$'\n'"$unversioned"
+leaks=$(sed 's/@@SCRPANEL_0$//' <<<"$symbols" | c++filt | perl -ne '
+  chomp; my $whole = $_; my $name = $_;
+  $name =~ s/^(vtable|VTT|typeinfo|typeinfo name|guard variable|construction vtable) for //;
+  $name =~ s/^(non-)?virtual thunk to //;
+  $name =~ s/operator(<<=?|>>=?|<=>|<=|>=|->\*?|<|>|\(\))/operator/g;
+  1 while $name =~ s/<[^<>]*>//g;
+  my $internal = $whole =~ /\(anonymous namespace\)|\bdetail::/;
+  1 while $name =~ s/\([^()]*\)//g;
+  print "$whole\n" if $internal || $name =~ /(^|[\s:*&])(std|__gnu_cxx|__cxxabiv1)::|^std::/;')
+[[ -z $leaks ]] || fail "exported symbols that are not the library's own:"$'\n'"$leaks"
+# The check above must see the library's own interface.
+grep -q 'IString' <<<"$(c++filt <<<"$symbols")" || fail "IString is not exported"
+
+# The program and the library report one version.
+program_version=$("$prefix/bin/scrpanel" --version 2>&1 || true)
+[[ $program_version == "scrpanel $version" ]] || fail "scrpanel --version says '$program_version', version.h $version"
+
+# find_package: the version asked for is found while at the same minor
+# version (0.x) or major version (from 1.0); an older minor is refused.
+export LD_LIBRARY_PATH=$libdir
+if cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-build" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DSCRPANEL_WANTED="$major.$minor" >"$work/cmake.log" 2>&1 &&
+  cmake --build "$work/cmake-build" >>"$work/cmake.log" 2>&1; then
+  said=$("$work/cmake-build/consumer") || fail "the find_package consumer failed"
+  [[ $said == "$version $((major * 10000 + minor * 100 + ${version##*.}))" ]] ||
+    fail "the find_package consumer says '$said'"
+else
+  cat "$work/cmake.log" >&2
+  fail "no host builds through find_package"
+fi
+if ((major == 0 && minor > 0)); then
+  older=$major.$((minor - 1))
+  if cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-older" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$prefix" -DSCRPANEL_WANTED="$older" >/dev/null 2>&1; then
+    fail "find_package(scrpanel $older) accepts $version, whose ABI differs"
+  fi
+fi
+
+# pkg-config, with the prefix moved to where the test installed.
+pc=(env PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --define-variable=prefix="$prefix")
+[[ $("${pc[@]}" --modversion scrpanel) == "$version" ]] || fail "scrpanel.pc has another version"
+cflags=$("${pc[@]}" --cflags scrpanel)
+[[ $cflags != *-std=* ]] || fail "scrpanel.pc's Cflags set the language standard: $cflags"
+[[ $("${pc[@]}" --static --libs scrpanel) == *-lregina* ]] ||
+  fail "scrpanel.pc has no Libs.private for a static link"
+grep -q "^prefix=/" "$libdir/pkgconfig/scrpanel.pc" || fail "scrpanel.pc does not state its prefix"
+# shellcheck disable=SC2046
+if c++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pkg-consumer" \
+  $("${pc[@]}" --cflags --libs scrpanel); then
+  "$work/pkg-consumer" >/dev/null || fail "the pkg-config consumer failed"
+else
+  fail "no host builds through pkg-config"
+fi
+
+# add_subdirectory, with no build type given.
+if cmake -S "$source_dir/tests/install/subproject" -B "$work/subproject" -G Ninja \
+  -DSCRPANEL_SOURCE="$source_dir" >"$work/subproject.log" 2>&1 &&
+  cmake --build "$work/subproject" >>"$work/subproject.log" 2>&1; then
+  LD_LIBRARY_PATH=$work/subproject/scrpanel "$work/subproject/consumer" >/dev/null ||
+    fail "the add_subdirectory consumer failed"
+else
+  tail -n 30 "$work/subproject.log" >&2
+  fail "no host builds with scrpanel as a subproject"
+fi
+
+((failures == 0)) || exit 1
+echo "install: components, exports, version and three consumers checked"
