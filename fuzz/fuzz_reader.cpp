@@ -40,8 +40,6 @@ std::string withCommentLines(const std::uint8_t* data, std::size_t size) {
   return bytes;
 }
 
-using Keys = KeyOpsAttributeMap<XAttribute, IString>;
-
 void checkSameAsRead(ElementSequence& expected, const std::string& bytes) {
   scrpanel::fuzz::MemoryFile file(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                   bytes.size());
@@ -60,7 +58,7 @@ void checkSameAsRead(ElementSequence& expected, const std::string& bytes) {
     SCRPANEL_FUZZ_CHECK(attributes->numberOfElements() == originals->numberOfElements());
     const XAttribute* other = originals->begin();
     for (const XAttribute& attribute : *attributes) {
-      SCRPANEL_FUZZ_CHECK(Keys::key(attribute) == Keys::key(*other));
+      SCRPANEL_FUZZ_CHECK(attribute.name() == other->name());
       SCRPANEL_FUZZ_CHECK(attribute.attributeValue() == other->attributeValue());
       ++other;
     }
@@ -83,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SCRPANEL_FUZZ_CHECK(element->name().length() > 0);
     SCRPANEL_FUZZ_CHECK(element->variableMap() == &variables);
     for (const XAttribute& attribute : *element->allAttributes())
-      for (char c : KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view())
+      for (char c : attribute.name().view())
         SCRPANEL_FUZZ_CHECK(!(c >= 'A' && c <= 'Z'));
     if (i <= first.numberOfElements()) {
       XElement* early = first.elementAtPosition(i);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SCRPANEL_FUZZ_CHECK(name.numWords() <= 1);
   SCRPANEL_FUZZ_CHECK(name.length() == 0 || name.numWords() == 1);
   for (const XAttribute& attribute : *element.allAttributes()) {
-    const IString& key = KeyOpsAttributeMap<XAttribute, IString>::key(attribute);
+    const IString& key = attribute.name();
     SCRPANEL_FUZZ_CHECK(key.length() > 0);
     for (char c : key.view())
       SCRPANEL_FUZZ_CHECK(!(c >= 'A' && c <= 'Z'));

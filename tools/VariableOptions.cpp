@@ -49,9 +49,8 @@ void VariableOptions::fill(VariableMap* map) const {
   for (const auto& [name, position] : last_) {
     IString key(name);
     IString value(assignments_[position].value);
-    VariableMap::Cursor cursor(*map);
-    if (map->locateElementWithKey(key, cursor))
-      map->elementAt(cursor).setValue(value);
+    if (XVariable* variable = map->find(key))
+      variable->setValue(value);
     else
       map->add(XVariable(key, value));
   }

@@ -81,7 +81,7 @@ void writeEscaped(std::ostream& out, std::string_view text, bool inAttribute) {
 void writeStartTag(std::ostream& out, XElement& element, bool selfClosed) {
   out << '<' << element.name().view();
   for (const XAttribute& attribute : *element.allAttributes()) {
-    out << ' ' << KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view() << "=\"";
+    out << ' ' << attribute.name().view() << "=\"";
     writeEscaped(out, attribute.attributeValue().view(), true);
     out << '"';
   }

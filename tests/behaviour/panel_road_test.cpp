@@ -44,8 +44,8 @@ Lines mapLines(VariableMap& map) {
   for (const XVariable& variable : map) {
     XVariable copy = variable;
     std::string value = copy.value().toStdString();
-    lines.push_back(KeyOpsVariableMap<XVariable, IString>::key(variable).toStdString() + "=" +
-                    value + "/" + copy.undo().value().toStdString());
+    lines.push_back(variable.name().toStdString() + "=" + value + "/" +
+                    copy.undo().value().toStdString());
   }
   return lines;
 }

@@ -40,10 +40,10 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
 }
 
 Seen variable(VariableMap& map, const char* name) {
-  VariableMap::Cursor cursor(map);
-  if (!map.locateElementWithKey(name, cursor))
+  const XVariable* found = map.find(name);
+  if (!found)
     return {};
-  XVariable copy = map.elementAt(cursor);
+  XVariable copy = *found;
   Seen seen{true, copy.value().toStdString(), copy.undo().value().toStdString(), copy.hasChanged()};
   return seen;
 }
@@ -383,14 +383,16 @@ TEST(DoAction, EnablesOrDisablesWhenTheAttributeHasExactlyTheValue) {
     const char* value;
     bool enabledBefore, enabledAfter;
   } rows[] = {
-      {"0x501 enables", 0x501, "group", "postal", false, true},
-      {"1281 is 0x501", 1281, "group", "postal", false, true},
+      {"enableAction enables", XElement::enableAction, "group", "postal", false, true},
+      {"the enable code is 1281 (0x501)", 1281, "group", "postal", false, true},
+      {"disableAction disables", XElement::disableAction, "group", "postal", true, false},
       {"another code disables", 0x500, "group", "postal", true, false},
       {"code 0 disables", 0, "group", "postal", true, false},
       {"letter case differs: left alone", 0x500, "group", "Postal", true, true},
       {"value longer: left alone", 0x500, "group", "postal ", true, true},
       {"attribute missing: left alone", 0x500, "state", "postal", true, true},
-      {"attribute missing, empty value: left alone", 0x501, "state", "", false, false},
+      {"attribute missing, empty value: left alone", XElement::enableAction, "state", "", false,
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -427,9 +429,9 @@ TEST(DoAction, AMatchingCompoundReachesItsSubtreeAndChildrenStillTestTheirOwn) {
 
   group.doAction(0x500, "group", "g");
   EXPECT_EQ(states(), "ddd");
-  group.doAction(0x501, "group", "h");
+  group.doAction(XElement::enableAction, "group", "h");
   EXPECT_EQ(states(), "ddE");
-  group.doAction(0x501, "group", "g");
+  group.doAction(XElement::enableAction, "group", "g");
   EXPECT_EQ(states(), "EEE");
   group.doAction(0x500, "group", "h");
   EXPECT_EQ(states(), "EEd");

@@ -160,9 +160,8 @@ TEST(DebugDump, DumpDoesNotTrimAPlainElementsStoredText) {
   EXPECT_EQ(blanks.text(), "   ");
 
   street.saveCurrentValue();
-  VariableMap::Cursor cursor(variables);
-  ASSERT_EQ(variables.locateElementWithKey("street", cursor), 1);
-  EXPECT_EQ(variables.elementAt(cursor).value(), "  Main Street  ");
+  ASSERT_TRUE(variables.find("street"));
+  EXPECT_EQ(variables.find("street")->value(), "  Main Street  ");
 }
 
 struct Case {

@@ -20,8 +20,7 @@ using Attributes = std::map<std::string, std::string>;
 Attributes attributesOf(XElement* element) {
   Attributes result;
   for (const XAttribute& attribute : *element->allAttributes())
-    result[KeyOpsAttributeMap<XAttribute, IString>::key(attribute).toStdString()] =
-        attribute.attributeValue().toStdString();
+    result[attribute.name().toStdString()] = attribute.attributeValue().toStdString();
   return result;
 }
 

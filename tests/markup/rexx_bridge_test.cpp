@@ -19,10 +19,10 @@ std::string procedure(const std::string& name) {
 
 // The value of a variable, or nothing when the map lacks it.
 std::optional<std::string> valueOf(VariableMap& map, const std::string& name) {
-  VariableMap::Cursor cursor(map);
-  if (!map.locateElementWithKey(IString(name), cursor))
+  const XVariable* variable = map.find(IString(name));
+  if (!variable)
     return std::nullopt;
-  return map.elementAt(cursor).value().toStdString();
+  return variable->value().toStdString();
 }
 
 struct Case {
@@ -166,9 +166,8 @@ TEST(CallRexx, ExistingVariablesKeepTheirState) {
   map.add(a);
   IString result;
   EXPECT_EQ(callRexx(IString(procedure("three_words.rexx")), IString("%a%"), &result, &map), 0);
-  VariableMap::Cursor cursor(map);
-  ASSERT_TRUE(map.locateElementWithKey("a", cursor));
-  XVariable& kept = map.elementAt(cursor);
+  ASSERT_TRUE(map.find("a"));
+  XVariable& kept = *map.find("a");
   EXPECT_EQ(kept.hasChanged(), 7);
   EXPECT_EQ(kept.value(), "second");
   EXPECT_EQ(kept.undo().value(), "first");
@@ -179,9 +178,8 @@ TEST(CallRexx, NewVariablesStartClean) {
   VariableMap map;
   IString result;
   EXPECT_EQ(callRexx(IString(procedure("three_words.rexx")), IString("%a%"), &result, &map), 0);
-  VariableMap::Cursor cursor(map);
-  ASSERT_TRUE(map.locateElementWithKey("a", cursor));
-  XVariable& added = map.elementAt(cursor);
+  ASSERT_TRUE(map.find("a"));
+  XVariable& added = *map.find("a");
   EXPECT_EQ(added.hasChanged(), 0);
   EXPECT_EQ(added.undo().value(), "x");
 }

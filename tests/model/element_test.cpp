@@ -10,12 +10,11 @@
 namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
-using AttributeKeys = KeyOpsAttributeMap<XAttribute, IString>;
 
 Attributes attributesOf(XElement& element) {
   Attributes result;
   for (const XAttribute& attribute : *element.allAttributes())
-    result.emplace_back(std::string(AttributeKeys::key(attribute).view()),
+    result.emplace_back(std::string(attribute.name().view()),
                         std::string(attribute.attributeValue().view()));
   return result;
 }
@@ -25,10 +24,10 @@ TEST(XAttribute, NamesAreLowerCasedAndValuesKept) {
   XAttribute b("REQUIRED", " Mixed Value ");
   XAttribute c;
   c.setAttributeName("Two Words");
-  EXPECT_EQ(AttributeKeys::key(a), "required");
-  EXPECT_EQ(AttributeKeys::key(b), "required");
+  EXPECT_EQ(a.name(), "required");
+  EXPECT_EQ(b.name(), "required");
   EXPECT_EQ(b.attributeValue(), " Mixed Value ");
-  EXPECT_EQ(AttributeKeys::key(c), "two words");
+  EXPECT_EQ(c.name(), "two words");
 }
 
 TEST(XAttribute, AppendingAlwaysPutsOneBlankFirst) {
@@ -40,7 +39,7 @@ TEST(XAttribute, AppendingAlwaysPutsOneBlankFirst) {
   EXPECT_EQ(attribute.attributeValue(), "a b");
   attribute.clearValues();
   EXPECT_EQ(attribute.attributeValue(), "");
-  EXPECT_EQ(AttributeKeys::key(attribute), "");
+  EXPECT_EQ(attribute.name(), "");
 }
 
 TEST(XElement, StartsEmpty) {
@@ -100,7 +99,7 @@ TEST(XElement, AddOrReplaceByPointerClearsTheGivenAttribute) {
   XAttribute working("Width", "5");
   EXPECT_EQ(element.addOrReplaceAttribute(&working), 1);
   EXPECT_EQ(working.attributeValue(), "");
-  EXPECT_EQ(AttributeKeys::key(working), "");
+  EXPECT_EQ(working.name(), "");
   EXPECT_EQ(attributesOf(element), (Attributes{{"width", "5"}}));
 
   XAttribute kept("width", "7");

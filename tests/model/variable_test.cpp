@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 IString valueOf(VariableMap& map, const IString& name) {
-  VariableMap::Cursor cursor(map);
-  return map.locateElementWithKey(name, cursor) ? map.elementAt(cursor).value() : IString("?");
+  const XVariable* variable = map.find(name);
+  return variable ? variable->value() : IString("?");
 }
 
 TEST(XVariable, UndoExchangesValueAndPreviousValue) {
@@ -54,6 +57,10 @@ TEST(VariableMap, NamesAreExactAndTheFirstVariableOfANameStays) {
   EXPECT_EQ(valueOf(map, "HOST"), "b");
   EXPECT_EQ(valueOf(map, ""), "empty name");
   EXPECT_EQ(valueOf(map, "host "), "?");
+  std::vector<std::string> names; // the walk, through the name accessor
+  for (const XVariable& variable : map)
+    names.emplace_back(variable.name().view());
+  EXPECT_EQ(names, (std::vector<std::string>{"", "HOST", "host"}));
 }
 
 TEST(VariableMap, TheGlobalMapExistsAndStartsEmpty) {

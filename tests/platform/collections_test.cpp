@@ -47,6 +47,21 @@ TEST(ISequence, AppendsInOrderAndDeletesNothingPointedTo) {
   EXPECT_EQ(a + b + c, 6); // still alive
 }
 
+TEST(ISequence, PositionsOutsideTheSequenceAnswerNull) {
+  int a = 1, b = 2;
+  ISequence<int*> sequence;
+  EXPECT_EQ(sequence.elementAtPosition(1), nullptr); // empty
+  sequence.add(&a);
+  sequence.add(&b);
+  EXPECT_EQ(sequence.elementAtPosition(1), &a);
+  EXPECT_EQ(sequence.elementAtPosition(2), &b);
+  for (unsigned long position : {0ul, 3ul, ~0ul}) // 0 counts from 1; past the end
+    EXPECT_EQ(sequence.elementAtPosition(position), nullptr) << position;
+  ISequence<IString> texts;
+  texts.add(IString("x"));
+  EXPECT_EQ(texts.elementAtPosition(2), "");
+}
+
 TEST(ISequence, CopiesAndGrowsBeyondItsHint) {
   ISequence<IString> sequence(2);
   for (int i = 0; i < 1000; ++i)
@@ -91,6 +106,28 @@ TEST(IGMap, AddsOncePerKeyAndWalksInAscendingOrder) {
   EXPECT_EQ(keysOf(map), (std::vector<std::string>{"align", "width"}));
   map.removeAll();
   EXPECT_EQ(map.numberOfElements(), 0u);
+}
+
+TEST(IGMap, FindAnswersTheElementInTheMapOrNull) {
+  Map map;
+  EXPECT_EQ(map.find("a"), nullptr); // empty
+  map.add(Entry{"b", 2});
+  map.add(Entry{"a", 1});
+  map.add(Entry{"c", 3});
+  ASSERT_NE(map.find("b"), nullptr);
+  EXPECT_EQ(map.find("b")->value, 2);
+  map.find("b")->value = 20; // changed in place
+  Map::Cursor cursor(map);
+  ASSERT_EQ(map.locateElementWithKey("b", cursor), 1);
+  EXPECT_EQ(&map.elementAt(cursor), map.find("b"));
+  EXPECT_EQ(map.elementAt(cursor).value, 20);
+  EXPECT_EQ(map.find("B"), nullptr); // keys are exact
+  EXPECT_EQ(map.find(""), nullptr);
+  EXPECT_EQ(map.find("d"), nullptr); // beyond the last
+  const Map& constant = map;
+  ASSERT_NE(constant.find("c"), nullptr);
+  EXPECT_EQ(constant.find("c")->value, 3);
+  EXPECT_EQ(constant.find("0"), nullptr); // before the first
 }
 
 TEST(IGMap, KeepsOrderUnderManyInsertionsAndRemovals) {

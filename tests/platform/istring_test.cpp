@@ -7,6 +7,8 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -193,6 +195,59 @@ TEST(IString, ComparesByteByByte) {
   EXPECT_TRUE(IString("a") < IString("b"));
   EXPECT_TRUE(IString("a") != IString("A"));
   EXPECT_FALSE(bytes("a\0b"s) == "a");
+}
+
+// A string_view compares like another IString: every byte, unsigned, and
+// the length counts, so embedded NUL bytes are not an end.
+TEST(IString, ComparesWithStringViews) {
+  using namespace std::string_view_literals;
+  const struct {
+    const char* label;
+    IString text;
+    std::string_view view;
+    int order; // as compare() gives it
+  } rows[] = {
+      {"equal, inline", "abc", "abc"sv, 0},
+      {"equal, on the heap", "abcdefghijklmnopqrstu", "abcdefghijklmnopqrstu"sv, 0},
+      {"shorter is less", "ab", "abc"sv, -1},
+      {"case counts", "B", "a"sv, -1},
+      {"bytes are unsigned", "\xe9", "z"sv, 1},
+      {"a NUL byte is no end", bytes("a\0b"s), "a"sv, 1},
+      {"a NUL byte inside the view", "a", "a\0"sv, -1},
+      {"both empty", "", ""sv, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(row.text.compare(IString(row.view)), row.order); // the rows agree with compare
+    EXPECT_EQ(row.text == row.view, row.order == 0);
+    EXPECT_EQ(row.view == row.text, row.order == 0);
+    EXPECT_EQ(row.text != row.view, row.order != 0);
+    EXPECT_EQ(row.view != row.text, row.order != 0);
+    EXPECT_EQ(row.text < row.view, row.order < 0);
+    EXPECT_EQ(row.view<row.text, row.order> 0);
+    EXPECT_EQ(row.text > row.view, row.order > 0);
+    EXPECT_EQ(row.view > row.text, row.order < 0);
+    EXPECT_EQ(row.text <= row.view, row.order <= 0);
+    EXPECT_EQ(row.view <= row.text, row.order >= 0);
+    EXPECT_EQ(row.text >= row.view, row.order >= 0);
+    EXPECT_EQ(row.view >= row.text, row.order <= 0);
+  }
+  // Other texts still convert to IString, without ambiguity.
+  EXPECT_TRUE(IString("x") == std::string("x"));
+  EXPECT_TRUE(IString("x") == "x");
+}
+
+TEST(IString, HashesItsBytesLikeAStringView) {
+  std::hash<IString> hash;
+  const IString texts[] = {"", "a", "abcdefghijklmno", "abcdefghijklmnopqrstuvwxyz",
+                           bytes("a\0b"s)};
+  for (const IString& text : texts)
+    EXPECT_EQ(hash(text), std::hash<std::string_view>()(text.view())) << text.view();
+  EXPECT_EQ(hash(IString("abcdefghijklmnopqrstu")), hash(IString("abcdefghijklmnopqrstu")));
+  std::unordered_set<IString> set{"one", "two", "one"};
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_EQ(set.count(IString("two")), 1u);
+  EXPECT_EQ(set.count(bytes("two\0"s)), 0u);
 }
 
 TEST(IString, ReadsLinesAndFailsTheStreamAtTheEnd) {

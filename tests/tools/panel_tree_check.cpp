@@ -139,8 +139,7 @@ TEST(PanelTree, CallsOnTheTopLevelReachTheNestedFields) {
   tree.topLevel()->elementAtPosition(1)->saveCurrentValue();
   for (const char* name : {"host", "port"}) {
     SCOPED_TRACE(name);
-    VariableMap::Cursor cursor(variables);
-    EXPECT_EQ(variables.locateElementWithKey(name, cursor), 1);
+    EXPECT_TRUE(variables.find(name));
   }
 }
 

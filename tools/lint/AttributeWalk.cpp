@@ -153,7 +153,7 @@ bool AttributeWalk::matches(XElement* element) const {
   // Both are in ascending byte order of the names.
   auto expected = kept.begin();
   for (const XAttribute& attribute : *attributes) {
-    const IString& name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute);
+    const IString& name = attribute.name();
     if (name.view() != expected->first || attribute.attributeValue().view() != *expected->second)
       return false;
     ++expected;

@@ -11,8 +11,6 @@ namespace scrpanel::tools::run {
 
 namespace {
 
-constexpr unsigned long enableAction = 0x501;
-constexpr unsigned long disableAction = 0x502;
 constexpr unsigned long canvasId = 0;
 // Command events carry a window id in 16 bits.
 constexpr std::size_t mostElements = 0xFFFF;
@@ -205,7 +203,8 @@ void PanelHost::redraw() {
 }
 
 void PanelHost::enableGroup(const std::string& group, bool enable) {
-  panel_->doAction(enable ? enableAction : disableAction, IString("group"), IString(group));
+  panel_->doAction(enable ? XElement::enableAction : XElement::disableAction, IString("group"),
+                   IString(group));
   XElement* current = focused();
   if (!current || !kindOf(current)->isEnabled())
     moveFocus(+1);
@@ -370,10 +369,9 @@ NamedValues PanelHost::savedValues() {
   panel_->saveCurrentValue();
   NamedValues values;
   for (std::string& name : fieldNames()) {
-    VariableMap::Cursor cursor(*variables_);
     std::string value;
-    if (variables_->locateElementWithKey(IString(name), cursor))
-      value = variables_->elementAt(cursor).value().toStdString();
+    if (const XVariable* variable = variables_->find(IString(name)))
+      value = variable->value().toStdString();
     values.emplace_back(std::move(name), std::move(value));
   }
   return values;
@@ -430,11 +428,11 @@ void PanelHost::runProcedure(ButtonElement& button) {
   // What the procedure gave no word for keeps its value, and so does
   // everything when it did not run.
   for (XVariable& old : setAside) {
-    VariableMap::Cursor cursor(*variables_);
-    if (!variables_->locateElementWithKey(KeyOpsVariableMap<XVariable, IString>::key(old), cursor))
+    XVariable* now = variables_->find(old.name());
+    if (!now)
       variables_->add(old);
-    else if (!ran || variables_->elementAt(cursor).value().length() == 0)
-      variables_->elementAt(cursor).setValue(old.value());
+    else if (!ran || now->value().length() == 0)
+      now->setValue(old.value());
   }
   panel_->restoreCurrentValue();
   redraw();

@@ -10,12 +10,10 @@ namespace {
 
 const IString nameAttribute("name");
 const IString requiredAttribute("required");
-constexpr unsigned long enableAction = 0x501;
 
 // The variable bound to the element, or null when the map lacks it.
 XVariable* boundVariable(VariableMap& map, const IString& name) {
-  VariableMap::Cursor cursor(map);
-  return map.locateElementWithKey(name, cursor) ? &map.elementAt(cursor) : nullptr;
+  return map.find(name);
 }
 
 } // namespace
@@ -76,7 +74,7 @@ void XElement::doAction(unsigned long action, IString name, IString value) {
   IString own;
   if (!attributeExists(name, &own, 0) || own != value)
     return;
-  if (action == enableAction)
+  if (action == XElement::enableAction)
     enable(1);
   else
     disable();

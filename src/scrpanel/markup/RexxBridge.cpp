@@ -35,9 +35,8 @@ std::int32_t callRexx(IString procedure, IString argumentSpecification, IString*
     IString word = argumentSpecification.word(i);
     argument += ' ';
     if (isReference(word)) {
-      VariableMap::Cursor cursor(*variables);
-      if (variables->locateElementWithKey(referenceName(word), cursor)) {
-        argument += variables->elementAt(cursor).value().view();
+      if (const XVariable* variable = variables->find(referenceName(word))) {
+        argument += variable->value().view();
         continue;
       }
     }

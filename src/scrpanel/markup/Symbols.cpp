@@ -135,9 +135,8 @@ private:
 
   // The replacement for name_, as the lookup rules give it.
   IString valueOfName() const {
-    VariableMap::Cursor cursor(variables_);
-    if (variables_.locateElementWithKey(name_, cursor)) {
-      IString value = variables_.elementAt(cursor).value();
+    if (const XVariable* variable = variables_.find(name_)) {
+      IString value = variable->value();
       return value.length() ? value : emptyValue;
     }
     if (const char* environment = environmentValue(name_))

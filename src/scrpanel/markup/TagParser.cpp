@@ -273,9 +273,7 @@ private:
   XAttribute* pendingAt(std::size_t i) noexcept {
     return i < maxPending ? pending(i) : &spilled_[i - maxPending];
   }
-  const IString& keyOf(std::size_t i) noexcept {
-    return KeyOpsAttributeMap<XAttribute, IString>::key(*pendingAt(i));
-  }
+  const IString& keyOf(std::size_t i) noexcept { return pendingAt(i)->name(); }
   void dropPending() noexcept {
     for (std::size_t i = 0; i < pendingCount_; ++i)
       pending(i)->~XAttribute();

@@ -27,6 +27,8 @@ public:
   // Name and value become "".
   void clearValues() noexcept;
   IString attributeValue() const { return attributeText; }
+  // The name as stored, in lower case: the attribute's key in a map.
+  const IString& name() const noexcept { return attributeName; }
 
   // Starts a new line, then the attribute; leaves its own line open.
   void writeDebugInfo(std::ofstream* output);

@@ -31,10 +31,10 @@ int XElement::setDefault() {
 }
 
 int XElement::attributeExists(IString name, IString* value, unsigned long) {
-  AttributeMap::Cursor cursor(attributes);
-  if (!attributes.locateElementWithKey(name, cursor))
+  const XAttribute* attribute = attributes.find(name);
+  if (!attribute)
     return 0;
-  *value = attributes.elementAt(cursor).attributeValue();
+  *value = attribute->attributeValue();
   return 1;
 }
 
@@ -45,10 +45,8 @@ int XElement::attributeExists(IString name, unsigned long) {
 int XElement::addOrReplaceAttribute(XAttribute* attribute) {
   // Moving the attribute in and then clearing it is the same as storing a
   // copy and clearing the original, without copying the two strings.
-  AttributeMap::Cursor cursor(attributes);
-  if (attributes.locateElementWithKey(KeyOpsAttributeMap<XAttribute, IString>::key(*attribute),
-                                      cursor))
-    attributes.elementAt(cursor) = std::move(*attribute);
+  if (XAttribute* stored = attributes.find(attribute->name()))
+    *stored = std::move(*attribute);
   else
     attributes.add(std::move(*attribute));
   attribute->clearValues();

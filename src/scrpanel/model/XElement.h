@@ -77,7 +77,11 @@ public:
   // alone; disable reaches every window.
   virtual void enable(int flag);
   virtual void disable();
-  // Slot 14. Enables (action 0x501) or disables (any other action) the
+  // The action codes of doAction: enableAction enables, disableAction or any
+  // other code disables.
+  static constexpr unsigned long enableAction = 0x501;
+  static constexpr unsigned long disableAction = 0x502;
+  // Slot 14. Enables (enableAction) or disables (any other action) the
   // element when its attribute `name` has exactly the value `value`.
   virtual void doAction(unsigned long action, IString name, IString value);
   // Slots 15 to 17: the stored flags, as set.

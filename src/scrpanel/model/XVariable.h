@@ -19,6 +19,8 @@ public:
   // Replaces the value; the previous value stays.
   void setValue(IString value) { variableValue = std::move(value); }
   IString value() const { return variableValue; }
+  // The name as stored: the variable's key in a map.
+  const IString& name() const noexcept { return variableName; }
   // Exchanges value and previous value: a second undo undoes the first.
   XVariable& undo() noexcept;
   // Never call this on a variable held in a map: the map's order would break.

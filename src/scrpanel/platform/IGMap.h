@@ -68,6 +68,19 @@ public:
     return found ? 1 : 0;
   }
 
+  // The element with the key, changes to it staying in the map (keys must not
+  // change); null when there is none.
+  Element* find(const Key& key) noexcept {
+    bool found;
+    std::size_t at = lowerBound(key, found);
+    return found ? &items_[at] : nullptr;
+  }
+  const Element* find(const Key& key) const noexcept {
+    bool found;
+    std::size_t at = lowerBound(key, found);
+    return found ? &items_[at] : nullptr;
+  }
+
   // 1 with the cursor on the element; 0 with the cursor invalid.
   int locateElementWithKey(const Key& key, Cursor& cursor) const {
     checkOwner(cursor);

@@ -20,8 +20,15 @@ public:
   bool isEmpty() const noexcept { return items_.size() == 0; }
   void removeAll() noexcept { items_.clear(); }
 
-  // Positions count from 1, as everywhere in the library.
-  const T& elementAtPosition(unsigned long position) const noexcept { return items_[position - 1]; }
+  // Positions count from 1, as everywhere in the library. Outside 1 to
+  // numberOfElements() the answer is a value-initialised T: null for the
+  // sequences of pointers.
+  const T& elementAtPosition(unsigned long position) const noexcept {
+    if (position - 1 < items_.size()) // position 0 wraps round to the largest value
+      return items_[position - 1];
+    static const T none{};
+    return none;
+  }
 
   T* begin() noexcept { return items_.begin(); }
   T* end() noexcept { return items_.end(); }

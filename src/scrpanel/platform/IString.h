@@ -17,9 +17,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class SCRPANEL_API IString {
 public:
@@ -284,6 +286,72 @@ inline bool operator==(const char* a, const IString& b) noexcept {
 inline bool operator!=(const char* a, const IString& b) noexcept {
   return !(b == a);
 }
+
+// Comparison with a std::string_view, byte by byte like compare(). Only an
+// actual IString and an actual string_view take these, without conversions,
+// so that other mixes (IString with std::string, string_view with
+// std::string) keep the meaning they had.
+namespace scrpanel::detail {
+template <typename Text, typename View>
+using IfStringView =
+    std::enable_if_t<std::is_same_v<Text, IString> && std::is_same_v<View, std::string_view>, int>;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator==(const Text& a, View b) noexcept {
+  return a.view() == b;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator==(View a, const Text& b) noexcept {
+  return a == b.view();
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator!=(const Text& a, View b) noexcept {
+  return a.view() != b;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator!=(View a, const Text& b) noexcept {
+  return a != b.view();
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator<(const Text& a, View b) noexcept {
+  return a.view() < b;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator<(View a, const Text& b) noexcept {
+  return a < b.view();
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator>(const Text& a, View b) noexcept {
+  return a.view() > b;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator>(View a, const Text& b) noexcept {
+  return a > b.view();
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator<=(const Text& a, View b) noexcept {
+  return a.view() <= b;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator<=(View a, const Text& b) noexcept {
+  return a <= b.view();
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator>=(const Text& a, View b) noexcept {
+  return a.view() >= b;
+}
+template <typename Text, typename View, scrpanel::detail::IfStringView<Text, View> = 0>
+bool operator>=(View a, const Text& b) noexcept {
+  return a >= b.view();
+}
+
+// Hashes the bytes, so that an IString and a std::string_view of the same
+// text hash alike.
+template <> struct std::hash<IString> {
+  std::size_t operator()(const IString& text) const noexcept {
+    return std::hash<std::string_view>()(text.view());
+  }
+};
 
 // Writes every byte, NUL bytes included.
 SCRPANEL_API std::ostream& operator<<(std::ostream& output, const IString& text);

@@ -18,8 +18,7 @@ int main() {
   entry.setText("Main Street 1");
   entry.saveCurrentValue();
 
-  VariableMap::Cursor cursor(variables);
-  if (!variables.locateElementWithKey("street", cursor))
+  if (!variables.find("street"))
     return 1;
   IString shown("%street%");
   processSymbols(&shown, &variables);
