@@ -14,7 +14,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libregina3-dev regina-rexx
-  libncurses-dev tmux
+  libncurses-dev tmux chromium python3
   clang-14 libclang-rt-14-dev valgrind
   libxml2-dev libpugixml-dev
 )

@@ -13,6 +13,8 @@ namespace scrpanel::tools {
 int dumpCommand(const std::vector<std::string>& arguments);
 // scrpanel run [OPTIONS] FILE
 int runCommand(const std::vector<std::string>& arguments);
+// scrpanel preview [OPTIONS] FILE
+int previewCommand(const std::vector<std::string>& arguments);
 // scrpanel lint [--var NAME=VALUE]... [--vars FILE]... [--werror] FILE...
 int lintCommand(const std::vector<std::string>& arguments);
 // scrpanel describe [--key ATTR=VALUE] [--range] FILE NAME

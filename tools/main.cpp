@@ -29,6 +29,8 @@ const Command commands[] = {
     {"dump", "write a panel file's elements as tag-shaped text", scrpanel::tools::dumpCommand},
     {"run", "show a panel in the terminal and write the values filled in",
      scrpanel::tools::runCommand},
+    {"preview", "draw the first screen of a panel as text or HTML, without a terminal",
+     scrpanel::tools::previewCommand},
     {"lint", "report what the reader accepts silently in panel files",
      scrpanel::tools::lintCommand},
     {"describe", "write one element (or a range) of a panel file as tag-shaped text",

@@ -11,6 +11,7 @@
 #ifndef SCRPANEL_TOOLS_RUN_SCREEN_H
 #define SCRPANEL_TOOLS_RUN_SCREEN_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,16 @@ enum class Look : unsigned char {
   focusedButton,
   defaultButton,        // the button F10 presses, without the focus
   focusedDefaultButton, // the same with the focus
+  item,                 // a list item or a checkbox without the focus
+  focusedItem,          // the list item under the cursor, or the checkbox, with the focus
   disabled,
   message, // what procedures wrote
   status,
+  warning, // a refused key or a mistake on the status line
   keyHelp,
   notice, // the panel does not fit
 };
+constexpr std::size_t lookCount = static_cast<std::size_t>(Look::notice) + 1;
 
 // The frame's line-drawing characters.
 enum class FramePart : unsigned char {

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// scrpanel preview: the first screen `scrpanel run` shows for a panel, drawn
+// in memory by the same renderer and written as text or as an HTML page.
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "PanelTree.h"
+#include "VariableOptions.h"
+#include "preview/HtmlPicture.h"
+#include "run/MemoryScreen.h"
+#include "run/PanelHost.h"
+#include "run/PanelRenderer.h"
+
+#include <clocale>
+#include <cstring>
+#include <iostream>
+#include <langinfo.h>
+#include <optional>
+
+namespace scrpanel::tools {
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: scrpanel preview [OPTIONS] FILE\n"
+    "\n"
+    "Draws the first screen that 'scrpanel run' shows for the first panel of FILE\n"
+    "(or FILE.SCR), without a terminal, and writes it to standard output.\n"
+    "\n"
+    "  --width W            the screen's columns (default 80)\n"
+    "  --height H           the screen's rows (default 24)\n"
+    "  --var NAME=VALUE     give a variable a value before the panel is drawn\n"
+    "  --vars FILE          give variables values from a file of NAME=VALUE lines\n"
+    "  --enable GROUP       enable the elements with group=GROUP\n"
+    "  --disable GROUP      disable them\n"
+    "  --format text|html   lines of characters (the default), or an HTML page\n"
+    "                       in the colours of the default theme\n"
+    "  -h, --help           show this help\n"
+    "\n"
+    "Exit status: 0 drawn, 1 the output could not be written, 2 a wrong command\n"
+    "line or a file that cannot be shown.\n";
+
+constexpr int largestSide = 1000;
+
+struct PreviewOptions {
+  bool help = false;
+  bool html = false;
+  int width = 80, height = 24;
+  VariableOptions variables;
+  std::vector<std::pair<std::string, bool>> groups; // name, enable
+  std::string input;
+};
+
+bool sideOf(const std::string& text, int* side) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *side = std::stoi(text);
+  return *side >= 1 && *side <= largestSide;
+}
+
+std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& arguments) {
+  PreviewOptions options;
+  bool haveInput = false, optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (optionsEnded || word.size() < 2 || word[0] != '-') {
+      if (haveInput) {
+        reportError("preview",
+                    "more than one FILE given: '" + options.input + "' and '" + word + "'");
+        return std::nullopt;
+      }
+      options.input = word;
+      haveInput = true;
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string problem;
+    if (options.variables.take(arguments, &i, &problem)) {
+      if (!problem.empty()) {
+        reportError("preview", problem);
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      options.help = true;
+      return options;
+    }
+    std::string name = word, value;
+    const std::size_t equals = word.find('=');
+    const bool joined = word.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (joined) {
+      name = word.substr(0, equals);
+      value = word.substr(equals + 1);
+    }
+    if (name != "--width" && name != "--height" && name != "--format" && name != "--enable" &&
+        name != "--disable") {
+      reportError("preview", "unknown option '" + word + "' (see 'scrpanel preview --help')");
+      return std::nullopt;
+    }
+    if (!joined) {
+      if (i + 1 == arguments.size()) {
+        reportError("preview", "option '" + name + "' needs a value");
+        return std::nullopt;
+      }
+      value = arguments[++i];
+    }
+    if (name == "--width" || name == "--height") {
+      if (!sideOf(value, name == "--width" ? &options.width : &options.height)) {
+        reportError("preview", name + " needs a number from 1 to " + std::to_string(largestSide) +
+                                   ", not '" + value + "'");
+        return std::nullopt;
+      }
+    } else if (name == "--format") {
+      if (value != "text" && value != "html") {
+        reportError("preview", "--format is text or html, not '" + value + "'");
+        return std::nullopt;
+      }
+      options.html = value == "html";
+    } else {
+      options.groups.emplace_back(value, name == "--enable");
+    }
+  }
+  if (!options.help && !haveInput) {
+    reportError("preview", "no FILE given (usage: scrpanel preview [OPTIONS] FILE)");
+    return std::nullopt;
+  }
+  return options;
+}
+
+int drawPreview(const PreviewOptions& options) {
+  std::string opened;
+  if (std::string problem = panelFileProblem(options.input, &opened); !problem.empty()) {
+    reportError("preview", "cannot open " + problem);
+    return exitUsage;
+  }
+  VariableMap variables;
+  options.variables.fill(&variables);
+  std::unique_ptr<PanelTree> tree = PanelTree::read(IString(opened), true, &variables);
+  std::optional<run::PanelHost> host;
+  try {
+    host.emplace(tree.get(), &variables, "");
+    host->start();
+  } catch (const run::PanelError& error) {
+    reportError("preview", opened + ": " + error.what());
+    return exitUsage;
+  }
+  for (const auto& [group, enable] : options.groups)
+    host->enableGroup(group, enable);
+
+  // Characters are measured as the terminal would in this locale.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  run::MemoryScreen screen(options.height, options.width, utf8);
+  run::PanelRenderer().paint(*host, screen);
+  const std::string title = host->title().empty() ? opened : host->title();
+  std::cout << (options.html ? preview::htmlPicture(screen, run::Theme::standard(), title)
+                             : screen.text());
+  std::cout.flush();
+  if (!std::cout) {
+    reportError("preview", "cannot write to standard output");
+    return exitFailure;
+  }
+  return exitSuccess;
+}
+
+} // namespace
+
+int previewCommand(const std::vector<std::string>& arguments) {
+  std::optional<PreviewOptions> options = parseOptions(arguments);
+  if (!options)
+    return exitUsage;
+  if (options->help) {
+    std::cout << usageText;
+    return exitSuccess;
+  }
+  return drawPreview(*options);
+}
+
+} // namespace scrpanel::tools
