@@ -69,6 +69,98 @@ std::string VariableOptions::assign(std::string_view assignment) {
   return "";
 }
 
+namespace {
+
+bool isShellNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isShellNameCharacter(char c) {
+  return isShellNameStart(c) || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
+std::string VariableOptions::readAssignments(std::string_view content,
+                                             const std::string& fileName) {
+  const std::size_t size = content.size();
+  std::size_t at = 0;
+  unsigned long line = 1;
+  const auto where = [&](unsigned long number) {
+    return fileName + ":" + std::to_string(number) + ": ";
+  };
+  while (at < size) {
+    const std::size_t lineEnd = std::min(content.find('\n', at), size);
+    std::string_view text = content.substr(at, lineEnd - at);
+    if (!text.empty() && text.back() == '\r')
+      text.remove_suffix(1);
+    if (text.empty() || text.front() == '#') {
+      at = lineEnd + 1;
+      ++line;
+      continue;
+    }
+    std::size_t nameEnd = 0;
+    while (nameEnd < text.size() && isShellNameCharacter(text[nameEnd]))
+      ++nameEnd;
+    if (nameEnd == 0 || !isShellNameStart(text[0]) || nameEnd == text.size() ||
+        text[nameEnd] != '=')
+      return where(line) + "'" + std::string(text.substr(0, 60)) +
+             "' is not NAME=VALUE with a name a shell can assign to";
+    VariableAssignment made{std::string(text.substr(0, nameEnd)), {}};
+    // The value: up to the line end outside quotes, as a shell reads a
+    // word, but without expanding anything and with blanks kept.
+    std::size_t i = at + nameEnd + 1;
+    std::string& value = made.value;
+    while (i < size && content[i] != '\n') {
+      const char c = content[i];
+      if (c == '\'') {
+        const std::size_t close = content.find('\'', i + 1);
+        if (close == std::string_view::npos)
+          return where(line) + "the quote ' is not closed";
+        for (std::size_t k = i + 1; k < close; ++k)
+          line += content[k] == '\n';
+        value.append(content.data() + i + 1, close - i - 1);
+        i = close + 1;
+      } else if (c == '"') {
+        const unsigned long opened = line;
+        ++i;
+        while (i < size && content[i] != '"') {
+          if (content[i] == '\\' && i + 1 < size &&
+              std::string_view("\"\\$`\n").find(content[i + 1]) != std::string_view::npos) {
+            ++i;
+            if (content[i] == '\n') { // a line continued
+              ++line;
+              ++i;
+              continue;
+            }
+          }
+          line += content[i] == '\n';
+          value += content[i++];
+        }
+        if (i == size)
+          return where(opened) + "the quote \" is not closed";
+        ++i;
+      } else if (c == '\\' && i + 1 < size) {
+        if (content[i + 1] == '\n') // a line continued
+          ++line;
+        else
+          value += content[i + 1];
+        i += 2;
+      } else if (c == '\r' && i + 1 < size && content[i + 1] == '\n') {
+        ++i; // part of the line end
+      } else {
+        value += c;
+        ++i;
+      }
+    }
+    last_[made.name] = assignments_.size();
+    assignments_.push_back(std::move(made));
+    at = i + 1;
+    ++line;
+  }
+  return "";
+}
+
 std::string VariableOptions::readFile(const std::string& fileName) {
   // A directory opens as a stream too, and reads as nothing.
   struct stat status;
@@ -82,20 +174,7 @@ std::string VariableOptions::readFile(const std::string& fileName) {
                             std::istreambuf_iterator<char>());
   if (input.bad())
     return "cannot read " + fileName + ": " + std::strerror(errno ? errno : EIO);
-  std::size_t start = 0;
-  for (unsigned long line = 1; start < content.size(); ++line) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string_view text(content.data() + start, end - start);
-    start = end + 1;
-    if (!text.empty() && text.back() == '\r')
-      text.remove_suffix(1);
-    if (text.empty() || text.front() == '#')
-      continue;
-    if (std::string problem = assign(text); !problem.empty())
-      return fileName + ":" + std::to_string(line) + ": " + problem;
-  }
+  return readAssignments(content, fileName);
   return "";
 }
 

@@ -4,12 +4,22 @@
 // They may be mixed and repeated; a later assignment of a name wins over an
 // earlier one, in command-line order.
 //
-// An assignment splits at its first "=". The name is what stands before it,
-// exactly as written (letter case and blanks kept, since references look
-// names up exactly) and not empty; the value is everything after it, also
-// exactly, and may be empty. In a file a line ends at a line feed, and a
-// carriage return right before it belongs to the line end; empty lines and
-// lines whose first character is "#" are skipped.
+// A --var assignment splits at its first "=". The name is what stands
+// before it, exactly as written (letter case and blanks kept, since
+// references look names up exactly) and not empty; the value is everything
+// after it, also exactly, and may be empty.
+//
+// A --vars file holds what `scrpanel run` writes: NAME='VALUE' lines, which
+// come back byte for byte. Each line that is not empty and does not start
+// with "#" assigns to a name a shell can assign to (a letter or underscore,
+// then letters, digits and underscores), then "=", then the value up to the
+// end of the line outside quotes: '...' takes everything up to the next '
+// as it is, line feeds included; "..." the same up to the next unescaped ",
+// where a backslash before " \ $ ` keeps that character and one before a
+// line feed continues the line; outside quotes a backslash keeps the next
+// character. Nothing is expanded, and blanks outside quotes stay part of the
+// value. A carriage return before a line end outside quotes belongs to the
+// line end. Any other line is an error that names its line.
 #ifndef SCRPANEL_TOOLS_VARIABLEOPTIONS_H
 #define SCRPANEL_TOOLS_VARIABLEOPTIONS_H
 
@@ -49,6 +59,9 @@ private:
   // "" or what is wrong with the word.
   std::string assign(std::string_view assignment);
   std::string readFile(const std::string& fileName);
+  // The assignments of a --vars file's content; "" or what is wrong,
+  // naming the file and the line.
+  std::string readAssignments(std::string_view content, const std::string& fileName);
 
   std::vector<VariableAssignment> assignments_;
   std::unordered_map<std::string, std::size_t> last_; // name -> its last assignment
