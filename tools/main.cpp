@@ -6,9 +6,12 @@
 
 #include <scrpanel/version.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iomanip>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +42,49 @@ const Command commands[] = {
 
 void printUsage() {
   std::cout << "usage: scrpanel COMMAND [ARGUMENTS]\n"
-               "       scrpanel --help | --version\n"
+               "       scrpanel help COMMAND | --help | --version\n"
                "\n"
                "Commands:\n";
   for (const Command& command : commands)
     std::cout << "  " << std::left << std::setw(12) << command.name << command.summary << '\n';
-  std::cout << "\n'scrpanel COMMAND --help' tells more about a command.\n";
+  std::cout << "\n'scrpanel help COMMAND' tells more about a command.\n"
+               "\n"
+               "Exit status: 2 when standard output cannot be written or a command line\n"
+               "is wrong; each command's help gives the rest.\n";
+}
+
+// The status, or exitUsage when what was written to standard output did
+// not all get there (a full disk, a closed descriptor): no failure may
+// leave with a status a script reads as success.
+int flushed(std::string_view command, int status) {
+  if (status == exitUsage) // the command failed and said why
+    return status;
+  errno = 0;
+  if (std::cout.flush())
+    return status;
+  const int error = errno;
+  reportError(command, "cannot write standard output" +
+                           (error ? ": " + std::string(std::strerror(error)) : std::string()));
+  return exitUsage;
+}
+
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : commands)
+    if (command.name == name)
+      return &command;
+  return nullptr;
+}
+
+int startCommand(const Command& command, const std::vector<std::string>& arguments) {
+  try {
+    return flushed(command.name, command.run(arguments));
+  } catch (const std::bad_alloc&) {
+    reportError(command.name, "out of memory");
+    return exitUsage;
+  } catch (const std::exception& error) {
+    reportError(command.name, error.what());
+    return exitUsage;
+  }
 }
 
 } // namespace
@@ -55,24 +95,28 @@ int main(int argc, char** argv) {
     return exitUsage;
   }
   const std::string_view first = argv[1];
+  if (first == "help" && argc > 2) {
+    const Command* command = findCommand(argv[2]);
+    if (!command) {
+      reportError("", "unknown command '" + std::string(argv[2]) + "' (see 'scrpanel --help')");
+      return exitUsage;
+    }
+    if (argc > 3) {
+      reportError("", "help takes one COMMAND (usage: scrpanel help COMMAND)");
+      return exitUsage;
+    }
+    return startCommand(*command, {"--help"});
+  }
   if (first == "-h" || first == "--help" || first == "help") {
     printUsage();
-    return exitSuccess;
+    return flushed("", exitSuccess);
   }
   if (first == "--version") {
     std::cout << "scrpanel " SCRPANEL_VERSION_STRING "\n";
-    return exitSuccess;
+    return flushed("", exitSuccess);
   }
-  for (const Command& command : commands) {
-    if (command.name != first)
-      continue;
-    try {
-      return command.run(std::vector<std::string>(argv + 2, argv + argc));
-    } catch (const std::exception& error) { // memory exhausted, mostly
-      reportError(command.name, error.what());
-      return scrpanel::tools::exitFailure;
-    }
-  }
+  if (const Command* command = findCommand(first))
+    return startCommand(*command, std::vector<std::string>(argv + 2, argv + argc));
   reportError("", (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                       std::string(first) + "' (see 'scrpanel --help')");
   return exitUsage;
