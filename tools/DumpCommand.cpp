@@ -25,8 +25,8 @@ constexpr const char* usageText =
     "  -o, --output FILE  write to FILE, replacing its content\n"
     "  -h, --help       show this help\n"
     "\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 a wrong command\n"
-    "line or a file that cannot be opened.\n";
+    "Exit status: 0 done, 2 anything failed: a wrong command line, a file that\n"
+    "cannot be opened or read, output that cannot be written.\n";
 
 struct DumpOptions {
   bool firstPanel = false;
@@ -118,7 +118,7 @@ int dumpCommand(const std::vector<std::string>& arguments) {
   tree->writeDebugInfo(output.stream());
   if (std::string reason = output.finish(); !reason.empty()) {
     reportError("dump", "cannot write " + outputName + ": " + reason);
-    return exitFailure;
+    return exitUsage;
   }
   return exitSuccess;
 }

@@ -57,8 +57,9 @@ void printUsage() {
 // not all get there (a full disk, a closed descriptor): no failure may
 // leave with a status a script reads as success.
 int flushed(std::string_view command, int status) {
-  if (status == exitUsage) // the command failed and said why
-    return status;
+  // A stream that failed before has been reported by the command.
+  if (status != exitSuccess && !std::cout.good())
+    return exitUsage;
   errno = 0;
   if (std::cout.flush())
     return status;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # `scrpanel dump -o FILE`: FILE gets the dump in place of what it held, and
-# nothing goes to standard output. A full disk is reported with status 1.
+# nothing goes to standard output. A full disk is reported with status 2.
 #   output_case.sh PROGRAM FILE EXPECTED_DUMP
 set -euo pipefail
 program=$1
@@ -28,7 +28,7 @@ if [[ -w /dev/full ]]; then
     else
       "$program" dump -o /dev/full "$panel" 2>"$work/stderr" || status=$?
     fi
-    if [[ $status != 1 || $(wc -l <"$work/stderr") != 1 ]] || ! grep -q 'No space left' "$work/stderr"; then
+    if [[ $status != 2 || $(wc -l <"$work/stderr") != 1 ]] || ! grep -q 'No space left' "$work/stderr"; then
       echo "writing to a full device ($target): status $status, standard error:"
       cat "$work/stderr"
       failed=1
