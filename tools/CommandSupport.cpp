@@ -2,6 +2,7 @@
 #include "CommandSupport.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -138,12 +139,68 @@ CommandOutput::CommandOutput() : collector_(std::cout.rdbuf()) {
   stream_.clear();
 }
 
-CommandOutput::~CommandOutput() = default;
+CommandOutput::~CommandOutput() {
+  abandon();
+}
+
+void CommandOutput::abandon() noexcept {
+  if (file_.is_open())
+    file_.close();
+  if (!temporary_.empty())
+    ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+namespace {
+
+// The file a name leads to: a symbolic link's target, else the name.
+std::string resolvedTarget(const std::string& name) {
+  struct stat status;
+  if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    return name;
+  char* resolved = ::realpath(name.c_str(), nullptr);
+  if (!resolved)
+    return name; // a link to nothing: write beside it, as if it were absent
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+mode_t creationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+} // namespace
 
 std::string CommandOutput::openFile(const std::string& fileName) {
+  target_ = resolvedTarget(fileName);
+  struct stat status;
+  const bool exists = ::stat(target_.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    errno = 0;
+    if (!file_.open(target_, std::ios::out | std::ios::trunc))
+      return std::strerror(errno ? errno : EIO);
+    collector_.retarget(&file_);
+    return "";
+  }
+  const std::size_t slash = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  std::string pattern = folder + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0)
+    return std::strerror(errno);
+  temporary_ = pattern;
+  const int error = ::fchmod(fd, exists ? status.st_mode & 07777 : creationMode()) != 0 ? errno : 0;
+  ::close(fd);
   errno = 0;
-  if (!file_.open(fileName, std::ios::out | std::ios::trunc))
-    return std::strerror(errno ? errno : EIO);
+  if (error != 0 || !file_.open(temporary_, std::ios::out | std::ios::trunc)) {
+    const int reason = error ? error : errno ? errno : EIO;
+    abandon();
+    return std::strerror(reason);
+  }
   collector_.retarget(&file_);
   return "";
 }
@@ -156,6 +213,20 @@ std::string CommandOutput::finish() {
     collector_.noteError(errno ? errno : EIO);
   if (stream_.fail())
     collector_.noteError(EIO);
+  if (!temporary_.empty() && collector_.error() == 0) {
+    // On disk before it takes the old file's place.
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+      collector_.noteError(errno);
+    if (fd >= 0)
+      ::close(fd);
+    if (collector_.error() == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+      collector_.noteError(errno);
+    if (collector_.error() == 0)
+      temporary_.clear();
+  }
+  if (collector_.error() != 0)
+    abandon();
   return collector_.error() ? std::strerror(collector_.error()) : "";
 }
 

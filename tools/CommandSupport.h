@@ -45,6 +45,13 @@ bool sameFile(const std::string& first, const std::string& second);
 // appended to a file it keeps appending. The library ends every line of a
 // dump with a flush; here those flushes only collect, and finish() writes
 // everything out, so a large dump costs few system calls.
+//
+// A regular file (or one that does not exist yet) is written to a new file
+// beside it, which replaces it only once everything got written and synced:
+// a full disk or a failed read leaves the old content as it was. The new
+// file keeps the old one's permission bits (else 0666 less the umask); a
+// symbolic link is followed, so its target is replaced. Anything else (a
+// device, a FIFO) is written directly.
 class CommandOutput {
 public:
   CommandOutput();
@@ -57,9 +64,11 @@ public:
   std::string openFile(const std::string& fileName);
   // The stream to hand to writeDebugInfo.
   std::ofstream* stream() noexcept { return &stream_; }
-  // Writes out what is collected. "" when everything got written, else the
-  // reason it did not.
+  // Writes out what is collected and, for a file, puts it in place. "" when
+  // everything got written, else the reason it did not.
   std::string finish();
+  // Drops what was written to a file: the file keeps its old content.
+  void abandon() noexcept;
 
 private:
   class Collector : public std::streambuf {
@@ -88,6 +97,8 @@ private:
   };
 
   std::filebuf file_;
+  std::string temporary_; // the new file while it is being written, else ""
+  std::string target_;    // what it replaces
   Collector collector_;
   std::ofstream stream_;
 };

@@ -35,4 +35,27 @@ if [[ -w /dev/full ]]; then
     fi
   done
 fi
+# A write that fails halfway (here: past the file size limit, as on a full
+# disk) leaves the old content as it was, and no new file beside it.
+big=$work/big.SCR
+{ echo '<panel name=big>'; for i in $(seq 500); do echo "<text>line $i of a panel that dumps to more than a kilobyte</text>"; done; echo '</panel>'; } >"$big"
+mkdir "$work/kept"
+printf 'the old content\n' >"$work/kept/out"
+status=0
+(trap '' XFSZ; ulimit -f 1; "$program" dump -o "$work/kept/out" "$big") 2>"$work/stderr" || status=$?
+if [[ $status != 2 ]] || ! grep -q 'cannot write .*out: File too large' "$work/stderr"; then
+  echo "a failed write: status $status, standard error:"; cat "$work/stderr"; failed=1
+fi
+[[ $(cat "$work/kept/out") == 'the old content' ]] || { echo "a failed write changed the old file"; failed=1; }
+[[ $(ls -A "$work/kept") == out ]] || { echo "a failed write left files behind:"; ls -A "$work/kept"; failed=1; }
+
+# The new content keeps the old file's permissions, and a link's target is
+# what gets replaced.
+chmod 640 "$work/kept/out"
+ln -s out "$work/kept/link"
+"$program" dump -o "$work/kept/link" "$panel"
+[[ -L $work/kept/link ]] || { echo "-o LINK replaced the link itself"; failed=1; }
+cmp -s "$expected_dump" "$work/kept/out" || { echo "-o LINK did not write its target"; failed=1; }
+[[ $(stat -c %a "$work/kept/out") == 640 ]] || { echo "-o FILE lost the file's permissions"; failed=1; }
+
 exit $failed
