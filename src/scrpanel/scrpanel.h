@@ -20,6 +20,7 @@
 #include "scrpanel/model/XVariable.h"
 
 #include "scrpanel/markup/Reader.h"
+#include "scrpanel/markup/ReaderObserver.h"
 #include "scrpanel/markup/RexxBridge.h"
 #include "scrpanel/markup/Symbols.h"
 #include "scrpanel/markup/TagParser.h"

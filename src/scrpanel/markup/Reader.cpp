@@ -1,50 +1,71 @@
 // SPDX-License-Identifier: MIT
 #include "scrpanel/markup/Reader.h"
 
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/ReaderObserver.h"
 #include "scrpanel/markup/TagParserInternal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-namespace scrpanel::detail {
+namespace scrpanel {
 
 ReaderObserver::~ReaderObserver() = default;
+void ReaderObserver::lineRead(unsigned long, std::string_view) {}
 void ReaderObserver::tagOpened(SourcePosition) {}
-void ReaderObserver::tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
 void ReaderObserver::tagPieceRead(SourcePosition, std::size_t, std::string_view) {}
+void ReaderObserver::attributeRead(XElement*, const TagAttribute&) {}
+void ReaderObserver::tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
 void ReaderObserver::textDropped(SourcePosition, std::string_view) {}
 void ReaderObserver::textAdded(SourcePosition, std::string_view, XElement*) {}
 void ReaderObserver::tagOpenAtEnd(SourcePosition, std::string_view) {}
 void ReaderObserver::elementFinished(XElement*, SourcePosition, SourcePosition, bool) {}
 
-} // namespace scrpanel::detail
+} // namespace scrpanel
 
 namespace {
 
-using scrpanel::detail::ReaderObserver;
-using scrpanel::detail::ReadExtent;
-using scrpanel::detail::ReadOutcome;
-using scrpanel::detail::SourcePosition;
+using scrpanel::ReaderObserver;
+using scrpanel::ReadExtent;
+using scrpanel::ReadLimits;
+using scrpanel::ReadOutcome;
+using scrpanel::SourcePosition;
+
+// Why a LineSource stopped before the end of its input.
+enum class SourceStop { none, lineTooLong, inputTooLarge };
 
 // The file's lines, read through one buffer. A line ends at a line feed,
 // which is not part of it, and so does a carriage return right before that
 // line feed; every other byte, NUL included, is an ordinary character. A
 // read error counts as the end of the file. A line is a view into the
 // buffer that stays valid until the next readLine.
+//
+// Limits are checked per line handed out and per read, never per byte: a
+// line longer than the limit, or more input than the limit, ends the lines
+// at once, with stop() telling which.
 class LineSource {
 public:
-  LineSource() = default;
+  explicit LineSource(const ReadLimits& limits)
+      : lineLimit_(limits.lineLength), inputLimit_(limits.inputBytes) {}
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
   ~LineSource() {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && owned_)
       ::close(fd_);
+  }
+
+  // Reads a descriptor that the caller opened and closes.
+  void adopt(int fd) noexcept {
+    fd_ = fd;
+    owned_ = false;
   }
 
   // A directory counts as a file that cannot be opened, so that the name
@@ -52,7 +73,7 @@ public:
   int open(const char* path) {
     int fd;
     do
-      fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
       return errno;
@@ -75,6 +96,8 @@ public:
                               : nullptr;
       if (found) {
         std::size_t length = static_cast<const char*>(found) - start;
+        if (length > lineLimit_ && length - (start[length - 1] == '\r') > lineLimit_)
+          return stopAt(SourceStop::lineTooLong);
         // Only hand the line out once it is known whether more follows, so
         // that atEnd never has to read while the line is in use.
         if (length + 1 < available || endOfFile_) {
@@ -86,6 +109,9 @@ public:
           return true;
         }
         scanned_ = length;
+      } else if (available > lineLimit_ &&
+                 available - (start[available - 1] == '\r') > lineLimit_) {
+        return stopAt(SourceStop::lineTooLong);
       } else if (endOfFile_) {
         line = std::string_view(start, available);
         begin_ = end_;
@@ -95,15 +121,26 @@ public:
         scanned_ = available;
       }
       fill();
+      if (stop_ != SourceStop::none)
+        return false;
     }
   }
 
   // The file holds no further character after the line last read.
   bool atEnd() const noexcept { return begin_ == end_ && endOfFile_; }
   int readError() const noexcept { return readError_; }
+  SourceStop stop() const noexcept { return stop_; }
+  unsigned long long bytesRead() const noexcept { return bytesRead_; }
 
 private:
   static constexpr std::size_t initialCapacity = 128 * 1024;
+
+  bool stopAt(SourceStop why) noexcept {
+    stop_ = why;
+    endOfFile_ = true;
+    begin_ = end_;
+    return false;
+  }
 
   // Moves the unread bytes to the front, grows the buffer when they fill it
   // (a line has no length limit) and reads what fits behind them.
@@ -119,18 +156,32 @@ private:
       end_ = unread;
     }
     if (end_ == capacity_) {
-      std::unique_ptr<char[]> grown(new char[2 * capacity_]);
+      // A line of the longest length allowed, its carriage return and line
+      // feed, and the byte that tells whether more follows.
+      std::size_t grownCapacity = 2 * capacity_;
+      if (lineLimit_ < grownCapacity - 3)
+        grownCapacity = std::max(lineLimit_ + 3, capacity_ + 1);
+      std::unique_ptr<char[]> grown(new char[grownCapacity]);
       std::memcpy(grown.get(), buffer_.get(), end_);
       buffer_ = std::move(grown);
-      capacity_ *= 2;
+      capacity_ = grownCapacity;
     }
+    std::size_t room = capacity_ - end_;
+    // One byte beyond the limit is enough to know it is exceeded.
+    if (inputLimit_ != ReadLimits::noInputLimit && inputLimit_ + 1 - bytesRead_ < room)
+      room = static_cast<std::size_t>(inputLimit_ + 1 - bytesRead_);
     for (;;) {
-      ssize_t count = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+      ssize_t count = ::read(fd_, buffer_.get() + end_, room);
       if (count > 0) {
         end_ += static_cast<std::size_t>(count);
+        bytesRead_ += static_cast<unsigned long long>(count);
+        if (bytesRead_ > inputLimit_)
+          stopAt(SourceStop::inputTooLarge);
         return;
       }
       if (count < 0 && errno == EINTR)
+        continue;
+      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && awaitInput())
         continue;
       if (count < 0)
         readError_ = errno;
@@ -139,7 +190,23 @@ private:
     }
   }
 
+  // A descriptor in non-blocking mode is waited on as a blocking one would
+  // be. False when waiting fails.
+  bool awaitInput() noexcept {
+    struct pollfd wanted = {fd_, POLLIN, 0};
+    int ready;
+    do
+      ready = ::poll(&wanted, 1, -1);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+  }
+
+  std::size_t lineLimit_;
+  unsigned long long inputLimit_;
   int fd_ = -1;
+  bool owned_ = true;
+  SourceStop stop_ = SourceStop::none;
+  unsigned long long bytesRead_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;   // first byte not yet handed out
@@ -179,58 +246,124 @@ inline IString toIString(std::string_view text) {
 
 // The reporting of the silent public functions: nothing, inlined away.
 struct SilentHooks {
+  void lineRead(unsigned long, std::string_view) {}
   void tagOpened(SourcePosition) {}
-  void tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
   void tagPieceRead(SourcePosition, std::size_t, std::string_view) {}
+  void processTag(std::string_view inside, XElement* element) {
+    scrpanel::detail::processTagInside(inside, element);
+  }
+  void tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
   void textDropped(SourcePosition, std::string_view) {}
   void textAdded(SourcePosition, std::string_view, XElement*) {}
   void tagOpenAtEnd(SourcePosition, std::string_view) {}
   void elementFinished(XElement*, SourcePosition, SourcePosition, bool) {}
 };
 
-struct ObserverHooks {
-  ReaderObserver& observer;
-  // The element under construction was started by a "<". The one made after
-  // the last element of the file finished has no tag of its own.
-  bool tagged = false;
+class ObserverHooks final : private scrpanel::detail::AttributeSink {
+public:
+  explicit ObserverHooks(ReaderObserver& observer) : observer_(observer) {}
+  ObserverHooks(const ObserverHooks&) = delete;
+  ObserverHooks& operator=(const ObserverHooks&) = delete;
+
+  void lineRead(unsigned long line, std::string_view text) { observer_.lineRead(line, text); }
   void tagOpened(SourcePosition at) {
-    tagged = true;
-    observer.tagOpened(at);
+    tagged_ = true;
+    pieces_.clear();
+    observer_.tagOpened(at);
+  }
+  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
+    pieces_.push_back({offset, at});
+    observer_.tagPieceRead(at, offset, piece);
+  }
+  void processTag(std::string_view inside, XElement* element) {
+    element_ = element;
+    scrpanel::detail::processTagInside(inside, element, this);
   }
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) {
-    observer.tagClosed(opened, at, inside, element);
+    observer_.tagClosed(opened, at, inside, element);
   }
-  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
-    observer.tagPieceRead(at, offset, piece);
-  }
-  void textDropped(SourcePosition at, std::string_view text) { observer.textDropped(at, text); }
+  void textDropped(SourcePosition at, std::string_view text) { observer_.textDropped(at, text); }
   void textAdded(SourcePosition at, std::string_view part, XElement* element) {
-    observer.textAdded(at, part, element);
+    observer_.textAdded(at, part, element);
   }
   void tagOpenAtEnd(SourcePosition opened, std::string_view inside) {
-    observer.tagOpenAtEnd(opened, inside);
+    observer_.tagOpenAtEnd(opened, inside);
   }
   void elementFinished(XElement* element, SourcePosition opened, SourcePosition at, bool appended) {
-    observer.elementFinished(element, tagged ? opened : SourcePosition{}, at, appended);
-    tagged = false;
+    observer_.elementFinished(element, tagged_ ? opened : SourcePosition{}, at, appended);
+    tagged_ = false;
   }
+
+private:
+  // Where the character at `offset` of the tag's inside stands in the file.
+  // Words never span two pieces, so the piece a word begins in holds it.
+  SourcePosition placeOf(std::size_t offset) const {
+    auto after = std::upper_bound(
+        pieces_.begin(), pieces_.end(), offset,
+        [](std::size_t wanted, const Piece& piece) { return wanted < piece.offset; });
+    if (after == pieces_.begin())
+      return {};
+    const Piece& piece = *(after - 1);
+    return {piece.at.line, piece.at.column + static_cast<unsigned long>(offset - piece.offset)};
+  }
+
+  void stored(const scrpanel::detail::ParsedAttribute& parsed) override {
+    name_.assign(parsed.name.data(), parsed.name.size());
+    for (char& c : name_) // as XAttribute stores names
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    parts_.clear();
+    for (std::size_t i = 0; i < parsed.partCount; ++i)
+      parts_.push_back({parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset)});
+    scrpanel::TagAttribute attribute;
+    attribute.name = name_;
+    attribute.value = parsed.value;
+    attribute.nameAt = placeOf(parsed.nameOffset);
+    attribute.parts = parts_.data();
+    attribute.partCount = parts_.size();
+    attribute.quoteLeftOpen = parsed.quoteLeftOpen;
+    observer_.attributeRead(element_, attribute);
+  }
+
+  struct Piece {
+    std::size_t offset;
+    SourcePosition at;
+  };
+
+  ReaderObserver& observer_;
+  // The element under construction was started by a "<". The one made after
+  // the last element of the file finished has no tag of its own.
+  bool tagged_ = false;
+  std::vector<Piece> pieces_; // of the tag being read
+  XElement* element_ = nullptr;
+  std::string name_;
+  std::vector<scrpanel::ValuePart> parts_;
 };
 
 // One call's working state and the line loop over it.
+// Reading stops before the end of the input at a limit: the element limit
+// here, the line and input limits in the LineSource.
 template <typename Hooks> class PanelReader {
 public:
   PanelReader(LineSource& input, ElementSequence* elements, VariableMap* variables,
-              ReadExtent extent, Hooks hooks)
+              const scrpanel::ReadOptions& options, Hooks& hooks)
       : input_(input), elements_(elements), variables_(variables),
-        stopAtPanelEnd_(extent == ReadExtent::firstPanel), hooks_(hooks) {}
+        stopAtPanelEnd_(options.extent == ReadExtent::firstPanel),
+        elementLimit_(options.limits.elements), hooks_(hooks) {}
 
   void run() {
     current_.reset(new XElement(variables_));
     bool failed = false;
     while (!failed) {
-      failed = !input_.readLine(rest_);
       ++line_;
+      failed = !input_.readLine(rest_);
+      if (failed && input_.stop() != SourceStop::none)
+        break;
+      if (!failed) {
+        linesRead_ = line_;
+        hooks_.lineRead(line_, rest_);
+      }
       lineStart_ = rest_.data();
       lineLength_ = rest_.size();
       atEnd_ = input_.atEnd();
@@ -241,14 +374,20 @@ public:
       padAtEnd();
       while (!rest_.empty()) {
         if (inTag_ ? !closeTag() : !takeText())
-          return; // quickParse has what it wants; nothing is under construction
+          return; // quickParse has what it wants, or a limit is reached
       }
     }
-    if (inTag_)
+    if (inTag_ && input_.stop() == SourceStop::none)
       hooks_.tagOpenAtEnd(tagOpened_, tagInside_);
     // The element under construction was never appended.
     current_.reset();
   }
+
+  unsigned long elementsAppended() const noexcept { return appended_; }
+  bool tooManyElements() const noexcept { return tooManyElements_; }
+  // The line reached, and the last line the input yielded.
+  unsigned long line() const noexcept { return line_; }
+  unsigned long linesRead() const noexcept { return linesRead_; }
 
 private:
   // When nothing is left of the line and nothing of the file, a single blank
@@ -289,7 +428,7 @@ private:
       inside = tagInside_;
     }
     SourcePosition closedAt = at(rest_.data() + p);
-    scrpanel::detail::processTagInside(inside, current_.get());
+    hooks_.processTag(inside, current_.get());
     hooks_.tagClosed(tagOpened_, closedAt, inside, current_.get());
     tagInside_.clear();
     inTag_ = false;
@@ -344,7 +483,12 @@ private:
       current_.reset(new XElement(variables_));
       return true;
     }
+    if (appended_ == elementLimit_) {
+      tooManyElements_ = true;
+      return false;
+    }
     elements_->addAsLast(current_.get());
+    ++appended_;
     XElement* appended = current_.release();
     hooks_.elementFinished(appended, opened, finishedAt, true);
     if (stopAtPanelEnd_ && appended->isEndingElement() && name == "panel")
@@ -357,7 +501,10 @@ private:
   ElementSequence* elements_;
   VariableMap* variables_;
   bool stopAtPanelEnd_;
-  Hooks hooks_;
+  unsigned long elementLimit_;
+  Hooks& hooks_;
+  unsigned long appended_ = 0;
+  bool tooManyElements_ = false;
 
   std::unique_ptr<XElement> current_; // the element under construction
   std::string_view rest_;             // what is left of the current line
@@ -368,47 +515,143 @@ private:
   bool sawTag_ = false;
   SourcePosition tagOpened_;
   unsigned long line_ = 0;
+  unsigned long linesRead_ = 0;
   const char* lineStart_ = nullptr;
   std::size_t lineLength_ = 0;
 };
 
 } // namespace
 
-namespace scrpanel::detail {
+namespace scrpanel {
 
-ReadOutcome readPanelFile(const IString& fileName, ElementSequence* elements,
-                          VariableMap* variables, ReadExtent extent, ReaderObserver* observer) {
-  ReadOutcome outcome;
-  LineSource input;
+namespace {
+
+// The name as given, else with ".SCR" appended: 0 when one opened, else the
+// errno to report, that of the given name unless it does not exist.
+int openEither(LineSource& input, const IString& fileName, IString* opened) {
+  int error = input.open(fileName.c_str());
+  if (error == 0) {
+    *opened = fileName;
+    return 0;
+  }
   // The extension is appended as it is, whatever the name already ends with.
   IString withExtension = fileName + ".SCR";
-  if (int error = input.open(fileName.c_str())) {
-    if ((error = input.open(withExtension.c_str()))) {
-      outcome.openError = error;
-      return outcome;
-    }
-    outcome.openedName = withExtension;
-  } else {
-    outcome.openedName = fileName;
+  int second = input.open(withExtension.c_str());
+  if (second == 0) {
+    *opened = withExtension;
+    return 0;
   }
-  outcome.opened = true;
-
-  if (observer)
-    PanelReader<ObserverHooks>(input, elements, variables, extent, ObserverHooks{*observer}).run();
-  else
-    PanelReader<SilentHooks>(input, elements, variables, extent, SilentHooks{}).run();
-  outcome.readError = input.readError();
-  return outcome;
+  return error == ENOENT || error == ENOTDIR ? second : error;
 }
 
-} // namespace scrpanel::detail
+template <typename Hooks>
+void readWith(LineSource& input, ElementSequence* elements, VariableMap* variables,
+              const ReadOptions& options, Hooks& hooks, ReadResult* result, bool answerMemory) {
+  PanelReader<Hooks> reader(input, elements, variables, options, hooks);
+  try {
+    reader.run();
+  } catch (const std::bad_alloc&) {
+    if (!answerMemory)
+      throw;
+    result->outcome = ReadOutcome::outOfMemory;
+  }
+  result->elementsAppended = reader.elementsAppended();
+  result->bytesRead = input.bytesRead();
+  result->line = reader.line();
+  if (result->outcome == ReadOutcome::outOfMemory)
+    return;
+  if (input.stop() == SourceStop::lineTooLong)
+    result->outcome = ReadOutcome::lineTooLong;
+  else if (input.stop() == SourceStop::inputTooLarge)
+    result->outcome = ReadOutcome::inputTooLarge;
+  else if (reader.tooManyElements())
+    result->outcome = ReadOutcome::tooManyElements;
+  else if ((result->error = input.readError()) != 0)
+    result->outcome = ReadOutcome::readError;
+  else
+    result->outcome = ReadOutcome::opened;
+  if (result->outcome == ReadOutcome::opened)
+    result->line = reader.linesRead();
+}
+
+// The silent reading when there is no observer, so that the designed
+// functions pay nothing for observing.
+void readInput(LineSource& input, ElementSequence* elements, VariableMap* variables,
+               const ReadOptions& options, ReadResult* result, bool answerMemory) {
+  if (options.observer) {
+    ObserverHooks hooks(*options.observer);
+    readWith(input, elements, variables, options, hooks, result, answerMemory);
+  } else {
+    SilentHooks hooks;
+    readWith(input, elements, variables, options, hooks, result, answerMemory);
+  }
+}
+
+ReadResult readNamed(const IString& fileName, ElementSequence* elements, VariableMap* variables,
+                     const ReadOptions& options, bool answerMemory) {
+  ReadResult result;
+  LineSource input(options.limits);
+  if (int error = openEither(input, fileName, &result.openedName)) {
+    result.outcome =
+        error == ENOENT || error == ENOTDIR ? ReadOutcome::notFound : ReadOutcome::notReadable;
+    result.error = error;
+    return result;
+  }
+  readInput(input, elements, variables, options, &result, answerMemory);
+  return result;
+}
+
+} // namespace
+
+IString ReadResult::description() const {
+  switch (outcome) {
+  case ReadOutcome::opened:
+    return IString();
+  case ReadOutcome::notFound:
+  case ReadOutcome::notReadable:
+  case ReadOutcome::readError:
+    return IString(std::strerror(error));
+  case ReadOutcome::lineTooLong:
+    return IString("line too long");
+  case ReadOutcome::inputTooLarge:
+    return IString("input too large");
+  case ReadOutcome::tooManyElements:
+    return IString("too many elements");
+  case ReadOutcome::outOfMemory:
+    return IString("out of memory");
+  }
+  return IString();
+}
+
+ReadResult readPanelFile(const IString& fileName, ElementSequence* elements, VariableMap* variables,
+                         const ReadOptions& options) {
+  try {
+    return readNamed(fileName, elements, variables, options, true);
+  } catch (const std::bad_alloc&) {
+    // Not even the name could be copied.
+    ReadResult result;
+    result.outcome = ReadOutcome::outOfMemory;
+    return result;
+  }
+}
+
+ReadResult readPanelDescriptor(int descriptor, ElementSequence* elements, VariableMap* variables,
+                               const ReadOptions& options) {
+  ReadResult result;
+  LineSource input(options.limits);
+  input.adopt(descriptor);
+  readInput(input, elements, variables, options, &result, true);
+  return result;
+}
+
+} // namespace scrpanel
 
 void parseSgmlFile(IString fileName, ElementSequence* elements, VariableMap* variables) {
-  scrpanel::detail::readPanelFile(fileName, elements, variables,
-                                  scrpanel::detail::ReadExtent::wholeFile, nullptr);
+  scrpanel::readNamed(fileName, elements, variables, scrpanel::ReadOptions(), false);
 }
 
 void quickParse(IString fileName, ElementSequence* elements, VariableMap* variables) {
-  scrpanel::detail::readPanelFile(fileName, elements, variables,
-                                  scrpanel::detail::ReadExtent::firstPanel, nullptr);
+  scrpanel::ReadOptions options;
+  options.extent = scrpanel::ReadExtent::firstPanel;
+  scrpanel::readNamed(fileName, elements, variables, options, false);
 }

@@ -98,13 +98,49 @@ std::string_view withoutOuterQuotes(std::string_view text) {
 
 enum class State { idle, named, awaitingValue, quoted };
 
+struct NoWatch {
+  void part(std::size_t, std::string_view) {}
+  void quoteLeftOpen() {}
+  void stored(std::string_view, std::string_view) {}
+};
+
+// Collects the places of an attribute's words, as offsets from `base`, the
+// start of the inside, and hands each stored attribute to the sink.
+class SinkWatch {
+public:
+  SinkWatch(const char* base, scrpanel::detail::AttributeSink* sink) : base_(base), sink_(sink) {}
+
+  // `part`, a view into the inside, becomes the value's characters from
+  // `valueOffset` on.
+  void part(std::size_t valueOffset, std::string_view part) {
+    if (!part.empty())
+      parts_.push_back({valueOffset, static_cast<std::size_t>(part.data() - base_)});
+  }
+  void quoteLeftOpen() { quoteLeftOpen_ = true; }
+  void stored(std::string_view name, std::string_view value) {
+    sink_->stored({name, static_cast<std::size_t>(name.data() - base_), value, parts_.data(),
+                   parts_.size(), quoteLeftOpen_});
+    parts_.clear();
+  }
+
+private:
+  const char* base_;
+  scrpanel::detail::AttributeSink* sink_;
+  std::vector<scrpanel::detail::ParsedAttribute::Part> parts_;
+  bool quoteLeftOpen_ = false;
+};
+
 // One call's working state: the attribute being built and where the words
 // have brought it. The attribute is held as views into the tag inside (and,
 // for a value over several words, as the words joined so far) and becomes
 // an XAttribute only when it is stored.
-class AttributeBuilder {
+//
+// The Watch is told where each stored attribute's name and value come from:
+// NoWatch for processTag, which inlines to nothing, or SinkWatch for the
+// reader's observed path.
+template <typename Watch> class AttributeBuilder {
 public:
-  explicit AttributeBuilder(XElement* element) : element_(element) {}
+  AttributeBuilder(XElement* element, Watch watch) : element_(element), watch_(std::move(watch)) {}
   AttributeBuilder(const AttributeBuilder&) = delete;
   AttributeBuilder& operator=(const AttributeBuilder&) = delete;
   ~AttributeBuilder() { dropPending(); }
@@ -131,6 +167,8 @@ public:
 
   // A value still open when the words run out keeps what it collected.
   void finish() {
+    if (state_ == State::quoted)
+      watch_.quoteLeftOpen();
     if (state_ != State::idle) // only Idle has no name
       store();
     flush();
@@ -185,10 +223,12 @@ private:
     joined_ += ' ';
     if (word.hasQuote) {
       std::string_view closing = withoutOuterQuotes(word.text);
+      watch_.part(joined_.size(), closing);
       joined_.append(closing.data(), closing.size());
       value_ = joined_;
       store();
     } else {
+      watch_.part(joined_.size(), word.text);
       joined_.append(word.text.data(), word.text.size());
       value_ = joined_;
     }
@@ -200,11 +240,13 @@ private:
   void takeValue(std::string_view v, bool mayQuote) {
     if (!mayQuote) {
       value_ = v;
+      watch_.part(0, v);
       store();
       return;
     }
     bool opensQuote = holdsQuote(v) && v.back() != '"';
     value_ = withoutOuterQuotes(v);
+    watch_.part(0, value_);
     if (opensQuote) {
       joined_.assign(value_.data(), value_.size());
       value_ = joined_;
@@ -219,6 +261,7 @@ private:
   // attributes of a tag are collected first and handed over together, so
   // that the element's map is sized once, to fit.
   void store() {
+    watch_.stored(name_, value_);
     if (pendingCount_ < maxPending) {
       new (pending(pendingCount_)) XAttribute(toIString(name_), toIString(value_));
       ++pendingCount_;
@@ -293,13 +336,11 @@ private:
   alignas(XAttribute) unsigned char pendingStorage_[maxPending * sizeof(XAttribute)];
   std::size_t pendingCount_ = 0;
   std::vector<XAttribute> spilled_;
+  Watch watch_;
 };
 
-} // namespace
-
-namespace scrpanel::detail {
-
-void processTagInside(std::string_view inside, XElement* element) {
+template <typename Watch>
+void parseInside(std::string_view inside, XElement* element, Watch watch) {
   std::size_t first = 0;
   while (first < inside.size() && classOf(inside[first]) == white)
     ++first;
@@ -316,10 +357,22 @@ void processTagInside(std::string_view inside, XElement* element) {
   Word word;
   element->setName(words.next(word) ? toIString(word.text) : IString());
 
-  AttributeBuilder builder(element);
+  AttributeBuilder<Watch> builder(element, std::move(watch));
   while (words.next(word))
     builder.consume(word);
   builder.finish();
+}
+
+} // namespace
+
+namespace scrpanel::detail {
+
+void processTagInside(std::string_view inside, XElement* element) {
+  parseInside(inside, element, NoWatch{});
+}
+
+void processTagInside(std::string_view inside, XElement* element, AttributeSink* sink) {
+  parseInside(inside, element, SinkWatch(inside.data(), sink));
 }
 
 } // namespace scrpanel::detail

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The reader's observer hook: where tags open and close, which text is
-// dropped, which elements are finished, and what became of the file.
+// The reader's observer: where lines, tags, attributes and texts stand,
+// which text is dropped and which elements are finished.
 #include "scrpanel/markup/Reader.h"
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/ReaderObserver.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 
 namespace {
 
-using scrpanel::detail::ReaderObserver;
-using scrpanel::detail::ReadExtent;
-using scrpanel::detail::ReadOutcome;
-using scrpanel::detail::readPanelFile;
-using scrpanel::detail::SourcePosition;
+using scrpanel::ReaderObserver;
+using scrpanel::ReadExtent;
+using scrpanel::ReadOptions;
+using scrpanel::SourcePosition;
+using scrpanel::TagAttribute;
 using Events = std::vector<std::string>;
 
 std::string place(SourcePosition at) {
@@ -79,9 +79,13 @@ protected:
     return path;
   }
 
+  template <typename Observer = RecordingObserver>
   Events observe(const std::string& path, ReadExtent extent = ReadExtent::wholeFile) {
-    RecordingObserver observer;
-    readPanelFile(IString(path), &elements, &variables, extent, &observer);
+    Observer observer;
+    ReadOptions options;
+    options.extent = extent;
+    options.observer = &observer;
+    EXPECT_TRUE(scrpanel::readPanelFile(IString(path), &elements, &variables, options));
     return observer.events;
   }
 
@@ -164,30 +168,59 @@ TEST_F(ReaderHookTest, FirstPanelStopsRightAfterThePanelEnd) {
   EXPECT_EQ(elements.elementAtPosition(2)->text(), " tail");
 }
 
-TEST_F(ReaderHookTest, OutcomeNamesTheFileOrTheReason) {
-  write("<a>\n");
-  ReadOutcome bare = readPanelFile(IString(directory + "/panel"), &elements, &variables,
-                                   ReadExtent::wholeFile, nullptr);
-  EXPECT_TRUE(bare.opened);
-  EXPECT_EQ(bare.openedName, IString(directory + "/panel.SCR"));
-  EXPECT_EQ(bare.readError, 0);
-  EXPECT_EQ(elements.numberOfElements(), 1u);
+// Each attribute as stored, with the places of its name and of the parts of
+// its value.
+class AttributeObserver : public ReaderObserver {
+public:
+  void attributeRead(XElement* element, const TagAttribute& attribute) override {
+    std::string event = nameOf(element) + " " + std::string(attribute.name) + "=[" +
+                        std::string(attribute.value) + "] " + place(attribute.nameAt);
+    for (const scrpanel::ValuePart& part : attribute)
+      event += " " + std::to_string(part.offset) + "@" + place(part.at);
+    if (attribute.quoteLeftOpen)
+      event += " open";
+    events.push_back(event);
+  }
+  void tagClosed(SourcePosition, SourcePosition, std::string_view, XElement* element) override {
+    events.push_back("closed " + nameOf(element) + " with " +
+                     std::to_string(element->allAttributes()->numberOfElements()));
+  }
+  Events events;
+};
 
-  ReadOutcome missing = readPanelFile(IString(directory + "/missing"), &elements, &variables,
-                                      ReadExtent::wholeFile, nullptr);
-  EXPECT_FALSE(missing.opened);
-  EXPECT_EQ(missing.openError, ENOENT);
-  EXPECT_EQ(elements.numberOfElements(), 1u);
+TEST_F(ReaderHookTest, AttributesComeWithThePlacesOfTheirWords) {
+  // Columns:       1234567890123456789012345678901234567890
+  std::string content = "<entry Name=a  title=\"Two  words\" x\n"
+                        "  .* a comment inside the tag\n"
+                        "   name=b sub = \"three\n"
+                        "\tparts here\"  >\n"
+                        "</entry w=\"open z>tail\n";
+  EXPECT_EQ(observe<AttributeObserver>(write(content)),
+            (Events{
+                // A repeat is reported where it stands, the later one winning.
+                "entry name=[a] 1:8 0@1:13",
+                "entry title=[Two words] 1:16 0@1:23 4@1:28",
+                "entry x=[] 1:35",
+                "entry name=[b] 3:4 0@3:9",
+                // A value over lines: one part per word, tabs included.
+                "entry sub=[three parts here] 3:11 0@3:18 6@4:2 12@4:8",
+                "closed entry with 4",
+                // The ">" cut the quoted value short.
+                "/entry w=[open z] 5:9 0@5:12 5@5:17 open",
+                "closed /entry with 1",
+            }));
 }
 
-TEST_F(ReaderHookTest, ReadErrorEndsTheFile) {
-  // Reading this process's memory from address 0 fails at once with EIO.
-  ReadOutcome unreadable = readPanelFile(IString("/proc/self/mem"), &elements, &variables,
-                                         ReadExtent::wholeFile, nullptr);
-  if (!unreadable.opened)
-    GTEST_SKIP() << "/proc/self/mem cannot be opened here";
-  EXPECT_NE(unreadable.readError, 0);
-  EXPECT_EQ(elements.numberOfElements(), 0u);
+TEST_F(ReaderHookTest, EveryLineIsSeenAsItStandsInTheFile) {
+  struct LineObserver : ReaderObserver {
+    void lineRead(unsigned long line, std::string_view text) override {
+      events.push_back(std::to_string(line) + " [" + std::string(text) + "]");
+    }
+    Events events;
+  };
+  // Carriage returns before a line feed end the line; a lone one does not.
+  EXPECT_EQ(observe<LineObserver>(write("  <a>\r\n.* c\n\nx\ry\n<b>")),
+            (Events{"1 [  <a>]", "2 [.* c]", "3 []", "4 [x\ry]", "5 [<b>]"}));
 }
 
 } // namespace
