@@ -206,7 +206,7 @@ std::string CommandOutput::openFile(const std::string& fileName) {
 }
 
 std::string CommandOutput::finish() {
-  collector_.drain();
+  collector_.drain(true);
   errno = 0;
   const bool flushed = file_.is_open() ? file_.close() != nullptr : std::cout.flush().good();
   if (!flushed)
@@ -230,10 +230,36 @@ std::string CommandOutput::finish() {
   return collector_.error() ? std::strerror(collector_.error()) : "";
 }
 
-bool CommandOutput::Collector::drain() {
-  const std::streamsize pending = pptr() - pbase();
+void CommandOutput::showControlBytesOnTerminal() {
+  if (!file_.is_open() && temporary_.empty() && ::isatty(STDOUT_FILENO))
+    collector_.showControlBytes();
+}
+
+bool CommandOutput::Collector::drain(bool last) {
+  std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  std::string shown;
+  if (visible_) {
+    held_.append(pending);
+    std::size_t cut = held_.size();
+    if (!last) // a sequence's lead byte within its last three bytes may wait for the rest
+      for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
+        const auto c = static_cast<unsigned char>(held_[held_.size() - back]);
+        if (c < 0x80)
+          break;
+        if (c >= 0xC0) {
+          const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+          if (length > back)
+            cut = held_.size() - back;
+          break;
+        }
+      }
+    shown = visibleText(std::string_view(held_).substr(0, cut), true);
+    held_.erase(0, cut);
+    pending = shown;
+  }
+  const auto size = static_cast<std::streamsize>(pending.size());
   errno = 0;
-  const bool all = target_->sputn(pbase(), pending) == pending;
+  const bool all = target_->sputn(pending.data(), size) == size;
   if (!all)
     noteError(errno ? errno : EIO);
   setp(buffer_, buffer_ + sizeof buffer_);

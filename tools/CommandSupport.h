@@ -69,6 +69,11 @@ public:
   std::string finish();
   // Drops what was written to a file: the file keeps its old content.
   void abandon() noexcept;
+  // When the output is standard output and that is a terminal, shows the
+  // control bytes of what is written as visibleText does (line feeds and
+  // tabs kept), so that a file cannot drive the terminal. Files and pipes
+  // get the exact bytes.
+  void showControlBytesOnTerminal();
 
 private:
   class Collector : public std::streambuf {
@@ -77,8 +82,11 @@ private:
       setp(buffer_, buffer_ + sizeof buffer_);
     }
     void retarget(std::streambuf* target) noexcept { target_ = target; }
-    // Hands what is collected to the target: false when it took less.
-    bool drain();
+    void showControlBytes() noexcept { visible_ = true; }
+    // Hands what is collected to the target: false when it took less. Unless
+    // it is the last, a drain that shows control bytes keeps back the start
+    // of a UTF-8 sequence that the next part completes.
+    bool drain(bool last = false);
     // The errno value of the first write that failed, else 0.
     int error() const noexcept { return error_; }
     void noteError(int error) noexcept {
@@ -93,6 +101,8 @@ private:
   private:
     std::streambuf* target_;
     int error_ = 0;
+    bool visible_ = false;
+    std::string held_; // kept back for the next drain
     char buffer_[1 << 16];
   };
 

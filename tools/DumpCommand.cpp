@@ -112,6 +112,7 @@ int dumpCommand(const std::vector<std::string>& arguments) {
     }
   }
 
+  output.showControlBytesOnTerminal();
   VariableMap variables;
   std::unique_ptr<PanelTree> tree =
       PanelTree::read(IString(options->input), options->firstPanel, &variables);

@@ -159,6 +159,7 @@ int describeCommand(const std::vector<std::string>& arguments) {
   done.wait();
   // From here the describer has let go of the results.
   CommandOutput output;
+  output.showControlBytesOnTerminal();
   for (XElement* element : results)
     element->writeDebugInfo(output.stream());
   const std::string writeProblem = output.finish();
