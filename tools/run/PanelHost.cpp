@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/PanelHost.h"
 
+#include "ProcedurePath.h"
 #include "run/RexxCapture.h"
 #include "run/kinds/TextElement.h"
 
@@ -16,6 +17,8 @@ constexpr unsigned long canvasId = 0;
 constexpr std::size_t mostElements = 0xFFFF;
 constexpr long farthestCell = 10000;
 constexpr std::size_t keptMessages = 200;
+// How long a procedure runs before the status line says how to stop it.
+constexpr std::chrono::milliseconds runningNoticeAfter(330);
 
 std::string nameOf(XElement* element) {
   std::string name = element->name().toStdString();
@@ -112,6 +115,7 @@ PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelF
 }
 
 PanelHost::~PanelHost() {
+  running_.reset(); // stops a procedure that still runs
   for (const auto& element : owned_)
     element->erase(&canvas_);
 }
@@ -158,7 +162,22 @@ void PanelHost::start() {
   for (XElement* element : inOrder_)
     if (attributeOf(element, "disabled"))
       element->disable();
+  for (XElement* element : inOrder_)
+    if (auto* button = dynamic_cast<ButtonElement*>(element);
+        button && !button->procedure().empty())
+      rexxButtons_.push_back(button);
+  if (!rexx_.allow && !rexxButtons_.empty())
+    notice_ = "REXX buttons are off: procedures a panel names run only with --allow-rexx";
+  disableRexxButtons();
   moveFocus(+1);
+}
+
+void PanelHost::disableRexxButtons() {
+  if (rexx_.allow)
+    return;
+  for (ButtonElement* button : rexxButtons_)
+    if (button->isEnabled())
+      button->disable();
 }
 
 void PanelHost::layout() {
@@ -205,6 +224,7 @@ void PanelHost::redraw() {
 void PanelHost::enableGroup(const std::string& group, bool enable) {
   panel_->doAction(enable ? XElement::enableAction : XElement::disableAction, IString("group"),
                    IString(group));
+  disableRexxButtons();
   XElement* current = focused();
   if (!current || !kindOf(current)->isEnabled())
     moveFocus(+1);
@@ -254,11 +274,21 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   status_.clear();
   const bool control =
       (flags & IKeyboardEvent::characterFlag) && (flags & IKeyboardEvent::ctrlFlag);
-  if (control && (character | 0x20) == 'c')
+  if (control && (character | 0x20) == 'c') {
+    running_.reset();
     return Outcome::interrupted;
+  }
   if (control && (character | 0x20) == 'l')
     return Outcome::repaint;
   const bool isVirtual = flags & IKeyboardEvent::virtualKeyFlag;
+  if (running_) {
+    if (isVirtual && key == IKeyboardEvent::escape) {
+      stopProcedure();
+      return Outcome::carryOn;
+    }
+    status_ = runningName_ + " is running: Esc stops it, Ctrl-C quits";
+    return Outcome::refused;
+  }
   if (isVirtual) {
     switch (key) {
     case IKeyboardEvent::escape:
@@ -377,13 +407,6 @@ NamedValues PanelHost::savedValues() {
   return values;
 }
 
-std::string PanelHost::procedurePath(const std::string& name) const {
-  if (name.empty() || name[0] == '/' || panelFolder_.empty())
-    return name;
-  std::string beside = panelFolder_ + "/" + name;
-  return ::access(beside.c_str(), R_OK) == 0 ? beside : name;
-}
-
 void PanelHost::addMessages(const std::string& text) {
   std::size_t at = 0;
   while (at < text.size()) {
@@ -399,26 +422,82 @@ void PanelHost::addMessages(const std::string& text) {
 }
 
 void PanelHost::runProcedure(ButtonElement& button) {
+  const std::string& procedure = button.procedure();
+  if (!rexx_.allow) { // a button drawn disabled cannot be pressed; a command still could
+    status_ = notice_;
+    return;
+  }
+  const std::string panelFile = rexx_.panelFile.empty() ? panelFolder_ + "/" : rexx_.panelFile;
+  const ProcedurePath where = resolveProcedure(procedure, panelFile);
+  if (!where.problem.empty()) {
+    status_ = "Cannot run " + procedure + ": the name " + where.problem;
+    addMessages(status_);
+    return;
+  }
+  addMessages("Running " + where.path + (rexx_.trust ? "" : " (restricted: no host commands)"));
+
   // The procedure sees what the fields hold now. The names it sets are taken
   // out of the map, since callRexx gives values only to names the map lacks.
   panel_->saveCurrentValue();
-  std::vector<XVariable> setAside;
+  setAside_.clear();
   for (const std::string& name : wordsOf(button.sets())) {
     VariableMap::Cursor cursor(*variables_);
     if (variables_->locateElementWithKey(IString(name), cursor)) {
-      setAside.push_back(variables_->elementAt(cursor));
+      setAside_.push_back(variables_->elementAt(cursor));
       variables_->removeAt(cursor);
     }
   }
+  runningName_ = procedure;
+  partialLine_.clear();
+  runningSince_ = std::chrono::steady_clock::now();
+  running_ = std::make_unique<ProcedureCall>(IString(where.path), IString(button.arguments()),
+                                             *variables_, !rexx_.trust);
+  pollProcedure(0);
+}
 
+int PanelHost::procedureDescriptor() const noexcept {
+  return running_ ? running_->descriptor() : -1;
+}
+
+void PanelHost::pollProcedure(int timeoutMs) {
+  if (!running_)
+    return;
+  std::string written = partialLine_ + running_->poll(timeoutMs);
+  const std::size_t lineEnd = written.rfind('\n');
+  if (running_->running()) { // a line shows once it is complete
+    partialLine_ = lineEnd == std::string::npos ? written : written.substr(lineEnd + 1);
+    written.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+  }
+  addMessages(written);
+  if (running_->running()) {
+    if (std::chrono::steady_clock::now() - runningSince_ >= runningNoticeAfter && status_.empty())
+      status_ = runningName_ + " is running: Esc stops it, Ctrl-C quits";
+    return;
+  }
+  procedureEnded();
+}
+
+void PanelHost::finishProcedure() {
+  while (running_)
+    pollProcedure(-1);
+}
+
+void PanelHost::stopProcedure() {
+  running_->stop("stopped with Esc");
+  addMessages(partialLine_);
+  partialLine_.clear();
+  procedureEnded();
+}
+
+void PanelHost::procedureEnded() {
   IString result;
-  const std::string& procedure = button.procedure();
-  CapturedCall call = callRexxCaptured(IString(procedurePath(procedure)),
-                                       IString(button.arguments()), &result, variables_);
-  addMessages(call.written);
+  CapturedCall call = running_->finish(&result, variables_);
+  running_.reset();
+  const std::string& procedure = runningName_;
   const bool ran = call.problem.empty() && call.returned == 0;
   if (!call.problem.empty())
-    status_ = "Cannot run " + procedure + ": " + call.problem;
+    status_ = procedure + " " + (call.problem == "stopped with Esc" ? "was " : "did not run: ") +
+              call.problem + "; the fields are as they were";
   else if (call.returned != 0)
     status_ = procedure + " failed: " + rexxFailure(call.returned);
   else
@@ -427,13 +506,14 @@ void PanelHost::runProcedure(ButtonElement& button) {
     addMessages(status_);
   // What the procedure gave no word for keeps its value, and so does
   // everything when it did not run.
-  for (XVariable& old : setAside) {
+  for (XVariable& old : setAside_) {
     XVariable* now = variables_->find(old.name());
     if (!now)
       variables_->add(old);
     else if (!ran || now->value().length() == 0)
       now->setValue(old.value());
   }
+  setAside_.clear();
   panel_->restoreCurrentValue();
   redraw();
 }

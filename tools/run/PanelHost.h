@@ -18,12 +18,15 @@
 #include "run/kinds/EntryElement.h"
 #include "run/kinds/PanelElement.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace scrpanel::tools::run {
+
+class ProcedureCall;
 
 class PanelHost : private ButtonListener {
 public:
@@ -53,6 +56,19 @@ public:
   PanelHost& operator=(const PanelHost&) = delete;
   ~PanelHost();
 
+  // Whether REXX buttons run their procedures. By default they do not: such
+  // a button is drawn disabled and the status line says which option turns
+  // them on. Allowed, a procedure runs in the interpreter's restricted mode
+  // (no host commands, no writing files) unless it is trusted. A name is
+  // looked for only in the folder of panelFile (see ProcedurePath.h).
+  struct RexxPolicy {
+    bool allow = false;
+    bool trust = false;
+    std::string panelFile;
+  };
+  // Before start().
+  void setRexxPolicy(RexxPolicy policy) { rexx_ = std::move(policy); }
+
   // restoreCurrentValue on the panel, then the layout, the elements marked
   // `disabled`, and the focus on the first field that takes it.
   void start();
@@ -81,9 +97,24 @@ public:
   XElement* focused() const noexcept;
   // The element that put the window on the canvas, or 0.
   HostElement* ownerOf(const IWindow* window) const;
-  const std::string& status() const noexcept { return status_; }
+  // The status line: what the last key led to, else a standing notice.
+  const std::string& status() const noexcept { return status_.empty() ? notice_ : status_; }
   // What REXX procedures wrote and returned, oldest first.
   const std::vector<std::string>& messages() const noexcept { return messages_; }
+
+  // --- A procedure that runs -----------------------------------------------
+  // A pressed REXX button starts its procedure and returns at once; the
+  // caller keeps reading keys and calls pollProcedure until it has ended.
+  // Meanwhile Esc stops it and Ctrl-C stops it and interrupts; other keys
+  // wait.
+  bool procedureRunning() const noexcept { return running_ != nullptr; }
+  // Readable when the procedure wrote something or ended; -1 when none runs.
+  int procedureDescriptor() const noexcept;
+  // Takes what the procedure wrote, waiting at most timeoutMs (-1: until it
+  // writes or ends). At its end, the result fills the fields.
+  void pollProcedure(int timeoutMs);
+  // Waits for the procedure to end.
+  void finishProcedure();
 
 private:
   void buttonPressed(ButtonElement& button) override;
@@ -96,7 +127,9 @@ private:
   void focusOn(std::size_t index);
   void tryToFinish();
   void runProcedure(ButtonElement& button);
-  std::string procedurePath(const std::string& name) const;
+  void procedureEnded();
+  void stopProcedure();
+  void disableRexxButtons();
   void addMessages(const std::string& text);
   EntryElement* focusedEntry() const;
 
@@ -112,7 +145,17 @@ private:
   unsigned long columns_ = 0, rows_ = 0;
   std::unordered_map<const IWindow*, HostElement*> owners_; // of the windows on the canvas
   std::string status_;
+  std::string notice_;
   std::vector<std::string> messages_;
+  RexxPolicy rexx_;
+  std::vector<ButtonElement*> rexxButtons_;
+  // The procedure that runs: what it is called, the variables it is to set
+  // as they were, the start of a line it has not ended yet, and since when.
+  std::unique_ptr<ProcedureCall> running_;
+  std::string runningName_;
+  std::vector<XVariable> setAside_;
+  std::string partialLine_;
+  std::chrono::steady_clock::time_point runningSince_;
   Outcome pending_ = Outcome::carryOn;
 };
 

@@ -106,7 +106,7 @@ std::string readFile(int fd) {
 
 // In the child: the call, its results into the file, and the end.
 [[noreturn]] void runInChild(const IString& procedure, const IString& argumentSpecification,
-                             VariableMap variables, int output, int results) {
+                             VariableMap variables, bool restricted, int output, int results) {
   // Every signal as it is by default and none blocked, whatever the parent
   // set up for its terminal.
   for (int number = 1; number < NSIG; ++number)
@@ -124,6 +124,13 @@ std::string readFile(int fd) {
     before.insert(KeyOpsVariableMap<XVariable, IString>::key(variable).toStdString());
 
   IString result;
+  if (restricted) {
+    std::fputs("restricted mode is not available in this build; --trust-rexx runs the procedure "
+               "unrestricted\n",
+               stderr);
+    std::fflush(nullptr);
+    ::_exit(123);
+  }
   const std::int32_t returned = callRexx(procedure, argumentSpecification, &result, &variables);
   std::fflush(nullptr);
   std::string out;
@@ -142,7 +149,7 @@ std::string readFile(int fd) {
 } // namespace
 
 ProcedureCall::ProcedureCall(const IString& procedure, const IString& argumentSpecification,
-                             const VariableMap& variables) {
+                             const VariableMap& variables, bool restricted) {
   int outputPipe[2] = {-1, -1}, donePipe[2] = {-1, -1};
   results_ = scratchFile();
   if (results_ < 0 || ::pipe2(outputPipe, O_CLOEXEC) != 0 || ::pipe2(donePipe, O_CLOEXEC) != 0) {
@@ -166,7 +173,7 @@ ProcedureCall::ProcedureCall(const IString& procedure, const IString& argumentSp
     ::close(donePipe[0]);
     // The write end of donePipe stays open, close-on-exec, until the child
     // ends: commands it starts do not hold it.
-    runInChild(procedure, argumentSpecification, variables, outputPipe[1], results_);
+    runInChild(procedure, argumentSpecification, variables, restricted, outputPipe[1], results_);
   }
   ::close(outputPipe[1]);
   ::close(donePipe[1]);
@@ -281,8 +288,9 @@ CapturedCall ProcedureCall::finish(IString* result, VariableMap* variables) {
 }
 
 CapturedCall callRexxCaptured(const IString& procedure, const IString& argumentSpecification,
-                              IString* result, VariableMap* variables, std::size_t limit) {
-  ProcedureCall running(procedure, argumentSpecification, *variables);
+                              IString* result, VariableMap* variables, bool restricted,
+                              std::size_t limit) {
+  ProcedureCall running(procedure, argumentSpecification, *variables, restricted);
   std::string written;
   while (running.running()) {
     written += running.poll(-1);

@@ -31,9 +31,11 @@ struct CapturedCall {
 // should this process die first. No child outlives the object.
 class ProcedureCall {
 public:
-  // Starts the call on a copy of the variables. Check problem() afterwards.
+  // Starts the call on a copy of the variables; restricted runs it in the
+  // interpreter's restricted mode (no host commands, no writing files).
+  // Check problem() afterwards.
   ProcedureCall(const IString& procedure, const IString& argumentSpecification,
-                const VariableMap& variables);
+                const VariableMap& variables, bool restricted);
   ProcedureCall(const ProcedureCall&) = delete;
   ProcedureCall& operator=(const ProcedureCall&) = delete;
   // Stops the call if it still runs.
@@ -71,7 +73,7 @@ private:
 // The whole call at once: waits for its end, and keeps at most `limit` bytes
 // of what the procedure wrote (the last ones).
 CapturedCall callRexxCaptured(const IString& procedure, const IString& argumentSpecification,
-                              IString* result, VariableMap* variables,
+                              IString* result, VariableMap* variables, bool restricted,
                               std::size_t limit = 64 * 1024);
 
 } // namespace scrpanel::tools::run

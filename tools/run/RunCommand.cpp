@@ -45,10 +45,15 @@ constexpr const char* usageText =
     "  --vars FILE       give variables values from a file of NAME=VALUE lines\n"
     "  --enable GROUP    enable the elements with group=GROUP\n"
     "  --disable GROUP   disable them\n"
-    "  --json            write one JSON object instead\n"
+    "  --json            write one JSON object instead; a value that is not UTF-8\n"
+    "                    is refused\n"
+    "  --json-bytes      with --json, write a byte that is not UTF-8 as \\udcXX\n"
     "  --output-fd N     write the values to descriptor N instead of standard output\n"
     "  --batch           no terminal: judge the values as they are and write them,\n"
     "                    or write NAME: reason lines on standard error\n"
+    "  --allow-rexx      let REXX buttons run their procedures, from the panel's\n"
+    "                    folder only, in the interpreter's restricted mode\n"
+    "  --trust-rexx      the same without restriction: host commands, file writes\n"
     "  -h, --help        show this help\n"
     "\n"
     "Keys: Tab, Shift-Tab, Up and Down move between fields; Left, Right, Home, End,\n"
@@ -62,6 +67,9 @@ struct RunOptions {
   bool help = false;
   bool batch = false;
   bool json = false;
+  bool jsonBytes = false;
+  bool allowRexx = false;
+  bool trustRexx = false;
   int outputFd = STDOUT_FILENO;
   VariableOptions variables;
   std::vector<std::pair<std::string, bool>> groups; // name, enable
@@ -114,6 +122,18 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       options.json = true;
       continue;
     }
+    if (word == "--json-bytes") {
+      options.json = options.jsonBytes = true;
+      continue;
+    }
+    if (word == "--allow-rexx") {
+      options.allowRexx = true;
+      continue;
+    }
+    if (word == "--trust-rexx") {
+      options.allowRexx = options.trustRexx = true;
+      continue;
+    }
     // The options with a value, as "--name VALUE" or "--name=VALUE".
     std::string name = word, value;
     const std::size_t equals = word.find('=');
@@ -152,11 +172,23 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
 // "" when the descriptor is open for writing, else what is wrong with it.
 std::string outputFdProblem(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
+  if (fd == STDOUT_FILENO) {
+    if (flags < 0)
+      return "standard output is closed";
+    if ((flags & O_ACCMODE) == O_RDONLY)
+      return "standard output is not open for writing";
+    return "";
+  }
   if (flags < 0)
-    return "descriptor " + std::to_string(fd) + " is not open";
+    return "--output-fd: descriptor " + std::to_string(fd) + " is not open";
   if ((flags & O_ACCMODE) == O_RDONLY)
-    return "descriptor " + std::to_string(fd) + " is not open for writing";
+    return "--output-fd: descriptor " + std::to_string(fd) + " is not open for writing";
   return "";
+}
+
+std::string hexByte(unsigned char byte) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
 // "" when everything was written, else why not.
@@ -174,6 +206,17 @@ std::string writeAll(int fd, const std::string& text) {
 }
 
 int writeValues(const RunOptions& options, const NamedValues& values) {
+  if (options.json && !options.jsonBytes) {
+    for (const auto& [name, value] : values) {
+      const std::size_t at = run::invalidUtf8At(value);
+      if (at != std::string::npos) {
+        reportError("run", "the value of " + name + " is not valid UTF-8 (byte " +
+                               hexByte(static_cast<unsigned char>(value[at])) + " at offset " +
+                               std::to_string(at) + "); --json-bytes writes such bytes as \\udcXX");
+        return runUsage;
+      }
+    }
+  }
   if (!options.json) {
     for (const auto& [name, value] : values) {
       if (value.find('\0') != std::string::npos) {
@@ -184,7 +227,10 @@ int writeValues(const RunOptions& options, const NamedValues& values) {
       }
     }
   }
-  const std::string text = options.json ? run::jsonObject(values) : run::shellAssignments(values);
+  // On a terminal, a value's control bytes are spelled out rather than obeyed.
+  const std::string text = options.json
+                               ? run::jsonObject(values)
+                               : run::shellAssignments(values, ::isatty(options.outputFd) == 1);
   // A reader that went away is an error to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
   if (std::string problem = writeAll(options.outputFd, text); !problem.empty()) {
@@ -214,7 +260,11 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
     run::TerminalView view;
     while (outcome == PanelHost::Outcome::carryOn) {
       view.show(host);
-      run::TerminalView::Input input = view.read();
+      // While a procedure runs, its output and its end wake the view too,
+      // and the status line learns soon that it is still running.
+      run::TerminalView::Input input =
+          host.procedureRunning() ? view.read(host.procedureDescriptor(), 100) : view.read();
+      host.pollProcedure(0);
       switch (input.kind) {
       case run::TerminalView::Input::key:
         switch (outcome = host.handleKey(input.flags, input.character, input.virtualKey)) {
@@ -231,6 +281,7 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
         }
         break;
       case run::TerminalView::Input::resize:
+      case run::TerminalView::Input::idle:
         break;
       case run::TerminalView::Input::signal:
         signalNumber = input.signalNumber;
@@ -241,6 +292,7 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
       }
     }
   } // the terminal is restored before anything is written
+
   switch (outcome) {
   case PanelHost::Outcome::finished:
     return writeValues(options, host.savedValues());
@@ -267,7 +319,7 @@ int runPanel(const RunOptions& options) {
     return runUsage;
   }
   if (std::string problem = outputFdProblem(options.outputFd); !problem.empty()) {
-    reportError("run", "--output-fd: " + problem);
+    reportError("run", problem);
     return runUsage;
   }
   VariableMap variables;
@@ -283,6 +335,7 @@ int runPanel(const RunOptions& options) {
           throw run::PanelError("the field name '" + name +
                                 "' cannot be a shell variable's name (use --json)");
     }
+    host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, opened});
     host->start();
   } catch (const run::PanelError& error) {
     reportError("run", opened + ": " + error.what());
@@ -296,16 +349,24 @@ int runPanel(const RunOptions& options) {
 } // namespace
 
 int runCommand(const std::vector<std::string>& arguments) {
-  std::optional<RunOptions> options = parseOptions(arguments);
-  if (!options)
-    return runUsage;
-  if (options->help) {
-    std::cout << usageText;
-    return runFinished;
-  }
-  // Status 1 means Cancel here, so no failure may leave with it.
+  // Status 1 means Cancel here, so no failure may leave with it: not one of
+  // the command line (a --vars file that cannot be read), nor of the help.
   try {
+    std::optional<RunOptions> options = parseOptions(arguments);
+    if (!options)
+      return runUsage;
+    if (options->help) {
+      std::signal(SIGPIPE, SIG_IGN);
+      if (std::string problem = writeAll(STDOUT_FILENO, usageText); !problem.empty()) {
+        reportError("run", "cannot write the help: " + problem);
+        return runUsage;
+      }
+      return runFinished;
+    }
     return runPanel(*options);
+  } catch (const std::bad_alloc&) {
+    reportError("run", "out of memory");
+    return runUsage;
   } catch (const std::exception& error) {
     reportError("run", error.what());
     return runUsage;

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <curses.h>
 
@@ -29,22 +33,57 @@ extern "C" void noteSignal(int number) {
   caughtSignal = number;
 }
 
-const int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The terminal's modes from before curses, for a fault that ends the
+// process at once: the handler puts them back (tcsetattr may be called in a
+// handler) and lets the fault take its course.
+int faultTerminal = -1;
+struct termios terminalBefore {};
+
+extern "C" void restoreAndDie(int number) {
+  if (faultTerminal >= 0)
+    ::tcsetattr(faultTerminal, TCSANOW, &terminalBefore);
+  std::signal(number, SIG_DFL);
+  ::raise(number);
+}
+
+// Every signal that ends a process by default: noted, so that the view ends
+// and the terminal is restored before we exit with 128 + its number...
+std::vector<int> endingSignals() {
+  std::vector<int> numbers{SIGHUP, SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGPIPE,
+                           SIGIO,  SIGVTALRM, SIGPROF, SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+    numbers.push_back(number);
+  return numbers;
+}
+// ...except the faults of the program itself, which cannot wait.
+const int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // The signal dispositions from before, put back when the view ends. Without
 // SA_RESTART a signal also cuts the wait for a key short.
 struct SavedHandlers {
-  struct sigaction before[4];
+  std::vector<std::pair<int, struct sigaction>> before;
   void install() {
+    before.clear();
     struct sigaction action {};
-    action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 4; ++i)
-      sigaction(handledSignals[i], &action, &before[i]);
+    action.sa_handler = noteSignal;
+    for (int number : endingSignals()) {
+      struct sigaction old {};
+      sigaction(number, &action, &old);
+      before.emplace_back(number, old);
+    }
+    action.sa_handler = restoreAndDie;
+    action.sa_flags = SA_RESETHAND;
+    for (int number : faultSignals) {
+      struct sigaction old {};
+      sigaction(number, &action, &old);
+      before.emplace_back(number, old);
+    }
   }
   void restore() {
-    for (int i = 0; i < 4; ++i)
-      sigaction(handledSignals[i], &before[i], nullptr);
+    for (const auto& [number, old] : before)
+      sigaction(number, &old, nullptr);
+    before.clear();
   }
 };
 SavedHandlers savedHandlers;
@@ -87,6 +126,8 @@ TerminalView::TerminalView() {
     end();
     throw TerminalError(problem);
   }
+  if (::tcgetattr(terminal_, &terminalBefore) == 0)
+    faultTerminal = terminal_;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   screen_ = newterm(type, output_, input_);
@@ -115,6 +156,7 @@ void TerminalView::end() noexcept {
     delscreen(screen_);
     screen_ = nullptr;
     savedHandlers.restore();
+    faultTerminal = -1;
   }
   if (output_)
     std::fclose(output_);
@@ -134,7 +176,9 @@ void TerminalView::repaintAll() {
   clearok(curscr, TRUE);
 }
 
-TerminalView::Input TerminalView::read() {
+TerminalView::Input TerminalView::read(int other, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
     if (caughtSignal) {
       Input input;
@@ -142,17 +186,28 @@ TerminalView::Input TerminalView::read() {
       input.signalNumber = caughtSignal;
       return input;
     }
+    wtimeout(stdscr, 0);
     const int c = wgetch(stdscr);
     if (c == ERR) {
       if (caughtSignal)
         continue;
-      struct pollfd terminal {
-        terminal_, POLLIN, 0
-      };
-      if (::poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        Input input;
-        input.kind = Input::lost;
-        return input;
+      int wait = pollMs;
+      if (timeoutMs >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+          return Input{Input::idle};
+        wait = std::min<int>(wait, static_cast<int>(left.count()));
+      }
+      struct pollfd waits[2] = {{terminal_, POLLIN, 0}, {other, POLLIN, 0}};
+      if (::poll(waits, other >= 0 ? 2 : 1, wait) > 0) {
+        if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+          Input input;
+          input.kind = Input::lost;
+          return input;
+        }
+        if (other >= 0 && waits[1].revents)
+          return Input{Input::idle};
       }
       continue;
     }

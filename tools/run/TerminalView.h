@@ -27,15 +27,18 @@ public:
 class TerminalView {
 public:
   struct Input {
-    enum Kind { key, resize, signal, lost } kind = key;
+    enum Kind { key, resize, signal, lost, idle } kind = key;
     unsigned short flags = 0; // as an IKeyboardEvent's key flags
     unsigned char character = 0;
     IKeyboardEvent::VirtualKey virtualKey = IKeyboardEvent::noKey;
-    int signalNumber = 0; // for kind signal: SIGINT, SIGTERM, SIGHUP or SIGQUIT
+    int signalNumber = 0; // for kind signal: any signal that ends a process by default
   };
 
   // Opens /dev/tty and starts curses on it in raw mode with a short escape
-  // delay. Throws TerminalError, with the terminal left as it was.
+  // delay. Throws TerminalError, with the terminal left as it was. While the
+  // view lives, every signal that ends a process by default is noted and
+  // read() hands it over; a fault of the program restores the terminal's
+  // modes before it ends the process.
   TerminalView();
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;
@@ -44,7 +47,9 @@ public:
 
   void show(PanelHost& host);
   // Waits for the next key, a resize, a signal or the loss of the terminal.
-  Input read();
+  // With a descriptor `other`, also returns idle when it becomes readable; with
+  // timeoutMs of 0 or more, also when that much time has passed.
+  Input read(int other = -1, int timeoutMs = -1);
   void alert();
   // The next show draws every cell again.
   void repaintAll();

@@ -34,8 +34,9 @@ std::string contentOf(const std::string& file) {
 }
 
 // Runs `scrpanel run ARGUMENTS` with standard input from /dev/null, standard
-// output, error and descriptor 3 to files, and no controlling terminal.
-Ran runProgram(const std::vector<std::string>& arguments) {
+// output (or, with closedOutput, none), error and descriptor 3 to files, and
+// no controlling terminal.
+Ran runProgram(const std::vector<std::string>& arguments, bool closedOutput = false) {
   char folder[] = "/tmp/scrpanel-batch-XXXXXX";
   const std::string work = ::mkdtemp(folder);
   std::vector<std::string> words{SCRPANEL_PROGRAM, "run"};
@@ -48,8 +49,11 @@ Ran runProgram(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (work + "/out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (closedOutput)
+    posix_spawn_file_actions_addclose(&actions, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, (work + "/out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, (work + "/err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 3, (work + "/fd3").c_str(),
@@ -160,6 +164,55 @@ TEST(RunBatch, JudgesEveryFieldAndWritesTheValues) {
     check(row);
   Ran toFd = runProgram(kindsWith({"--output-fd", "3"}));
   EXPECT_EQ(toFd.fd3, allKindsOutput);
+}
+
+TEST(RunBatch, JsonRefusesBytesThatAreNotUtf8UnlessAskedToEscapeThem) {
+  const Row rows[] = {
+      {"valid UTF-8 as characters",
+       {"--batch", "--json", "--var", "city=caf\xc3\xa9", data + "bound_panel.SCR"},
+       0,
+       R"({"city":"caf\u00e9","zip":""})"
+       "\n",
+       ""},
+      {"a stray byte refused, naming the field",
+       {"--batch", "--json", "--var", "city=caf\xe9", data + "bound_panel.SCR"},
+       2,
+       "",
+       "scrpanel run: the value of city is not valid UTF-8 (byte 0xE9 at offset 3); --json-bytes "
+       "writes such bytes as \\udcXX\n"},
+      {"--json-bytes escapes it",
+       {"--batch", "--json-bytes", "--var", "city=caf\xe9", data + "bound_panel.SCR"},
+       0,
+       R"({"city":"caf\udce9","zip":""})"
+       "\n",
+       ""},
+      {"shell output keeps the bytes",
+       {"--batch", "--var", "city=caf\xe9", data + "bound_panel.SCR"},
+       0,
+       "city='caf\xe9'\nzip=''\n",
+       ""},
+  };
+  for (const Row& row : rows)
+    check(row);
+}
+
+TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
+  const struct {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string err;
+  } rows[] = {
+      {"values",
+       {"--batch", data + "bound_panel.SCR"},
+       "scrpanel run: standard output is closed\n"},
+      {"help", {"--help"}, "scrpanel run: cannot write the help: Bad file descriptor\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    Ran ran = runProgram(row.arguments, true);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err, row.err);
+  }
 }
 
 TEST(RunBatch, FillsVariablesBeforeTheFieldsAreRestored) {

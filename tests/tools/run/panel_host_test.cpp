@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,15 @@ const std::string examples = SCRPANEL_SOURCE_DIR "/examples";
 
 class Panel {
 public:
+  // REXX buttons run, trusted, unless a policy is given.
   explicit Panel(const std::string& file, const std::string& folder = data,
-                 std::vector<std::pair<std::string, std::string>> given = {}) {
+                 std::vector<std::pair<std::string, std::string>> given = {},
+                 std::optional<PanelHost::RexxPolicy> rexx = std::nullopt) {
     for (auto& [name, value] : given)
       variables_.add(XVariable(IString(name), IString(value)));
     tree_ = PanelTree::read(IString(folder + "/" + file), true, &variables_);
     host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, folder);
+    host_->setRexxPolicy(rexx ? *rexx : PanelHost::RexxPolicy{true, true, folder + "/" + file});
     host_->start();
   }
   PanelHost& host() { return *host_; }
@@ -50,8 +54,10 @@ public:
   }
   Outcome press(Key key, int times = 1) {
     Outcome outcome = Outcome::carryOn;
-    while (times-- > 0)
+    while (times-- > 0) {
       outcome = host_->handleKey(IKeyboardEvent::virtualKeyFlag, 0, key);
+      host_->finishProcedure();
+    }
     return outcome;
   }
   Outcome control(char letter) {
@@ -281,7 +287,8 @@ TEST(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(panel.host().messages(),
-            (std::vector<std::string>{"Looking up 12345", "lookup: one line on standard error",
+            (std::vector<std::string>{"Running " + data + "/lookup.rexx", "Looking up 12345",
+                                      "lookup: one line on standard error",
                                       "lookup.rexx returned: 12345 Springfield Central Hello"}));
   // The names in sets get the result's words; a reference new to the map too.
   EXPECT_EQ(panel.labelAt(1, 5), "Hello");
@@ -302,11 +309,71 @@ TEST(PanelHostRexx, FieldsTheResultGivesNoWordKeepTheirValues) {
 }
 
 TEST(PanelHostRexx, AProcedureThatFailsChangesNothing) {
-  Panel panel("lookup_missing.SCR", data, {{"city", "Old town"}});
-  panel.press(Key::newLine);
-  EXPECT_EQ(panel.host().status(), "nowhere.rexx failed: the procedure was not found");
-  EXPECT_EQ(panel.host().messages().back(), panel.host().status());
+  const struct Row {
+    const char* file;
+    std::string status;
+  } rows[] = {
+      {"lookup_missing.SCR",
+       "Cannot run nowhere.rexx: the name is not in the panel's folder " + data},
+      {"broken.SCR", "broken failed: REXX error 36"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    Panel panel(row.file, data, {{"city", "Old town"}});
+    panel.press(Key::newLine);
+    EXPECT_EQ(panel.host().status(), row.status);
+    EXPECT_EQ(panel.host().messages().back(), panel.host().status());
+    EXPECT_EQ(panel.host().savedValues(),
+              (scrpanel::tools::run::NamedValues{{"city", "Old town"}}));
+  }
+}
+
+TEST(PanelHostRexx, WithoutPermissionAButtonIsDisabledAndTheStatusSaysWhy) {
+  Panel panel("lookup.SCR", data, {}, PanelHost::RexxPolicy{});
+  const std::string notice =
+      "REXX buttons are off: procedures a panel names run only with --allow-rexx";
+  EXPECT_EQ(panel.host().status(), notice);
+  EXPECT_EQ(panel.focusedName(), "postcode");
+  panel.press(Key::tab); // over the disabled button
+  EXPECT_EQ(panel.focusedName(), "city");
+  panel.type("x");
+  EXPECT_EQ(panel.host().status(), notice);
+  panel.host().enableGroup("", true); // a group action does not wake it
+  panel.press(Key::backTab);
+  EXPECT_EQ(panel.focusedName(), "postcode");
+  EXPECT_TRUE(panel.host().messages().empty());
+}
+
+// Presses the button of slow.SCR and waits until the procedure has written
+// its first line.
+void startSlow(Panel& panel) {
+  ASSERT_EQ(panel.focusedName(), "[Wait]");
+  panel.host().handleKey(IKeyboardEvent::virtualKeyFlag, 0, Key::newLine);
+  for (int i = 0; i < 100 && panel.host().messages().back() != "started"; ++i)
+    panel.host().pollProcedure(100);
+  ASSERT_EQ(panel.host().messages().back(), "started");
+  ASSERT_TRUE(panel.host().procedureRunning());
+}
+
+TEST(PanelHostRexx, ALongProcedureKeepsThePanelAliveAndEscStopsIt) {
+  Panel panel("slow.SCR", data, {{"city", "Old town"}});
+  startSlow(panel);
+  EXPECT_GE(panel.host().procedureDescriptor(), 0);
+  panel.host().pollProcedure(400);
+  EXPECT_EQ(panel.host().status(), "slow.rexx is running: Esc stops it, Ctrl-C quits");
+  EXPECT_EQ(panel.type("a"), Outcome::refused); // keys wait
+  EXPECT_EQ(panel.press(Key::escape), Outcome::carryOn);
+  EXPECT_FALSE(panel.host().procedureRunning());
+  EXPECT_EQ(panel.host().status(), "slow.rexx was stopped with Esc; the fields are as they were");
   EXPECT_EQ(panel.host().savedValues(), (scrpanel::tools::run::NamedValues{{"city", "Old town"}}));
+  EXPECT_EQ(panel.press(Key::escape), Outcome::escaped); // the panel has the keys again
+}
+
+TEST(PanelHostRexx, CtrlCStopsALongProcedureAndInterrupts) {
+  Panel panel("slow.SCR");
+  startSlow(panel);
+  EXPECT_EQ(panel.control('c'), Outcome::interrupted);
+  EXPECT_FALSE(panel.host().procedureRunning());
 }
 
 } // namespace

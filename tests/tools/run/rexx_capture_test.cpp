@@ -39,7 +39,7 @@ bool alive(pid_t pid) {
 
 TEST(ProcedureCall, OutputComesWhileItRunsAndStopEndsIt) {
   VariableMap variables;
-  ProcedureCall call(IString(data + "slow.rexx"), IString(""), variables);
+  ProcedureCall call(IString(data + "slow.rexx"), IString(""), variables, false);
   ASSERT_EQ(call.problem(), "");
   EXPECT_EQ(readUntil(call, "started\n"), "started\n");
   ASSERT_TRUE(call.running());
@@ -56,7 +56,7 @@ TEST(ProcedureCall, StoppingItStopsTheCommandsItStarted) {
   VariableMap variables;
   pid_t started = 0;
   {
-    ProcedureCall call(IString(data + "spawner.rexx"), IString(""), variables);
+    ProcedureCall call(IString(data + "spawner.rexx"), IString(""), variables, false);
     const std::string written = readUntil(call, "\n");
     started = static_cast<pid_t>(std::stol(written));
     ASSERT_GT(started, 0) << written;
@@ -78,7 +78,7 @@ TEST(ProcedureCall, TheCallerKeepsItsSignalHandlers) {
   VariableMap variables;
   IString result;
   CapturedCall call =
-      callRexxCaptured(IString(data + "lookup.rexx"), IString("12345"), &result, &variables);
+      callRexxCaptured(IString(data + "lookup.rexx"), IString("12345"), &result, &variables, false);
   EXPECT_EQ(call.problem, "");
   EXPECT_EQ(call.returned, 0);
   EXPECT_EQ(result.toStdString(), "12345 Springfield Central Hello");

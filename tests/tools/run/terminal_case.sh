@@ -71,6 +71,25 @@ start_script() {
   [[ $size == 80x24 ]] || fail "the pane is $size, not 80x24"
 }
 
+# start_watched ARGUMENTS: as start, and the program's process number goes
+# to the file pid, the terminal's modes before and after it to stty.before
+# and stty.after.
+start_watched() {
+  rm -f "$work/pid" "$work/stty.before" "$work/stty.after"
+  start_script "stty -g >stty.before
+$(printf '%q ' "$program" run "$@") >out 2>err &
+echo \$! >pid
+wait \$!
+code=\$?
+stty -g >stty.after
+echo \$code >status.part && mv status.part status"
+}
+
+# expect_terminal_restored: the modes after the program are those before.
+expect_terminal_restored() {
+  cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal was left changed"
+}
+
 # start ARGUMENTS: `scrpanel run ARGUMENTS` in a fresh pane; its standard
 # output, standard error and exit status go to files.
 start() {
@@ -205,11 +224,12 @@ echo \$? >status.part && mv status.part status"
   done
   ;;
 rexx_button)
-  start "$data/lookup.SCR"
+  start --trust-rexx "$data/lookup.SCR"
   wait_screen 'Postcode lookup'
   wait_screen "$v"' \(not_defined\)'
   type_text 12345
   keys Tab Enter
+  wait_screen "^ Running $data/lookup.rexx\$"
   wait_screen '^ Looking up 12345$'
   wait_screen '^ lookup: one line on standard error$'
   wait_screen '^ lookup.rexx returned: 12345 Springfield Central Hello'
@@ -221,6 +241,81 @@ rexx_button)
   # Nothing the procedure wrote reaches the values.
   expect_file out "postcode='12345'\ncity='Springfield'\nregion='Central'\n"
   expect_file err ""
+  ;;
+rexx_off)
+  start "$data/lookup.SCR"
+  wait_screen '^REXX buttons are off: procedures a panel names run only with --allow-rexx'
+  keys Tab
+  wait_screen "$v"' City: +_+'
+  screen_lacks '\[>Look up<\]'
+  keys Escape
+  wait_exit 255
+  expect_file out ""
+  ;;
+rexx_slow_escape)
+  start --var city=Old --trust-rexx "$data/slow.SCR"
+  wait_screen 'Slow'
+  keys Enter
+  wait_screen '^ started$'
+  wait_screen '^slow\.rexx is running: Esc stops it, Ctrl-C quits'
+  keys Escape
+  wait_screen '^slow\.rexx was stopped with Esc; the fields are as they were'
+  keys Tab F10
+  wait_exit 0
+  expect_file out "city='Old'\n"
+  expect_file err ""
+  ;;
+rexx_slow_interrupt)
+  # The procedure starts a command that would outlive it; Ctrl-C ends both.
+  cp "$data/spawner.rexx" "$work/"
+  printf '<panel title="Spawner">\n<button rexx=spawner.rexx>Go</button>\n</panel>\n' >"$work/spawner.SCR"
+  start_watched --trust-rexx "$work/spawner.SCR"
+  wait_screen 'Spawner'
+  keys Enter
+  wait_screen '^ [0-9]+$'
+  started=$(screen | grep -Eo '^ [0-9]+$' | tr -d ' ')
+  kill -0 "$started" || fail "the command the procedure started is not running"
+  keys C-c
+  wait_exit 130
+  expect_terminal_restored
+  expect_file out ""
+  expect_file err ""
+  for _ in $(seq 100); do
+    [[ $(ps -o stat= -p "$started" 2>/dev/null) == Z* || -z $(ps -o pid= -p "$started") ]] && break
+    sleep 0.05
+  done
+  [[ -z $(ps -o pid= -p "$started") || $(ps -o stat= -p "$started") == Z* ]] ||
+    fail "process $started outlived the program"
+  [[ -z $(ps -o pid= --ppid "$(cat "$work/pid")" 2>/dev/null) ]] || fail "a child outlived the program"
+  ;;
+signals)
+  # Each signal that ends a process by default ends the program with 128+N,
+  # the terminal restored and nothing written: before any procedure, after
+  # one, and while one runs.
+  for when in before after during; do
+    for signal in HUP INT QUIT TERM USR1 USR2 ALRM PIPE; do
+      if [[ $when == during ]]; then
+        start_watched --trust-rexx "$data/slow.SCR"
+        wait_screen 'Slow'
+        keys Enter
+        wait_screen '^ started$'
+      else
+        start_watched --trust-rexx "$data/lookup.SCR"
+        wait_screen 'Postcode lookup'
+        if [[ $when == after ]]; then
+          type_text 12345
+          keys Tab Enter
+          wait_screen 'lookup\.rexx returned'
+        fi
+      fi
+      kill -s "$signal" "$(cat "$work/pid")"
+      wait_exit $((128 + $(kill -l "$signal")))
+      expect_terminal_restored
+      screen_lacks 'Postcode lookup|Slow'
+      expect_file out ""
+      expect_file err ""
+    done
+  done
   ;;
 group_buttons)
   start "$examples/network.SCR"

@@ -1,0 +1,3 @@
+/* Says a line, then stops with a syntax error. */
+say 'about to fail'
+x = (1
