@@ -1,140 +1,131 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# One entry point for people and CI:
-#   ./build.sh demo    install what is missing, build, dump a shipped example panel
-#   ./build.sh test    install what is missing, build and run every test:
-#                      plain, under ASan+UBSan, the threaded tests under TSan,
-#                      the unit tests under valgrind, and each fuzzer briefly
-#   ./build.sh bench   install what is missing, build optimised, run the benchmarks
-#   ./build.sh fuzz [SECONDS]   run every fuzz target for SECONDS (default 60)
+# One entry point for people and CI. It installs what is missing, then drives
+# the CMake presets (CMakePresets.json), which also work without it.
+#   ./build.sh demo    build, dump a shipped example panel
+#   ./build.sh test    build and run every test: release (with the install,
+#                      man page, completion and format checks), valgrind,
+#                      asan, tsan, debian flags, and every fuzzer for
+#                      SCRPANEL_FUZZ_SECONDS (default 60) at once
+#   ./build.sh bench   build optimised, run the benchmarks
+#   ./build.sh fuzz [SECONDS]   every fuzzer for SECONDS (default 60) at once
+#   ./build.sh m32     the library and its unit tests built with -m32, run
 set -euo pipefail
 cd "$(dirname "$0")"
 
+usage="usage: ./build.sh demo|test|bench|fuzz [SECONDS]|m32"
+
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config git
   libgtest-dev libbenchmark-dev
   libregina3-dev regina-rexx
-  libncurses-dev tmux chromium python3
-  clang-14 libclang-rt-14-dev valgrind
+  libncurses-dev tmux locales chromium python3
+  clang libclang-rt-dev clang-format valgrind
   libxml2-dev libpugixml-dev
+  abigail-tools bash-completion groff-base
 )
+# The -m32 leg: the multilib compiler and GoogleTest for i386. Regina's i386
+# library cannot be installed beside the 64-bit one; its package is unpacked
+# into the build tree instead (prepare_m32).
+m32_packages=(g++-multilib lib32tinfo6 libgtest-dev:i386)
 
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+updated=no
 install_missing() {
   local missing=()
-  for package in "${packages[@]}"; do
+  for package in "$@"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
   done
   ((${#missing[@]} == 0)) && return 0
-  local sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
   echo "installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+  if [[ $updated == no ]]; then
+    as_root apt-get update -qq
+    updated=yes
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
 jobs=$(nproc)
 
-configure_and_build() {
-  local dir=$1
+# configure, build and test one preset; extra arguments go to the configure.
+preset() {
+  local name=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  echo "=== preset $name"
+  cmake --preset "$name" "$@" >/dev/null
+  cmake --build --preset "$name" -j "$jobs"
 }
 
-run_ctest() {
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+run_tests() {
+  ctest --preset "$1" -j "$jobs"
 }
 
-# Every unit test program once under valgrind memcheck, in the plain build:
-# a memory error, a definite leak or a failing test fails the run.
-run_valgrind() {
-  local dir=$1
-  local programs
-  programs=$(find "$dir/tests" -maxdepth 1 -type f -executable -name '*_test' | sort)
-  [[ -n $programs ]] || { echo "valgrind: no unit test programs in $dir/tests" >&2; exit 1; }
-  echo "valgrind: $(wc -l <<<"$programs") unit test programs"
-  xargs -P "$jobs" -I{} sh -c 'valgrind --quiet --error-exitcode=99 --leak-check=full \
-      --errors-for-leak-kinds=definite --suppressions=valgrind.supp "$1" --gtest_brief=1 \
-      >"$1.valgrind.log" 2>&1 || { cat "$1.valgrind.log"; echo "valgrind: $1 failed" >&2; exit 255; }' \
-    _ {} <<<"$programs"
-  echo "valgrind: every unit test program ran clean"
+prepare_m32() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+    updated=no
+  fi
+  if ! apt-cache show libgtest-dev:i386 >/dev/null 2>&1; then
+    as_root apt-get update -qq
+    updated=yes
+  fi
+  install_missing "${m32_packages[@]}"
+  local deps=build/m32-deps
+  if [[ ! -e $deps/usr/lib/i386-linux-gnu/libregina.so.3 ]]; then
+    rm -rf "$deps" && mkdir -p "$deps"
+    (cd "$deps" && apt-get download -qq libregina3:i386)
+    dpkg-deb -x "$deps"/libregina3_*_i386.deb "$deps"
+    local library
+    library=$(find "$deps/usr/lib/i386-linux-gnu" -name 'libregina.so.3*' -type f | head -n1)
+    ln -sf "$(basename "$library")" "$deps/usr/lib/i386-linux-gnu/libregina.so.3"
+  fi
 }
 
-# Each libFuzzer target for a bounded time, from its seed corpus and its saved
-# regression inputs; a crash, a leak, a timeout or a sanitizer report fails
-# the run, and the input that caused it is left as build/fuzz/<name>-crash-*
-# (or -leak-, -timeout-) for fuzz/regressions/<name>/.
-run_fuzzers() {
-  local seconds=$1
-  CXX=clang++-14 configure_and_build build/fuzz -DSCRPANEL_FUZZ=ON \
-    -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_TESTS=OFF \
-    -DSCRPANEL_BUILD_TOOLS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF
-  local ran=0
-  for fuzzer in build/fuzz/fuzz/fuzz_*; do
-    [[ -x $fuzzer ]] || continue
-    local name=${fuzzer##*/fuzz_}
-    [[ -f fuzz/fuzz_$name.cpp ]] || continue # left over from a removed target
-    local seeds=()
-    for folder in "fuzz/corpus/$name" "fuzz/regressions/$name"; do
-      if [[ -d $folder ]]; then seeds+=("$folder"); fi
-    done
-    local scratch
-    scratch=$(mktemp -d)
-    echo "fuzzing $name for ${seconds}s"
-    # Small inputs keep the fuzzers fast: a longer seed (some regression inputs
-    # are a megabyte) is cut to max_len here; the replay tests read it whole.
-    "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=4096 \
-      -print_final_stats=0 \
-      -artifact_prefix="build/fuzz/$name-" "$scratch" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 ||
-      { tail -n 60 "build/fuzz/$name.log"; rm -rf "$scratch"; echo "fuzzer $name found a fault" >&2; exit 1; }
-    rm -rf "$scratch"
-    ran=$((ran + 1))
-  done
-  ((ran > 0)) || { echo "fuzzing: no fuzz targets were built" >&2; exit 1; }
-  echo "fuzzing: $ran targets, no findings"
+run_fuzz() {
+  preset fuzz -DSCRPANEL_FUZZ_SECONDS="$1"
+  ctest --preset fuzz
 }
 
 command=${1:-}
 case "$command" in
 demo)
-  install_missing
-  configure_and_build build/demo -DSCRPANEL_BUILD_TESTS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF
+  install_missing "${packages[@]}"
+  cmake -S . -B build/demo -G Ninja -DSCRPANEL_BUILD_TESTS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build/demo -j "$jobs"
   ./build/demo/tools/scrpanel dump examples/address.SCR
   ;;
 test)
-  install_missing
-  configure_and_build build/release -DSCRPANEL_WERROR=ON -DSCRPANEL_BUILD_TESTS=ON \
-    -DSCRPANEL_BUILD_TOOLS=ON -DSCRPANEL_BUILD_BENCHMARKS=ON
-  run_ctest build/release
-
-  # A debug build, so that the assertions on callers' errors run too.
-  configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DSCRPANEL_WERROR=ON \
-    -DSCRPANEL_SANITIZE=address,undefined -DSCRPANEL_BUILD_TESTS=ON -DSCRPANEL_BUILD_TOOLS=ON \
-    -DSCRPANEL_BUILD_BENCHMARKS=OFF
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
-
-  configure_and_build build/tsan -DSCRPANEL_SANITIZE=thread -DSCRPANEL_BUILD_TESTS=ON \
-    -DSCRPANEL_BUILD_BENCHMARKS=OFF -DSCRPANEL_BUILD_TOOLS=OFF
-  TSAN_OPTIONS=halt_on_error=1 run_ctest build/tsan -L 'diag|platform'
-
-  run_valgrind build/release
-  run_fuzzers "${SCRPANEL_FUZZ_SECONDS:-60}"
+  install_missing "${packages[@]}"
+  for name in release asan tsan debian; do
+    preset "$name"
+    run_tests "$name"
+    if [[ $name == release ]]; then run_tests valgrind; fi
+  done
+  run_fuzz "${SCRPANEL_FUZZ_SECONDS:-60}"
   ;;
 fuzz)
-  install_missing
-  run_fuzzers "${2:-60}"
+  install_missing "${packages[@]}"
+  run_fuzz "${2:-60}"
+  ;;
+m32)
+  install_missing "${packages[@]}"
+  prepare_m32
+  preset m32
+  run_tests m32
   ;;
 bench)
-  install_missing
-  configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DSCRPANEL_BUILD_TESTS=OFF
+  install_missing "${packages[@]}"
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRPANEL_BUILD_TESTS=OFF >/dev/null
+  cmake --build build/bench -j "$jobs"
   for benchmark in build/bench/bench/bench_*; do
     [[ -x $benchmark ]] && "$benchmark"
   done
   ;;
 *)
-  echo "usage: ./build.sh demo|test|bench" >&2
+  echo "$usage" >&2
   exit 2
   ;;
 esac

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Two install components, so that a distribution can split the package:
-#   runtime      the shared library's libscrpanel.so.0.N and the scrpanel
-#                program;
+#   runtime      the shared library's libscrpanel.so.0.N, the scrpanel program,
+#                its man page and its bash completion;
 #   development  the headers, the libscrpanel.so link, scrpanel.pc and the
 #                CMake package files.
 # cmake --install BUILD --component runtime (or development) installs one.
@@ -71,3 +71,26 @@ endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/scrpanel.pc.in ${PROJECT_BINARY_DIR}/scrpanel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/scrpanel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
+
+# The program's man page and bash completion go with the program.
+if(TARGET scrpanel_tool)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/scrpanel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT runtime)
+  # Where bash-completion looks for completions, below the install prefix:
+  # its completionsdir, taken relative to its own prefix.
+  if(NOT SCRPANEL_BASH_COMPLETION_DIR)
+    set(scrpanel_completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_get_variable(scrpanel_bc_dir bash-completion completionsdir)
+      pkg_get_variable(scrpanel_bc_prefix bash-completion prefix)
+      if(scrpanel_bc_dir AND scrpanel_bc_prefix AND scrpanel_bc_dir MATCHES "^${scrpanel_bc_prefix}/")
+        file(RELATIVE_PATH scrpanel_completion_dir ${scrpanel_bc_prefix} ${scrpanel_bc_dir})
+      endif()
+    endif()
+    set(SCRPANEL_BASH_COMPLETION_DIR ${scrpanel_completion_dir} CACHE PATH
+        "Where the bash completion of scrpanel is installed (relative to the prefix, or absolute)")
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/scrpanel
+          DESTINATION ${SCRPANEL_BASH_COMPLETION_DIR} COMPONENT runtime)
+endif()

@@ -17,3 +17,17 @@ endif()
 if(SCRPANEL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# The flags a Debian package is built with (fortify, stack protector, relro),
+# as dpkg-buildflags gives them here.
+if(SCRPANEL_DPKG_BUILDFLAGS)
+  find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${DPKG_BUILDFLAGS} --get ${kind} OUTPUT_VARIABLE flags
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(scrpanel_dpkg_${kind} UNIX_COMMAND "${flags}")
+  endforeach()
+  add_compile_options(${scrpanel_dpkg_CPPFLAGS} ${scrpanel_dpkg_CXXFLAGS})
+  add_link_options(${scrpanel_dpkg_LDFLAGS})
+  message(STATUS "dpkg-buildflags: ${scrpanel_dpkg_CPPFLAGS} ${scrpanel_dpkg_CXXFLAGS} ${scrpanel_dpkg_LDFLAGS}")
+endif()

@@ -37,6 +37,8 @@ runtime_files=(
   "${libdir#"$prefix"/}/libscrpanel.so.$version"
   "${libdir#"$prefix"/}/libscrpanel.so.$soversion"
   bin/scrpanel
+  share/man/man1/scrpanel.1
+  share/bash-completion/completions/scrpanel
 )
 development_files=(
   "${libdir#"$prefix"/}/libscrpanel.so"

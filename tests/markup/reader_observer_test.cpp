@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -60,11 +62,14 @@ class ReaderHookTest : public ::testing::Test {
 protected:
   ReaderHookTest() {
     char pattern[] = "/tmp/scrpanel-hook-XXXXXX";
-    directory = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    directory = pattern;
   }
   ~ReaderHookTest() override {
     deleteAll(elements);
-    std::system(("rm -rf '" + directory + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
   }
 
   static void deleteAll(ElementSequence& sequence) {

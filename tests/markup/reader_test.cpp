@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -39,9 +42,14 @@ class ScratchDirectory {
 public:
   ScratchDirectory() {
     char pattern[] = "/tmp/scrpanel-reader-XXXXXX";
-    path_ = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    path_ = pattern;
   }
-  ~ScratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   std::string write(const std::string& name, const std::string& content) const {
     std::string path = path_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -38,7 +40,9 @@ std::string contentOf(const std::string& file) {
 // no controlling terminal.
 Ran runProgram(const std::vector<std::string>& arguments, bool closedOutput = false) {
   char folder[] = "/tmp/scrpanel-batch-XXXXXX";
-  const std::string work = ::mkdtemp(folder);
+  if (::mkdtemp(folder) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  const std::string work = folder;
   std::vector<std::string> words{SCRPANEL_PROGRAM, "run"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -74,7 +78,8 @@ Ran runProgram(const std::vector<std::string>& arguments, bool closedOutput = fa
   ran.out = contentOf(work + "/out");
   ran.err = contentOf(work + "/err");
   ran.fd3 = contentOf(work + "/fd3");
-  std::system(("rm -rf '" + work + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
   return ran;
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -39,7 +41,10 @@ protected:
     ASSERT_EQ(::symlink("..", (panels_ + "/up").c_str()), 0);
     ASSERT_EQ(::symlink("missing.rexx", (panels_ + "/dangling.rexx").c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
   static void write(const std::string& file) { std::ofstream(file) << "return 1\n"; }
 
   std::string root_, panels_;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +29,14 @@ struct Scratch {
   std::string folder;
   Scratch() {
     char name[] = "/tmp/scrpanel-values-XXXXXX";
-    folder = ::mkdtemp(name);
+    if (::mkdtemp(name) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    folder = name;
   }
-  ~Scratch() { std::system(("rm -rf '" + folder + "'").c_str()); }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
 };
 
 // What `shell` prints for $v after eval'ing the assignments in a file.
