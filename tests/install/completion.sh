@@ -56,16 +56,12 @@ expect 'run --vars '        "values.vars readme.txt form.SCR"       "--json"
 expect 'dump -o '           "readme.txt"                            "--first-panel"
 expect 'dump --first-panel ' "form.SCR"                             "readme.txt"
 expect 'lint --werror f'    "form.SCR"                              "lower.scr"
+expect 'preview --format '  "text html"                             "form.SCR"
 # Every option that a command's help prints is offered after '-'.
 for command in $commands; do
   [[ $command == help ]] && continue
   options=$("$program" "$command" --help | grep -oE -- '(^|[^A-Za-z0-9_-])--[a-z][a-z0-9-]*' | sed -E 's/^[^-]*//')
   expect "$command -" "$options" "form.SCR"
 done
-if complete_words preview --format '' | grep -qx html; then :; elif "$program" preview --help >/dev/null 2>&1; then
-  echo "FAIL: 'scrpanel preview --format <TAB>' does not offer html" >&2
-  failures=$((failures + 1))
-fi
-
 ((failures == 0)) || exit 1
 echo "completion: commands, options and panel files"
