@@ -134,6 +134,165 @@ std::string panelFileProblem(const std::string& name, std::string* opened) {
   return name + ": " + std::strerror(given);
 }
 
+// --- Reading panel files ------------------------------------------------------
+
+const char* const readLimitHelp =
+    "  --max-line-bytes N  stop with an error at a line longer than N bytes\n"
+    "                      (default 64M; K, M and G count KiB, MiB, GiB)\n"
+    "  --max-file-bytes N  stop with an error past N bytes of input (default 1G)\n";
+
+void printHelp(const char* text) {
+  std::string help(text);
+  if (const std::size_t at = help.find("%s"); at != std::string::npos)
+    help.replace(at, 2, readLimitHelp);
+  std::cout << help;
+}
+
+namespace {
+
+// N with an optional K, M or G; false for anything else or beyond 2^62.
+bool byteCount(const std::string& text, unsigned long long* count) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+    ++digits;
+  if (digits == 0 || digits > 18)
+    return false;
+  unsigned long long value = std::stoull(text.substr(0, digits));
+  const std::string unit = text.substr(digits);
+  const int shift = unit.empty()                 ? 0
+                    : unit == "K" || unit == "k" ? 10
+                    : unit == "M"                ? 20
+                    : unit == "G"                ? 30
+                                                 : -1;
+  if (shift < 0 || value > (1ULL << 62) >> shift)
+    return false;
+  *count = value << shift;
+  return true;
+}
+
+} // namespace
+
+bool ReadLimitOptions::take(const std::vector<std::string>& arguments, std::size_t* index,
+                            std::string* problem) {
+  const std::string& word = arguments[*index];
+  std::string option = word, operand;
+  if (const std::size_t equals = word.find('='); equals != std::string::npos) {
+    option = word.substr(0, equals);
+    operand = word.substr(equals + 1);
+  }
+  if (option != "--max-line-bytes" && option != "--max-file-bytes")
+    return false;
+  if (option == word) {
+    if (*index + 1 == arguments.size()) {
+      *problem = "option '" + option + "' needs a number of bytes";
+      return true;
+    }
+    operand = arguments[++*index];
+  }
+  unsigned long long count = 0;
+  if (!byteCount(operand, &count) || count == 0) {
+    *problem = "option '" + option + "': '" + operand +
+               "' is not a number of bytes (such as 1048576, 512K, 64M, 2G)";
+    return true;
+  }
+  if (option == "--max-line-bytes")
+    lineBytes = static_cast<std::size_t>(count);
+  else
+    fileBytes = count;
+  *problem = "";
+  return true;
+}
+
+ReadLimits ReadLimitOptions::limits() const {
+  ReadLimits limits;
+  limits.lineLength = lineBytes;
+  limits.inputBytes = fileBytes;
+  return limits;
+}
+
+PanelInput::~PanelInput() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+namespace {
+
+// The descriptor of the file open for reading, or -1 with *error set.
+int openForReading(const std::string& name, int* error) {
+  int fd;
+  do
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    *error = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+} // namespace
+
+std::string PanelInput::open(const std::string& name) {
+  int given = 0;
+  fd_ = openForReading(name, &given);
+  if (fd_ >= 0) {
+    name_ = name;
+    return "";
+  }
+  const std::string withExtension = name + ".SCR";
+  int second = 0;
+  fd_ = openForReading(withExtension, &second);
+  if (fd_ >= 0) {
+    name_ = withExtension;
+    return "";
+  }
+  // Name the second file only when it exists but cannot be read.
+  if (given != EISDIR && second != ENOENT && second != ENOTDIR)
+    return "cannot open " + withExtension + ": " + std::strerror(second);
+  return "cannot open " + name + ": " + std::strerror(given);
+}
+
+bool PanelInput::isFile(const std::string& other) const {
+  struct stat a, b;
+  return fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::stat(other.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+ReadResult PanelInput::read(ElementSequence* elements, VariableMap* variables, ReadExtent extent,
+                            ReaderObserver* observer, const ReadLimitOptions& limits) {
+  ReadOptions options;
+  options.extent = extent;
+  options.limits = limits.limits();
+  options.observer = observer;
+  return readPanelDescriptor(fd_, elements, variables, options);
+}
+
+std::string PanelInput::problem(const ReadResult& result, const ReadLimitOptions& limits) const {
+  switch (result.outcome) {
+  case ReadOutcome::opened:
+    return "";
+  case ReadOutcome::outOfMemory:
+    return "out of memory reading " + name_ + " (" + std::to_string(result.bytesRead) +
+           " bytes read)";
+  case ReadOutcome::lineTooLong:
+    return name_ + ":" + std::to_string(result.line) + ": the line is longer than " +
+           std::to_string(limits.lineBytes) + " bytes (--max-line-bytes raises the limit)";
+  case ReadOutcome::inputTooLarge:
+    return name_ + ": the file holds more than " + std::to_string(limits.fileBytes) +
+           " bytes (--max-file-bytes raises the limit)";
+  case ReadOutcome::tooManyElements:
+    return name_ + ": too many elements";
+  default:
+    return "cannot read " + name_ + ": " + std::strerror(result.error ? result.error : EIO);
+  }
+}
+
 CommandOutput::CommandOutput() : collector_(std::cout.rdbuf()) {
   stream_.std::ios::rdbuf(&collector_);
   stream_.clear();

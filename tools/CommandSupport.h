@@ -5,17 +5,71 @@
 #ifndef SCRPANEL_TOOLS_COMMANDSUPPORT_H
 #define SCRPANEL_TOOLS_COMMANDSUPPORT_H
 
+#include "scrpanel/markup/Reader.h"
+
+#include <cstddef>
 #include <fstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrpanel::tools {
 
 enum ExitStatus : int {
   exitSuccess = 0,
-  exitFailure = 1, // the output could not be written
-  exitUsage = 2,   // a wrong command line, or a file that cannot be opened
+  exitFailure = 1, // the command's "no": lint found errors, describe no match
+  exitUsage = 2,   // anything failed: the command line, a file, the output, memory
+};
+
+// How much a command reads of a panel file at most: far above any real
+// panel, so that /dev/zero or a runaway file ends with a message instead of
+// exhausting memory. --max-line-bytes and --max-file-bytes raise them.
+struct ReadLimitOptions {
+  std::size_t lineBytes = std::size_t(64) << 20; // 64 MiB
+  unsigned long long fileBytes = 1ULL << 30;     // 1 GiB
+  // Takes arguments[*index] when it is one of the two options (also written
+  // --max-line-bytes=N) together with its operand, leaving *index on the
+  // last word taken; N is a whole number, with K, M or G for KiB, MiB, GiB.
+  // False when the word is none of them; else *problem is "" or what is
+  // wrong with it.
+  bool take(const std::vector<std::string>& arguments, std::size_t* index, std::string* problem);
+  ReadLimits limits() const;
+};
+
+// The help text's lines for the two limit options.
+extern const char* const readLimitHelp;
+// Writes a command's help text to standard output, with readLimitHelp in
+// place of its "%s".
+void printHelp(const char* text);
+
+// A panel file, opened once and read from that descriptor, so that what is
+// read is what was checked (a FIFO, a file that is replaced meanwhile).
+class PanelInput {
+public:
+  PanelInput() = default;
+  PanelInput(const PanelInput&) = delete;
+  PanelInput& operator=(const PanelInput&) = delete;
+  ~PanelInput();
+
+  // Opens the name as the reader would: as given, else with ".SCR"
+  // appended. "" when one opened, else "cannot open NAME: REASON".
+  std::string open(const std::string& name);
+  // The name that opened.
+  const std::string& name() const noexcept { return name_; }
+  int descriptor() const noexcept { return fd_; }
+  // True when `other` names the file that is open.
+  bool isFile(const std::string& other) const;
+
+  ReadResult read(ElementSequence* elements, VariableMap* variables, ReadExtent extent,
+                  ReaderObserver* observer, const ReadLimitOptions& limits);
+  // "" when the read got the whole input, else what to report: "cannot
+  // read NAME: REASON", "out of memory reading NAME (N bytes read)", ...
+  std::string problem(const ReadResult& result, const ReadLimitOptions& limits) const;
+
+private:
+  int fd_ = -1;
+  std::string name_;
 };
 
 // Writes "scrpanel <command>: <message>" and a line end on standard error;

@@ -16,14 +16,20 @@ namespace scrpanel::tools {
 namespace {
 
 constexpr const char* usageText =
-    "usage: scrpanel dump [--first-panel] [-o FILE] FILE\n"
+    "usage: scrpanel dump [--first-panel] [-o FILE] [--max-line-bytes N]\n"
+    "                     [--max-file-bytes N] FILE\n"
     "\n"
     "Reads the panel file FILE (or FILE.SCR when FILE does not open), nests its\n"
     "elements and writes them as tag-shaped text to standard output.\n"
     "\n"
     "  --first-panel    read only up to the end of the first panel (</panel>)\n"
-    "  -o, --output FILE  write to FILE, replacing its content\n"
+    "  -o, --output FILE  write to FILE, replacing its content once all of the\n"
+    "                   dump is written (a failure leaves FILE as it was)\n"
+    "%s"
     "  -h, --help       show this help\n"
+    "\n"
+    "Control bytes show as \\xNN when the output is a terminal; files and pipes\n"
+    "get the exact bytes.\n"
     "\n"
     "Exit status: 0 done, 2 anything failed: a wrong command line, a file that\n"
     "cannot be opened or read, output that cannot be written.\n";
@@ -31,6 +37,7 @@ constexpr const char* usageText =
 struct DumpOptions {
   bool firstPanel = false;
   bool help = false;
+  ReadLimitOptions limits;
   std::optional<std::string> output;
   std::string input;
 };
@@ -48,6 +55,11 @@ std::optional<DumpOptions> parseOptions(const std::vector<std::string>& argument
       } else if (word == "-h" || word == "--help") {
         options.help = true;
         return options;
+      } else if (std::string problem; options.limits.take(arguments, &i, &problem)) {
+        if (!problem.empty()) {
+          reportError("dump", problem);
+          return std::nullopt;
+        }
       } else if (word == "--first-panel") {
         options.firstPanel = true;
       } else if (word == "-o" || word == "--output") {
@@ -89,16 +101,16 @@ int dumpCommand(const std::vector<std::string>& arguments) {
   if (!options)
     return exitUsage;
   if (options->help) {
-    std::cout << usageText;
+    printHelp(usageText);
     return exitSuccess;
   }
-  std::string inputName;
-  if (std::string problem = panelFileProblem(options->input, &inputName); !problem.empty()) {
-    reportError("dump", "cannot open " + problem);
+  PanelInput input;
+  if (std::string problem = input.open(options->input); !problem.empty()) {
+    reportError("dump", problem);
     return exitUsage;
   }
-  // Opening the output empties it, which would leave nothing to read.
-  if (options->output && sameFile(*options->output, inputName)) {
+  // Writing over the panel file would replace what it is the dump of.
+  if (options->output && input.isFile(*options->output)) {
     reportError("dump", "the output " + *options->output + " is the panel file itself");
     return exitUsage;
   }
@@ -114,9 +126,17 @@ int dumpCommand(const std::vector<std::string>& arguments) {
 
   output.showControlBytesOnTerminal();
   VariableMap variables;
-  std::unique_ptr<PanelTree> tree =
-      PanelTree::read(IString(options->input), options->firstPanel, &variables);
-  tree->writeDebugInfo(output.stream());
+  ElementSequence elements;
+  const ReadResult result = input.read(
+      &elements, &variables, options->firstPanel ? ReadExtent::firstPanel : ReadExtent::wholeFile,
+      nullptr, options->limits);
+  PanelTree tree(&elements); // owns them from here
+  if (std::string problem = input.problem(result, options->limits); !problem.empty()) {
+    output.abandon();
+    reportError("dump", problem);
+    return exitUsage;
+  }
+  tree.writeDebugInfo(output.stream());
   if (std::string reason = output.finish(); !reason.empty()) {
     reportError("dump", "cannot write " + outputName + ": " + reason);
     return exitUsage;

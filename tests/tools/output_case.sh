@@ -49,6 +49,12 @@ fi
 [[ $(cat "$work/kept/out") == 'the old content' ]] || { echo "a failed write changed the old file"; failed=1; }
 [[ $(ls -A "$work/kept") == out ]] || { echo "a failed write left files behind:"; ls -A "$work/kept"; failed=1; }
 
+# So does a panel file that fails while it is read.
+status=0
+"$program" dump -o "$work/kept/out" /proc/self/mem 2>/dev/null || status=$?
+[[ $status == 2 && $(cat "$work/kept/out") == 'the old content' && $(ls -A "$work/kept") == out ]] ||
+  { echo "a read error: status $status, and the old file changed or a file was left"; failed=1; }
+
 # The new content keeps the old file's permissions, and a link's target is
 # what gets replaced.
 chmod 640 "$work/kept/out"
