@@ -17,7 +17,13 @@
 // reader's elements of that content (closing tags included) per second, for
 // every row alike.
 //
-// Before the benchmarks run, each parser reads the 100 MiB file once more in
+// reader_threads reads a different 4 MiB file (another seed) on each of 1
+// and 15 threads at once; its "elements" rate is the sum over the threads.
+//
+// Before the benchmarks run, the reader reads the 100 MiB file five times in
+// a row in this process, and the first read is set against the later ones:
+// deleting what a read built must leave the memory ready for the next read.
+// Then each parser reads the 100 MiB file once more in
 // a fresh process of its own (this program started again), which reports its
 // peak resident set (VmHWM, which a fresh exec starts at zero, unlike
 // ru_maxrss, which keeps the parent's high-water mark) and, for the reader,
@@ -39,6 +45,8 @@
 #include <pugixml.hpp>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +54,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -61,6 +70,8 @@ using scrpanel::bench::XmlRenderingFacts;
 constexpr std::size_t mebibyte = std::size_t(1) << 20;
 constexpr int sizesInMebibytes[] = {1, 10, 100};
 constexpr int memorySize = 100;
+constexpr int threadFileMebibytes = 4;
+constexpr int maxThreads = 15;
 
 // --- The files ----------------------------------------------------------------
 
@@ -108,9 +119,23 @@ public:
     return load;
   }
 
+  // A file of its own for each thread, generated from seed 2 + thread.
+  const Workload& threadPanels(int thread) {
+    std::lock_guard<std::mutex> hold(threadFilesLock_);
+    Workload& load = threadLoads_[thread];
+    if (load.panelPath.empty()) {
+      load.panelPath = folder_ + "/thread-" + std::to_string(thread) + ".SCR";
+      load.panel = scrpanel::bench::writePanelFile(load.panelPath, threadFileMebibytes * mebibyte,
+                                                   2 + static_cast<std::uint64_t>(thread));
+    }
+    return load;
+  }
+
 private:
   std::string folder_;
   std::map<int, Workload> loads_;
+  std::mutex threadFilesLock_;
+  std::map<int, Workload> threadLoads_;
 };
 
 Workspace& workspace() {
@@ -218,6 +243,19 @@ void reader(benchmark::State& state) {
   reportRates(state, load);
 }
 
+// Every thread reads its own file; the rows compare elements per second.
+void readerThreads(benchmark::State& state) {
+  const Workload& load = workspace().threadPanels(state.thread_index());
+  std::size_t appended = readWithReader(load.panelPath);
+  for (auto _ : state)
+    appended = readWithReader(load.panelPath);
+  if (appended != load.panel.tags)
+    state.SkipWithError("the reader and the generator disagree on the number of elements");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * load.panel.bytes));
+  state.counters["elements"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * load.panel.tags), benchmark::Counter::kIsRate);
+}
+
 #ifdef SCRPANEL_HAVE_LIBXML2
 void libxml2HtmlTree(benchmark::State& state) {
   const Workload& load = workspace().panels(static_cast<int>(state.range(0)));
@@ -262,6 +300,40 @@ void registerAll() {
     for (benchmark::internal::Benchmark* row : rows)
       row->Arg(size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
   }
+  for (int threads : {1, maxThreads}) {
+    for (int thread = 0; thread < threads; ++thread)
+      workspace().threadPanels(thread); // generated before the clock runs
+    benchmark::RegisterBenchmark("reader_threads", readerThreads)
+        ->Threads(threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+  }
+}
+
+// --- Repeated reads in one process -------------------------------------------
+
+void reportRepeatedReads() {
+  const Workload& load = workspace().panels(memorySize);
+  readWithGetline(load.panelPath); // the file in the page cache, the reader not yet run
+  constexpr int reads = 5;
+  std::vector<double> seconds;
+  for (int i = 0; i < reads; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    readWithReader(load.panelPath);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::vector<double> later(seconds.begin() + 1, seconds.end());
+  std::sort(later.begin(), later.end());
+  double median = (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
+  std::printf("Repeated reads of the %d MiB file in this process (read and delete):\n  ",
+              memorySize);
+  for (double s : seconds)
+    std::printf(" %.0f ms", s * 1e3);
+  std::printf("\n  target: later reads (median) not slower than the first: %s (%.2f x the "
+              "first)\n\n",
+              median <= seconds[0] ? "met" : "MISSED", median / seconds[0]);
 }
 
 // --- Peak memory, in a fresh process per parser ------------------------------
@@ -374,8 +446,8 @@ void reportPeakMemory() {
                   "file, %6.1f bytes per element\n",
                   peak.heapHighWater / 1e6, peak.heapHighWater / fileBytes,
                   peak.heapHighWater / elements);
-      std::printf("  target: reader rss under 6 x the file size: %s (%.2f x)\n",
-                  peak.peakBytes < 6 * fileBytes ? "met" : "MISSED", peak.peakBytes / fileBytes);
+      std::printf("  target: reader rss at most 5 x the file size: %s (%.2f x)\n",
+                  peak.peakBytes <= 5 * fileBytes ? "met" : "MISSED", peak.peakBytes / fileBytes);
     }
   }
   std::printf("\n");
@@ -394,6 +466,10 @@ public:
         continue;
       const bool median = scrpanel::bench::isMedian(run);
       const std::string name = run.run_name.function_name;
+      if (name == "reader_threads") {
+        noteThreads(run, median);
+        continue;
+      }
       const int size = std::atoi(run.run_name.args.c_str());
       if (!median && medians_[name].count(size))
         continue;
@@ -413,7 +489,7 @@ public:
       if (reader <= 0)
         continue;
       std::printf("  %3d MiB: reader %7.1f MB/s\n", size, reader / 1e6);
-      judge("getline", size, reader, 1.0 / 6, "at least 1/6 of the getline floor");
+      judge("getline", size, reader, 1.0 / 4, "at least 1/4 of the getline floor");
       judge("libxml2_html_tree", size, reader, 8, "at least 8 x libxml2's HTML tree");
       judge("pugixml_dom", size, reader, 0.5, "at least 1/2 of pugixml");
     }
@@ -421,9 +497,29 @@ public:
     if (small > 0 && large > 0)
       std::printf("  growth: reader time 100 MiB / 10 MiB = %.2f (target under 11): %s\n",
                   large / small, large / small < 11 ? "met" : "MISSED");
+    auto one = threadRates_.find(1), many = threadRates_.find(maxThreads);
+    if (one != threadRates_.end() && many != threadRates_.end())
+      std::printf("  threads: %d threads %.2f M elements/s, 1 thread %.2f M/s = %.2f x (target at "
+                  "least 8 x): %s\n",
+                  maxThreads, many->second / 1e6, one->second / 1e6, many->second / one->second,
+                  many->second >= 8 * one->second ? "met" : "MISSED");
   }
 
 private:
+  void noteThreads(const Run& run, bool median) {
+    if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+      return;
+    auto elements = run.counters.find("elements");
+    if (elements == run.counters.end())
+      return;
+    int threads = static_cast<int>(run.threads);
+    if (!median && threadMedians_.count(threads))
+      return;
+    if (median)
+      threadMedians_.insert(threads);
+    threadRates_[threads] = elements->second.value;
+  }
+
   double rate(const std::string& name, int size) const { return lookup(rates_, name, size); }
   double seconds(const std::string& name, int size) const { return lookup(seconds_, name, size); }
   static double lookup(const std::map<std::string, std::map<int, double>>& table,
@@ -446,6 +542,8 @@ private:
   std::map<std::string, std::map<int, double>> rates_;
   std::map<std::string, std::map<int, double>> seconds_;
   std::map<std::string, std::set<int>> medians_;
+  std::map<int, double> threadRates_;
+  std::set<int> threadMedians_;
 };
 
 } // namespace
@@ -473,6 +571,7 @@ int main(int argc, char** argv) {
                 load.xml.selfClosed);
   }
 #endif
+  reportRepeatedReads();
   reportPeakMemory();
   registerAll();
   TargetReporter reporter;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Elements come from shared slabs when they have XElement's own size and
-// from the ordinary heap otherwise; either way every live element must have
-// its own storage, whichever thread made or deletes it.
+// Elements come from slabs when they have XElement's own size and from the
+// ordinary heap otherwise; either way every live element must have its own
+// storage, whichever thread made or deletes it, and delete must take back an
+// element that the host made with ::new.
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,41 @@ TEST(ElementAllocation, ElementsDeletedOnAnotherThreadThanTheirMaker) {
     all.insert(all.end(), list.begin(), list.end());
   expectDisjointAndIntact(all);
   for (const Live& entry : all)
+    delete entry.element;
+}
+
+// ::new bypasses the class's operator new, but delete goes through its
+// operator delete: the block must go back to the heap it came from, however
+// it is mixed with elements from the slabs and from other threads.
+TEST(ElementAllocation, ElementsMadeWithGlobalNewAreDeletedIntoTheHeap) {
+  std::vector<Live> live;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 2000; ++i) {
+      XElement* element = i % 2 ? ::new XElement : new XElement;
+      std::string name = std::to_string(round) + "." + std::to_string(i);
+      element->setName(IString(name));
+      live.push_back({element, sizeof(XElement), name});
+    }
+    // Every other one goes, through the class's operator delete.
+    std::vector<Live> kept;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      if (i % 2 == 0)
+        delete live[i].element;
+      else
+        kept.push_back(live[i]);
+    }
+    live = std::move(kept);
+  }
+  std::thread other([&] {
+    for (int i = 0; i < 1000; ++i) {
+      XElement* element = ::new XElement;
+      element->setName(IString("thread"));
+      delete element;
+    }
+  });
+  other.join();
+  expectDisjointAndIntact(live);
+  for (const Live& entry : live)
     delete entry.element;
 }
 
