@@ -5,15 +5,16 @@
 #   ./build.sh demo    build, dump a shipped example panel
 #   ./build.sh test    build and run every test: release (with the install,
 #                      man page, completion and format checks), valgrind,
-#                      asan, tsan, debian flags, and every fuzzer for
-#                      SCRPANEL_FUZZ_SECONDS (default 60) at once
+#                      asan, tsan, debian flags, the ABI check, and every
+#                      fuzzer for SCRPANEL_FUZZ_SECONDS (default 60) at once
 #   ./build.sh bench   build optimised, run the benchmarks
 #   ./build.sh fuzz [SECONDS]   every fuzzer for SECONDS (default 60) at once
+#   ./build.sh abi     compare the ABI with the last release's (CHANGELOG.md)
 #   ./build.sh m32     the library and its unit tests built with -m32, run
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage="usage: ./build.sh demo|test|bench|fuzz [SECONDS]|m32"
+usage="usage: ./build.sh demo|test|bench|fuzz [SECONDS]|abi|m32"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -84,6 +85,25 @@ prepare_m32() {
   fi
 }
 
+# The ABI against the last release's; where it breaks, the check is also run
+# once without the CHANGELOG's announcement, which it must refuse.
+run_abi_check() {
+  local said
+  said=$(.ci/abi_check.sh build/release) || { echo "$said"; return 1; }
+  echo "$said"
+  if grep -q 'the break is announced' <<<"$said"; then
+    local unannounced
+    unannounced=$(mktemp)
+    grep -vw ABI CHANGELOG.md >"$unannounced"
+    if .ci/abi_check.sh build/release "$unannounced" >/dev/null 2>&1; then
+      rm -f "$unannounced"
+      echo "abi: the check accepts the break without its announcement" >&2
+      return 1
+    fi
+    rm -f "$unannounced"
+  fi
+}
+
 run_fuzz() {
   preset fuzz -DSCRPANEL_FUZZ_SECONDS="$1"
   ctest --preset fuzz
@@ -104,6 +124,7 @@ test)
     run_tests "$name"
     if [[ $name == release ]]; then run_tests valgrind; fi
   done
+  run_abi_check
   run_fuzz "${SCRPANEL_FUZZ_SECONDS:-60}"
   ;;
 fuzz)
@@ -115,6 +136,11 @@ m32)
   prepare_m32
   preset m32
   run_tests m32
+  ;;
+abi)
+  install_missing "${packages[@]}"
+  preset release
+  run_abi_check
   ;;
 bench)
   install_missing "${packages[@]}"
