@@ -14,6 +14,7 @@
 #include "scrpanel/platform/IString.h"
 #include "scrpanel/platform/IWindow.h"
 
+#include "scrpanel/model/PanelTree.h"
 #include "scrpanel/model/XAttribute.h"
 #include "scrpanel/model/XCompoundElement.h"
 #include "scrpanel/model/XElement.h"
