@@ -504,6 +504,16 @@ std::vector<PlacedCell> layOutCells(const std::vector<CellRequest>& requests) {
 
 // --- The reading ---------------------------------------------------------------
 
+void PanelReading::lineRead(unsigned long line, std::string_view text) {
+  if (next_)
+    next_->lineRead(line, text);
+}
+
+void PanelReading::attributeRead(XElement* element, const TagAttribute& attribute) {
+  if (next_)
+    next_->attributeRead(element, attribute);
+}
+
 void PanelReading::tagOpened(SourcePosition at) {
   tagAt_ = at;
   tagSwallowed_ = false;
@@ -603,7 +613,7 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
     findings.push_back(
         {{1, 1},
          Severity::error,
-         elements.empty() ? "the file holds no panel: it has no tags" : "the file holds no panel"});
+         elements.empty() ? "the file holds no panel: the reader finds no element in it" : "the file holds no panel"});
 
   std::stable_sort(
       findings.begin(), findings.end(), [](const RuleFinding& a, const RuleFinding& b) {

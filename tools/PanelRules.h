@@ -12,13 +12,14 @@
 //
 // Use:
 //   PanelReading reading;                      // the reader's observer
-//   detail::readPanelFile(name, &elements, &variables, extent, &reading);
+//   options.observer = &reading;               // ReadOptions
+//   readPanelDescriptor(fd, &elements, &variables, options);
 //   std::vector<RuleFinding> findings = checkPanelRules(reading, options);
 //   if (hasErrors(findings)) ...               // run: report them, exit 2
 #ifndef SCRPANEL_TOOLS_PANELRULES_H
 #define SCRPANEL_TOOLS_PANELRULES_H
 
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/ReaderObserver.h"
 #include "scrpanel/model/XElement.h"
 
 #include <cstddef>
@@ -28,7 +29,8 @@
 
 namespace scrpanel::tools {
 
-using detail::SourcePosition;
+using scrpanel::SourcePosition;
+using scrpanel::TagAttribute;
 
 enum class Severity { warning, error };
 
@@ -55,10 +57,12 @@ struct PlacedElement {
 // their tags stand, and every tag that ran past a line with a "<" on it
 // (the tag swallowed the next one). Passes every call on to `next`, so
 // that another observer can watch the same reading.
-class PanelReading : public detail::ReaderObserver {
+class PanelReading : public ReaderObserver {
 public:
-  explicit PanelReading(detail::ReaderObserver* next = nullptr) : next_(next) {}
+  explicit PanelReading(ReaderObserver* next = nullptr) : next_(next) {}
 
+  void lineRead(unsigned long line, std::string_view text) override;
+  void attributeRead(XElement* element, const TagAttribute& attribute) override;
   void tagOpened(SourcePosition at) override;
   void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
@@ -83,7 +87,7 @@ public:
   const std::vector<Swallow>& swallows() const noexcept { return swallows_; }
 
 private:
-  detail::ReaderObserver* next_;
+  ReaderObserver* next_;
   std::vector<PlacedElement> elements_;
   std::vector<Swallow> swallows_;
   SourcePosition tagAt_;

@@ -21,7 +21,8 @@ namespace scrpanel::tools {
 namespace {
 
 constexpr const char* usageText =
-    "usage: scrpanel lint [--var NAME=VALUE]... [--vars FILE]... [--json] [--werror] FILE...\n"
+    "usage: scrpanel lint [--var NAME=VALUE]... [--vars FILE]... [--json] [--no-env]\n"
+    "                     [--werror] [--max-line-bytes N] [--max-file-bytes N] FILE...\n"
     "\n"
     "Reads each panel file FILE (or FILE.SCR when FILE does not open) as the\n"
     "library reads it and reports what the reader accepts silently, one line\n"
@@ -48,22 +49,36 @@ constexpr const char* usageText =
     "  a %name% reference that nothing defines: no --var or --vars, no element\n"
     "  whose name attribute binds it, no environment variable NAME (in upper\n"
     "  case); it would show as (not_defined)\n"
+    "  a %name% reference that shows an environment variable (the panel can\n"
+    "  show any of them, secrets too)\n"
+    "  a REXX button: the file it runs, or why run does not run it\n"
+    "  a carriage return not followed by a line feed (a file with such line ends\n"
+    "  reads as one line), and a NUL byte in the name of a tag or an attribute\n"
     "Element texts and attribute values are both checked for %name% and &name;.\n"
     "\n"
     "  --var NAME=VALUE  count NAME as a defined variable (repeatable)\n"
-    "  --vars FILE       the same for each NAME=VALUE line of FILE; empty lines\n"
-    "                    and lines starting with '#' are skipped\n"
+    "  --vars FILE       the same for each NAME='VALUE' line of FILE, as run\n"
+    "                    writes them; empty lines and lines starting with '#'\n"
+    "                    are skipped\n"
     "  --json            the panel runs with --json: any field name will do\n"
+    "  --no-env          the panel runs with --no-env: the environment defines\n"
+    "                    no name\n"
     "  --werror          let warnings count as errors for the exit status\n"
+    "%s"
     "  -h, --help        show this help\n"
     "\n"
-    "Exit status: 0 no errors, 1 at least one error, 2 a wrong command line, a\n"
-    "file that cannot be opened or read, or output that cannot be written.\n";
+    "Messages show control bytes as \\xNN.\n"
+    "\n"
+    "Exit status: 0 no errors, 1 at least one error, 2 the check could not be\n"
+    "done: a wrong command line, a file that cannot be opened or read to its\n"
+    "end, memory running out, or output that cannot be written.\n";
 
 struct LintOptions {
   VariableOptions variables;
   bool warningsAreErrors = false;
   bool json = false;
+  bool useEnvironment = true;
+  ReadLimitOptions limits;
   bool help = false;
   std::vector<std::string> files;
 };
@@ -93,14 +108,20 @@ std::optional<LintOptions> parseOptions(const std::vector<std::string>& argument
       options.warningsAreErrors = true;
     } else if (word == "--json") {
       options.json = true;
+    } else if (word == "--no-env") {
+      options.useEnvironment = false;
+    } else if (options.limits.take(arguments, &i, &problem)) {
+      if (!problem.empty()) {
+        reportError("lint", problem);
+        return std::nullopt;
+      }
     } else {
       reportError("lint", "unknown option '" + word + "' (see 'scrpanel lint --help')");
       return std::nullopt;
     }
   }
   if (options.files.empty()) {
-    reportError("lint", "no FILE given (usage: scrpanel lint [--var NAME=VALUE]... "
-                        "[--vars FILE]... [--json] [--werror] FILE...)");
+    reportError("lint", "no FILE given (see 'scrpanel lint --help')");
     return std::nullopt;
   }
   return options;
@@ -133,38 +154,34 @@ int lintCommand(const std::vector<std::string>& arguments) {
   if (!options)
     return exitUsage;
   if (options->help) {
-    std::cout << usageText;
+    printHelp(usageText);
     return exitSuccess;
   }
 
   bool unreadable = false;
   bool failed = false;
   for (const std::string& file : options->files) {
-    if (std::string problem = panelFileProblem(file); !problem.empty()) {
-      reportError("lint", "cannot open " + problem);
+    PanelInput input;
+    if (std::string problem = input.open(file); !problem.empty()) {
+      reportError("lint", problem);
       unreadable = true;
       continue;
     }
     VariableMap variables;
     ElementSequence elements;
-    PanelChecker checker(options->variables);
+    PanelChecker checker(options->variables, options->useEnvironment);
     PanelReading reading(&checker);
-    detail::ReadOutcome outcome;
+    ReadResult result;
     try {
-      outcome = detail::readPanelFile(IString(file), &elements, &variables,
-                                      detail::ReadExtent::wholeFile, &reading);
+      result = input.read(&elements, &variables, ReadExtent::wholeFile, &reading, options->limits);
     } catch (...) {
       deleteAll(elements);
       throw;
     }
-    if (!outcome.opened) { // gone since the check
-      deleteAll(elements);
-      reportError("lint", "cannot open " + file + ": " + std::strerror(outcome.openError));
-      unreadable = true;
-      continue;
-    }
     std::vector<Diagnostic> findings = checker.finish();
-    {
+    const std::string readProblem = input.problem(result, options->limits);
+    // Judging half a file against the panel rules would only mislead.
+    if (readProblem.empty()) {
       // Labels are as wide as their text shows: with the values given, and
       // those the fields start with.
       VariableMap shown;
@@ -173,7 +190,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
       RuleOptions rules;
       rules.shellNames = !options->json;
       rules.variables = &shown;
-      rules.panelFile = outcome.openedName.toStdString();
+      rules.panelFile = input.name();
       std::vector<RuleFinding> judged = checkPanelRules(reading, rules);
       findings.insert(findings.end(), std::make_move_iterator(judged.begin()),
                       std::make_move_iterator(judged.end()));
@@ -183,14 +200,13 @@ int lintCommand(const std::vector<std::string>& arguments) {
         findings.begin(), findings.end(), [](const Diagnostic& a, const Diagnostic& b) {
           return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
         });
-    const std::string shownName = outcome.openedName.toStdString();
     for (const Diagnostic& diagnostic : findings) {
       const bool error = diagnostic.severity == Severity::error;
       failed = failed || error || options->warningsAreErrors;
-      std::cout << formatFinding(shownName, diagnostic) << '\n';
+      std::cout << formatFinding(input.name(), diagnostic) << '\n';
     }
-    if (outcome.readError) {
-      reportError("lint", "cannot read " + shownName + ": " + std::strerror(outcome.readError));
+    if (!readProblem.empty()) {
+      reportError("lint", readProblem);
       unreadable = true;
     }
   }

@@ -3,6 +3,8 @@
 
 #include "lint/AttributeWalk.h"
 
+#include "scrpanel/model/XAttribute.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -56,6 +58,18 @@ void PanelChecker::report(SourcePosition at, Severity severity, std::string mess
   diagnostics_.push_back({at, severity, std::move(message)});
 }
 
+void PanelChecker::lineRead(unsigned long line, std::string_view text) {
+  if (carriageReturnSeen_)
+    return;
+  const std::size_t at = text.find('\r');
+  if (at == std::string_view::npos)
+    return;
+  carriageReturnSeen_ = true; // once a file: a file of such line ends has them everywhere
+  report({line, at + 1}, Severity::warning,
+         "a carriage return without a line feed after it does not end a line: the reader "
+         "reads on, so what follows joins this line (comments become text)");
+}
+
 void PanelChecker::tagOpened(SourcePosition) {
   tagPieces_.clear();
 }
@@ -64,9 +78,19 @@ void PanelChecker::tagPieceRead(SourcePosition at, std::size_t offset, std::stri
   tagPieces_.push_back({offset, at});
 }
 
-void PanelChecker::tagClosed(SourcePosition, SourcePosition at, std::string_view inside,
+void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                              XElement* element) {
   checkAttributes(inside, element, at);
+  // A name with a NUL byte cannot be written in any file or message as it is.
+  if (element->name().view().find('\0') != std::string_view::npos)
+    report(opened, Severity::warning,
+           "the tag's name '" + element->name().toStdString() + "' holds a NUL byte");
+  for (const XAttribute& attribute : *element->allAttributes()) {
+    const IString& name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute);
+    if (name.view().find('\0') != std::string_view::npos)
+      report(opened, Severity::warning,
+             "the attribute name '" + name.toStdString() + "' holds a NUL byte");
+  }
 }
 
 void PanelChecker::checkAttributes(std::string_view inside, XElement* element,
@@ -216,7 +240,8 @@ void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
 }
 
 bool PanelChecker::isDefined(const std::string& name) const {
-  return variables_.find(name) || boundNames_.count(name) || inEnvironment(name);
+  return variables_.find(name) || boundNames_.count(name) ||
+         (useEnvironment_ && inEnvironment(name));
 }
 
 std::vector<Diagnostic> PanelChecker::finish() {
@@ -230,8 +255,15 @@ std::vector<Diagnostic> PanelChecker::finish() {
     definedByLower.try_emplace(lowerCased(bound), bound);
 
   for (const SymbolFindings::Reference& reference : symbols_.references) {
-    if (isDefined(reference.name))
+    if (variables_.find(reference.name) || boundNames_.count(reference.name))
       continue;
+    if (useEnvironment_ && inEnvironment(reference.name)) {
+      report(reference.at, Severity::warning,
+             "'%" + reference.name + "%' shows the environment variable " +
+                 upperCased(reference.name) +
+                 ", whatever it holds where the panel runs (--no-env keeps the environment out)");
+      continue;
+    }
     const std::string& name = reference.name;
     std::string message;
     if (name.empty() || holdsWhiteSpace(name)) {
@@ -241,7 +273,9 @@ std::vector<Diagnostic> PanelChecker::finish() {
                 ", which is not defined, and shows as (not_defined)" + percentHint;
     } else {
       message = "'%" + name + "%' is not defined (no --var, no element named so, " +
-                "no environment variable " + upperCased(name) + ") and shows as (not_defined)";
+                (useEnvironment_ ? "no environment variable " + upperCased(name)
+                                 : std::string("and --no-env keeps the environment out")) +
+                ") and shows as (not_defined)";
       if (auto other = definedByLower.find(lowerCased(name)); other != definedByLower.end())
         message += "; '" + other->second + "' differs in letter case";
     }

@@ -44,7 +44,12 @@ using Diagnostic = RuleFinding;
 class PanelChecker : public detail::ReaderObserver {
 public:
   // The variables given on the command line count as defined.
-  explicit PanelChecker(const VariableOptions& variables) : variables_(variables) {}
+  // With useEnvironment, a name the environment defines is defined, and
+  // each reference to one is reported; else the environment defines none.
+  PanelChecker(const VariableOptions& variables, bool useEnvironment)
+      : variables_(variables), useEnvironment_(useEnvironment) {}
+
+  void lineRead(unsigned long line, std::string_view text) override;
 
   void tagOpened(SourcePosition at) override;
   void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
@@ -79,6 +84,8 @@ private:
   bool isDefined(const std::string& name) const;
 
   const VariableOptions& variables_;
+  bool useEnvironment_;
+  bool carriageReturnSeen_ = false;
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
   std::unordered_set<std::string> boundNames_; // values of name attributes
