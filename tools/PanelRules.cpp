@@ -69,6 +69,16 @@ constexpr AttributeRule tagRules[] = {
     {"button", "enable"},
     {"button", "disable"},
     {"button", "value"},
+    {"list", "required", ValueKind::flag},
+    {"list", "multiple", ValueKind::flag},
+    {"list", "height", ValueKind::wholeNumber, 1, 1000},
+    {"list", "width", ValueKind::wholeNumber, 1, 1000},
+    {"list", "minchoose", ValueKind::wholeNumber, 0, 100000},
+    {"list", "maxchoose", ValueKind::wholeNumber, 0, 100000},
+    {"item", "value"},
+    {"item", "selected", ValueKind::flag},
+    {"check", "value"},
+    {"check", "checked", ValueKind::flag},
 };
 
 // Two attributes of which the first may not be above the second.
@@ -78,10 +88,11 @@ struct OrderedPair {
 constexpr OrderedPair orderedPairs[] = {
     {"entry", "min", "max"},
     {"entry", "minlen", "maxlen"},
+    {"list", "minchoose", "maxchoose"},
 };
 
 // The kinds whose `name` binds a value that `run` writes out.
-constexpr std::string_view fieldTags[] = {"entry"};
+constexpr std::string_view fieldTags[] = {"entry", "list", "check"};
 
 bool isFieldTag(std::string_view kind) {
   return std::find(std::begin(fieldTags), std::end(fieldTags), kind) != std::end(fieldTags);

@@ -45,6 +45,18 @@ const std::string* VariableOptions::find(std::string_view name) const {
   return found == last_.end() ? nullptr : &assignments_[found->second].value;
 }
 
+std::string VariableOptions::allValues(std::string_view name) const {
+  std::string all;
+  bool first = true;
+  for (const VariableAssignment& assignment : assignments_) {
+    if (assignment.name != name)
+      continue;
+    all += (first ? "" : "\n") + assignment.value;
+    first = false;
+  }
+  return all;
+}
+
 void VariableOptions::fill(VariableMap* map) const {
   for (const auto& [name, position] : last_) {
     IString key(name);

@@ -51,6 +51,9 @@ public:
   const std::vector<VariableAssignment>& assignments() const noexcept { return assignments_; }
   // The value assigned last to the name, or nullptr when none was.
   const std::string* find(std::string_view name) const;
+  // Every value assigned to the name, in command-line order, one a line: what
+  // a list that takes several values is given.
+  std::string allValues(std::string_view name) const;
   // Gives each name its last value in the map: an existing variable gets it
   // with setValue (its previous value stays), a missing one is added.
   void fill(VariableMap* map) const;

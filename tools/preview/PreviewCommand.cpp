@@ -142,6 +142,9 @@ int drawPreview(const PreviewOptions& options) {
   std::optional<run::PanelHost> host;
   try {
     host.emplace(tree.get(), &variables, "");
+    for (const std::string& name : host->fieldNames(true))
+      if (options.variables.find(name))
+        variables.find(IString(name))->setValue(IString(options.variables.allValues(name)));
     host->start();
   } catch (const run::PanelError& error) {
     reportError("preview", opened + ": " + error.what());

@@ -3,6 +3,8 @@
 
 #include "ProcedurePath.h"
 #include "run/RexxCapture.h"
+#include "run/kinds/CheckboxElement.h"
+#include "run/kinds/ListElement.h"
 #include "run/kinds/TextElement.h"
 
 #include <algorithm>
@@ -130,6 +132,10 @@ XElement* PanelHost::build(XElement* source) {
     made = std::make_unique<EntryElement>(source);
   else if (name == "button")
     made = std::make_unique<ButtonElement>(source, static_cast<ButtonListener*>(this));
+  else if (name == "list")
+    made = std::make_unique<ListElement>(source);
+  else if (name == "check")
+    made = std::make_unique<CheckboxElement>(source);
   else if (compound || name == "group")
     made = std::make_unique<GroupElement>(source);
   else
@@ -151,7 +157,7 @@ void PanelHost::buildChildren(XCompoundElement* source, GroupElement* into) {
     // An entry or button that encloses elements holds none of them: they
     // follow it.
     auto* compound = dynamic_cast<XCompoundElement*>(child);
-    if (compound && !dynamic_cast<GroupElement*>(made))
+    if (compound && !dynamic_cast<GroupElement*>(made) && !dynamic_cast<ListElement*>(made))
       buildChildren(compound, into);
   }
 }
@@ -184,6 +190,7 @@ void PanelHost::layout() {
   columns_ = rows_ = 0;
   owners_.clear();
   unsigned long lastRow = 0;
+  unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {
     XElement* element = inOrder_[i];
     HostElement* kind = kindOf(element);
@@ -192,19 +199,22 @@ void PanelHost::layout() {
       continue;
     const long row = wholeNumberOf(element, "row", farthestCell);
     const long column = wholeNumberOf(element, "col", farthestCell);
-    unsigned long placedRow = lastRow + 1;
+    const unsigned long height = std::max(kind->cellHeight(), 1UL);
+    unsigned long placedRow = rowBottom + 1;
     if (row > 0)
       placedRow = static_cast<unsigned long>(row);
     else if (column > 0 && lastRow > 0)
       placedRow = lastRow;
     const unsigned long placedColumn = column > 0 ? static_cast<unsigned long>(column) : 1;
     const std::size_t placedBefore = canvas_.cells().size();
-    element->draw(&canvas_, i + 1, 0, placedColumn, placedRow, width, 1);
+    element->draw(&canvas_, i + 1, 0, placedColumn, placedRow, width, height);
     for (std::size_t c = placedBefore; c < canvas_.cells().size(); ++c)
       owners_[canvas_.cells()[c].window] = kind;
+    const unsigned long bottom = placedRow + height - 1;
+    rowBottom = placedRow == lastRow ? std::max(rowBottom, bottom) : bottom;
     lastRow = placedRow;
     columns_ = std::max(columns_, placedColumn + width - 1);
-    rows_ = std::max(rows_, placedRow);
+    rows_ = std::max(rows_, bottom);
   }
 }
 
@@ -303,11 +313,9 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
       tryToFinish();
       return pending_;
     case IKeyboardEvent::tab:
-    case IKeyboardEvent::down:
       moveFocus(+1);
       return Outcome::carryOn;
     case IKeyboardEvent::backTab:
-    case IKeyboardEvent::up:
       moveFocus(-1);
       return Outcome::carryOn;
     default:
@@ -316,10 +324,16 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   }
   XElement* target = focused();
   IWindow* window = target ? kindOf(target)->keyWindow() : nullptr;
-  if (!window)
+  // Up and Down move the focus when the focused element has no use for them.
+  const bool vertical = isVirtual && (key == IKeyboardEvent::up || key == IKeyboardEvent::down);
+  if (!window) {
+    if (vertical)
+      moveFocus(key == IKeyboardEvent::down ? +1 : -1);
     return Outcome::carryOn;
+  }
   IKeyboardEvent event = IKeyboardEvent::fromParts(window, flags, character, key, 0);
   if (panel_->processKeyboardEvent(event)) {
+    selectIfAsked(target, window);
     if (pending_ != Outcome::carryOn)
       return pending_;
     EntryElement* entry = focusedEntry();
@@ -330,9 +344,23 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
     }
     return pending_;
   }
+  if (vertical)
+    moveFocus(key == IKeyboardEvent::down ? +1 : -1);
   if (isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter))
     moveFocus(+1);
   return pending_;
+}
+
+void PanelHost::selectIfAsked(XElement* element, IWindow* window) {
+  if (!kindOf(element)->takeSelectRequest())
+    return;
+  // As the window system would send it: a selection in the control.
+  IControlEvent selection(window, window->id());
+  routeSelect(selection);
+}
+
+int PanelHost::routeSelect(IControlEvent& event) {
+  return panel_->processSelectEvent(event, 0);
 }
 
 void PanelHost::buttonPressed(ButtonElement& button) {
@@ -363,7 +391,7 @@ void PanelHost::tryToFinish() {
   status_ = found.front().name + ": " + found.front().reason;
   if (found.size() > 1)
     status_ += " (and " + std::to_string(found.size() - 1) + " more)";
-  auto at = std::find(focusable_.begin(), focusable_.end(), found.front().entry);
+  auto at = std::find(focusable_.begin(), focusable_.end(), found.front().element);
   if (at != focusable_.end())
     focusOn(static_cast<std::size_t>(at - focusable_.begin()));
 }
@@ -371,26 +399,28 @@ void PanelHost::tryToFinish() {
 std::vector<PanelHost::Problem> PanelHost::problems() {
   std::vector<Problem> found;
   for (XElement* element : inOrder_) {
-    auto* entry = dynamic_cast<EntryElement*>(element);
-    if (!entry || !entry->isEnabled())
+    HostElement* kind = kindOf(element);
+    if (!kind->holdsValue() || !kind->isEnabled())
       continue;
-    std::string reason = entry->hasBlankRequiredFields() ? "is required" : entry->finishedProblem();
+    std::string reason =
+        element->hasBlankRequiredFields() ? "is required" : kind->finishedProblem();
     if (reason.empty())
       continue;
-    std::string name =
-        entry->isBound() ? entry->fieldName() : "row " + std::to_string(entry->startingRow());
-    found.push_back(Problem{std::move(name), std::move(reason), entry});
+    const std::string* bound = kind->valueName();
+    std::string name = bound ? *bound : "row " + std::to_string(element->startingRow());
+    found.push_back(Problem{std::move(name), std::move(reason), element});
   }
   return found;
 }
 
-std::vector<std::string> PanelHost::fieldNames() {
+std::vector<std::string> PanelHost::fieldNames(bool listsOnly) {
   std::vector<std::string> names;
   for (XElement* element : inOrder_) {
-    auto* entry = dynamic_cast<EntryElement*>(element);
-    if (entry && entry->isBound() &&
-        std::find(names.begin(), names.end(), entry->fieldName()) == names.end())
-      names.push_back(entry->fieldName());
+    HostElement* kind = kindOf(element);
+    const std::string* bound = kind->valueName();
+    if (bound && (!listsOnly || kind->valueIsList()) &&
+        std::find(names.begin(), names.end(), *bound) == names.end())
+      names.push_back(*bound);
   }
   return names;
 }

@@ -44,7 +44,7 @@ public:
   struct Problem {
     std::string name; // the field's name, or "row N" for one without
     std::string reason;
-    EntryElement* entry;
+    XElement* element;
   };
 
   // Makes the host's kinds of the tree's first panel. The tree and the map
@@ -77,6 +77,10 @@ public:
   void enableGroup(const std::string& group, bool enable);
 
   Outcome handleKey(unsigned short flags, unsigned char character, IKeyboardEvent::VirtualKey key);
+  // processSelectEvent on the panel's compound, which hands the event to the
+  // element whose window has the control id: what a window system delivers
+  // when a list item or a checkbox is selected. Its answer.
+  int routeSelect(IControlEvent& event);
 
   // The required check and every non-empty enabled field judged as finished,
   // in panel order.
@@ -84,8 +88,9 @@ public:
   // saveCurrentValue on the panel, then each bound field's variable, once
   // per name, in panel order.
   NamedValues savedValues();
-  // The names of the bound fields, once each, in panel order.
-  std::vector<std::string> fieldNames();
+  // The names of the bound fields, once each, in panel order; only those
+  // whose value is a list of values (a checklist's) when listsOnly.
+  std::vector<std::string> fieldNames(bool listsOnly = false);
 
   // --- What a view shows -------------------------------------------------
   IMultiCellCanvas& canvas() noexcept { return canvas_; }
@@ -132,6 +137,8 @@ private:
   void disableRexxButtons();
   void addMessages(const std::string& text);
   EntryElement* focusedEntry() const;
+  // Routes a select event for the window when the element asked for one.
+  void selectIfAsked(XElement* element, IWindow* window);
 
   VariableMap* variables_;
   std::string panelFolder_;

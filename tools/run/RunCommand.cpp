@@ -205,7 +205,8 @@ std::string writeAll(int fd, const std::string& text) {
   return "";
 }
 
-int writeValues(const RunOptions& options, const NamedValues& values) {
+int writeValues(const RunOptions& options, const NamedValues& values,
+                const std::vector<std::string>& listNames) {
   if (options.json && !options.jsonBytes) {
     for (const auto& [name, value] : values) {
       const std::size_t at = run::invalidUtf8At(value);
@@ -229,7 +230,7 @@ int writeValues(const RunOptions& options, const NamedValues& values) {
   }
   // On a terminal, a value's control bytes are spelled out rather than obeyed.
   const std::string text = options.json
-                               ? run::jsonObject(values)
+                               ? run::jsonObject(values, listNames)
                                : run::shellAssignments(values, ::isatty(options.outputFd) == 1);
   // A reader that went away is an error to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
@@ -250,7 +251,7 @@ int runBatch(const RunOptions& options, PanelHost& host) {
     std::cerr << lines << std::flush;
     return runCancelled;
   }
-  return writeValues(options, host.savedValues());
+  return writeValues(options, host.savedValues(), host.fieldNames(true));
 }
 
 int runInTerminal(const RunOptions& options, PanelHost& host) {
@@ -295,7 +296,7 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
 
   switch (outcome) {
   case PanelHost::Outcome::finished:
-    return writeValues(options, host.savedValues());
+    return writeValues(options, host.savedValues(), host.fieldNames(true));
   case PanelHost::Outcome::cancelled:
     return runCancelled;
   case PanelHost::Outcome::escaped:

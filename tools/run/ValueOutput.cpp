@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/ValueOutput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -189,14 +190,28 @@ std::string shellAssignments(const NamedValues& values, bool forTerminal) {
   return out;
 }
 
-std::string jsonObject(const NamedValues& values) {
+std::string jsonObject(const NamedValues& values, const std::vector<std::string>& listNames) {
   std::string out = "{";
   for (const auto& [name, value] : values) {
     if (out.size() > 1)
       out += ',';
     out += jsonString(name);
     out += ':';
-    out += jsonString(value);
+    if (std::find(listNames.begin(), listNames.end(), name) == listNames.end()) {
+      out += jsonString(value);
+      continue;
+    }
+    out += '[';
+    for (std::size_t at = 0; at < value.size();) {
+      std::size_t end = value.find('\n', at);
+      if (end == std::string::npos)
+        end = value.size();
+      if (at > 0)
+        out += ',';
+      out += jsonString(std::string_view(value).substr(at, end - at));
+      at = end + 1;
+    }
+    out += ']';
   }
   out += "}\n";
   return out;

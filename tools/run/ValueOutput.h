@@ -47,8 +47,10 @@ std::string jsonString(std::string_view value);
 // NAME='VALUE' lines, each ending in a line feed. The names must satisfy
 // isShellName. With forTerminal, values are quoted by shellQuotedForTerminal.
 std::string shellAssignments(const NamedValues& values, bool forTerminal = false);
-// {"NAME":"VALUE",...} and a line feed.
-std::string jsonObject(const NamedValues& values);
+// {"NAME":"VALUE",...} and a line feed. The value of a name in listNames is
+// a list, one value a line, and is written as an array of strings ([] when
+// empty).
+std::string jsonObject(const NamedValues& values, const std::vector<std::string>& listNames = {});
 
 } // namespace scrpanel::tools::run
 

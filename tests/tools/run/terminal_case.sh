@@ -131,6 +131,9 @@ expect_file() {
   cmp -s "$work/expected" "$work/$1" || fail "$1 is not what was expected: $(cat -A "$work/expected")"
 }
 
+# The cases of the other element kinds: functions case_NAME.
+source "$source_dir/tests/tools/run/terminal_widget_cases.sh"
+
 case $case_name in
 every_kind_of_field)
   start "$data/kinds.SCR"
@@ -412,8 +415,11 @@ echo \$? >status.part && mv status.part status"
   done
   ;;
 *)
-  echo "terminal_case.sh: no case named $case_name"
-  exit 2
+  if ! declare -F "case_$case_name" >/dev/null; then
+    echo "terminal_case.sh: no case named $case_name"
+    exit 2
+  fi
+  "case_$case_name"
   ;;
 esac
 echo "ok: $case_name"

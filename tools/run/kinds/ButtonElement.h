@@ -17,10 +17,10 @@ namespace scrpanel::tools::run {
 
 class ButtonElement;
 
-class ButtonWindow : public IWindow {
+class ButtonWindow : public KindWindow {
 public:
   ButtonWindow(unsigned long id, IWindow* canvas, ButtonElement* button)
-      : IWindow(id, canvas, canvas), button_(button) {}
+      : KindWindow(id, canvas), button_(button) {}
   ButtonElement* button() const noexcept { return button_; }
 
 private:

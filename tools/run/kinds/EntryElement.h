@@ -18,10 +18,10 @@ namespace scrpanel::tools::run {
 class EntryElement;
 
 // The window of an entry field; what it shows comes from its element.
-class EntryWindow : public IWindow {
+class EntryWindow : public KindWindow {
 public:
   EntryWindow(unsigned long id, IWindow* canvas, EntryElement* entry)
-      : IWindow(id, canvas, canvas), entry_(entry) {}
+      : KindWindow(id, canvas), entry_(entry) {}
   EntryElement* entry() const noexcept { return entry_; }
 
 private:
@@ -65,6 +65,9 @@ public:
   void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
                  unsigned long* last) override;
 
+  bool holdsValue() const override { return true; }
+  const std::string* valueName() const override { return bound_ ? &name_ : nullptr; }
+
   bool hasFocus() const noexcept { return focused_; }
   bool lastKeyRefused() const noexcept { return refused_; }
   bool isPassword() const noexcept { return type_ == "password"; }
@@ -80,7 +83,7 @@ public:
   // and minlen/maxlen): "" when it passes, else what it must be ("must be a
   // whole number from 1 to 99999"). An empty value passes; the required
   // check is the one for it.
-  std::string finishedProblem();
+  std::string finishedProblem() override;
   // What values the field takes, for a refused key: "letters only, at most 8
   // characters".
   std::string rule() const;

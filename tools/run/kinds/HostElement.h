@@ -13,6 +13,7 @@
 #include "run/Screen.h"
 #include "scrpanel/model/XElement.h"
 #include "scrpanel/platform/IMultiCellCanvas.h"
+#include "scrpanel/platform/IWindow.h"
 
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,23 @@ long wholeNumberOf(XElement* element, const char* attribute, long highest);
 // How mistakes name an element: "entry 'city'", or "entry" without a name.
 std::string described(XElement* element);
 
+// A window that a kind puts on the canvas for itself. Like a window of a
+// window system, it knows where in it the pointer was when it was clicked.
+class KindWindow : public IWindow {
+public:
+  KindWindow(unsigned long id, IWindow* canvas) : IWindow(id, canvas, canvas) {}
+  void notePointer(unsigned long row, unsigned long column) noexcept {
+    pointerRow_ = row;
+    pointerColumn_ = column;
+  }
+  // The cell of the last click, from 0 within the window.
+  unsigned long pointerRow() const noexcept { return pointerRow_; }
+  unsigned long pointerColumn() const noexcept { return pointerColumn_; }
+
+private:
+  unsigned long pointerRow_ = 0, pointerColumn_ = 0;
+};
+
 // What layout, focus and drawing ask of every kind.
 class HostElement {
 public:
@@ -58,6 +76,31 @@ public:
   // element has the focus.
   virtual void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
                          unsigned long* last);
+  // The row of the cell, from 0, that must be in view while it has the focus.
+  virtual unsigned long focusRow() const { return 0; }
+  // Rows the element's cell spans.
+  virtual unsigned long cellHeight() { return 1; }
+
+  // --- Values -------------------------------------------------------------
+  // Whether the element holds a value that is judged when the panel is
+  // finished (entries, lists, checkboxes).
+  virtual bool holdsValue() const { return false; }
+  // The variable the value goes to, or nullptr when it binds none.
+  virtual const std::string* valueName() const { return nullptr; }
+  // Whether the value is a list of values, one a line (JSON writes an array).
+  virtual bool valueIsList() const { return false; }
+  // Judges the value as it stands: "" when it passes, else what is wrong
+  // with it ("must be a whole number", "is required").
+  virtual std::string finishedProblem() { return ""; }
+
+  // --- Selection --------------------------------------------------------------
+  // Whether the last key or click asked for a selection, which the host then
+  // sends as a select event; asking clears the request.
+  bool takeSelectRequest() noexcept {
+    const bool requested = selectRequested_;
+    selectRequested_ = false;
+    return requested;
+  }
   virtual ~HostElement() = default;
   // Whether enable and disable left the element enabled. A window made
   // later starts enabled, so the host disables it again after a redraw.
@@ -66,9 +109,11 @@ public:
 protected:
   HostElement() = default;
   void noteEnabled(bool enabled) noexcept { enabled_ = enabled; }
+  void requestSelect() noexcept { selectRequested_ = true; }
 
 private:
   bool enabled_ = true;
+  bool selectRequested_ = false;
 };
 
 } // namespace scrpanel::tools::run

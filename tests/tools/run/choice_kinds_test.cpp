@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+// Lists (one of N and checklists) and checkboxes in a PanelHost: keys as the
+// terminal hands them over, selection through the panel compound's select
+// routing, values in and out, and what the renderer draws of them.
+#include "run/MemoryScreen.h"
+#include "run/PanelHost.h"
+#include "run/PanelRenderer.h"
+#include "run/kinds/CheckboxElement.h"
+#include "run/kinds/ListElement.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using scrpanel::tools::PanelTree;
+using scrpanel::tools::run::CheckboxElement;
+using scrpanel::tools::run::ListElement;
+using scrpanel::tools::run::MemoryScreen;
+using scrpanel::tools::run::NamedValues;
+using scrpanel::tools::run::PanelHost;
+using scrpanel::tools::run::PanelRenderer;
+using Outcome = PanelHost::Outcome;
+using Key = IKeyboardEvent::VirtualKey;
+
+const std::string data = SCRPANEL_TEST_DATA "/tools/run";
+
+class Choices {
+public:
+  explicit Choices(std::vector<std::pair<std::string, std::string>> given = {}) {
+    for (auto& [name, value] : given)
+      variables_.add(XVariable(IString(name), IString(value)));
+    tree_ = PanelTree::read(IString(data + "/choices.SCR"), true, &variables_);
+    host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, data);
+    host_->start();
+  }
+  PanelHost& host() { return *host_; }
+
+  // Keys written as words: "down", "space", a single character typed, ...
+  void keys(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+      if (word.size() == 1)
+        host_->handleKey(IKeyboardEvent::characterFlag, static_cast<unsigned char>(word[0]),
+                         Key::noKey);
+      else
+        host_->handleKey(IKeyboardEvent::virtualKeyFlag, 0, virtualKey(word));
+    }
+  }
+  std::string value(const std::string& name) {
+    for (const auto& [field, value] : host_->savedValues())
+      if (field == name)
+        return value;
+    return "(no such field)";
+  }
+  std::vector<std::string> screen() {
+    MemoryScreen memory(24, 80, true);
+    PanelRenderer().paint(*host_, memory);
+    std::vector<std::string> lines;
+    for (int row = 0; row < 24; ++row)
+      lines.push_back(memory.line(row));
+    return lines;
+  }
+  template <typename Kind> Kind* focusedAs() { return dynamic_cast<Kind*>(host_->focused()); }
+
+private:
+  static Key virtualKey(const std::string& word) {
+    const std::pair<const char*, Key> names[] = {
+        {"up", Key::up},   {"down", Key::down},     {"home", Key::home},
+        {"end", Key::end}, {"pgup", Key::pageUp},   {"pgdn", Key::pageDown},
+        {"tab", Key::tab}, {"enter", Key::newLine}, {"space", Key::space},
+    };
+    for (const auto& [name, key] : names)
+      if (word == name)
+        return key;
+    ADD_FAILURE() << "no key named " << word;
+    return Key::noKey;
+  }
+
+  VariableMap variables_;
+  std::unique_ptr<PanelTree> tree_;
+  std::unique_ptr<PanelHost> host_;
+};
+
+TEST(ListKeys, OneOfNMovesAndChoosesTogether) {
+  const struct Row {
+    std::vector<std::string> keys;
+    const char* fruit;
+  } rows[] = {
+      {{}, "b"},            // the item marked selected
+      {{"down"}, "Cherry"}, // no value: the label
+      {{"down", "down"}, "d"},
+      {{"home"}, "a"},
+      {{"end"}, "d"},
+      {{"pgup"}, "a"},
+      {{"pgdn"}, "d"},
+      {{"C"}, "Cherry"}, // the next label that starts with the letter
+      {{"d", "a"}, "a"},
+      {{"a", "a"}, "a"}, // only one starts with it
+      {{"up", "space"}, "a"},
+  };
+  for (const Row& row : rows) {
+    Choices panel;
+    ASSERT_NE(panel.focusedAs<ListElement>(), nullptr);
+    panel.keys(row.keys);
+    EXPECT_EQ(panel.value("fruit"), row.fruit) << ::testing::PrintToString(row.keys);
+  }
+}
+
+TEST(ListKeys, UpAndDownLeaveAListAtItsEnds) {
+  Choices panel;
+  panel.keys({"end", "down"}); // past the last fruit: to the checklist
+  ListElement* tops = panel.focusedAs<ListElement>();
+  ASSERT_NE(tops, nullptr);
+  EXPECT_TRUE(tops->isMultiple());
+  panel.keys({"up"}); // the checklist's cursor starts on its chosen item, Nuts
+  EXPECT_EQ(tops->cursor(), 0u);
+  panel.keys({"up"}); // and back to the fruit list
+  EXPECT_FALSE(panel.focusedAs<ListElement>()->isMultiple());
+}
+
+TEST(ListKeys, AChecklistTogglesWithSpaceAndMovesWithoutChoosing) {
+  const struct Row {
+    std::vector<std::string> keys;
+    const char* tops;
+  } rows[] = {
+      {{}, "y"},
+      {{"up"}, "y"}, // moving chooses nothing
+      {{"up", " "}, "x\ny"},
+      {{" "}, ""},
+      {{"down", " "}, "y\nz"},
+      {{"down", "space", "home", "space"}, "x\ny\nz"}, // item order, not the order chosen
+  };
+  for (const Row& row : rows) {
+    Choices panel;
+    panel.keys({"tab"});
+    ASSERT_TRUE(panel.focusedAs<ListElement>()->isMultiple());
+    panel.keys(row.keys);
+    EXPECT_EQ(panel.value("tops"), row.tops) << ::testing::PrintToString(row.keys);
+  }
+}
+
+TEST(CheckboxKeys, SpaceAndEnterToggle) {
+  Choices panel;
+  panel.keys({"tab", "tab"});
+  ASSERT_NE(panel.focusedAs<CheckboxElement>(), nullptr);
+  EXPECT_EQ(panel.value("gift"), "");
+  panel.keys({" "});
+  EXPECT_EQ(panel.value("gift"), "yes");
+  panel.keys({"enter"});
+  EXPECT_EQ(panel.value("gift"), "");
+  panel.keys({"tab"});
+  EXPECT_EQ(panel.value("fast"), "express"); // checked from the start, with its own value
+  panel.keys({"space"});
+  EXPECT_EQ(panel.value("fast"), "");
+}
+
+// A key only asks for a selection; what chooses is the select event that the
+// host routes through the panel's compound to the element owning the window.
+TEST(Selection, GoesThroughTheSelectRouting) {
+  Choices panel;
+  auto* fruit = panel.focusedAs<ListElement>();
+  IWindow* window = fruit->keyWindow();
+  IKeyboardEvent down = IKeyboardEvent::forVirtualKey(window, Key::down);
+  ASSERT_EQ(fruit->processKeyboardEvent(down), 1);
+  EXPECT_EQ(panel.value("fruit"), "b"); // the cursor moved, nothing was chosen yet
+  EXPECT_TRUE(fruit->takeSelectRequest());
+
+  // Select events name the window's id as the control id.
+  IControlEvent selection(window, window->id());
+  panel.keys({"tab", "tab"}); // the gift checkbox; the fruit list keeps its cursor
+  auto* gift = panel.focusedAs<CheckboxElement>();
+  IControlEvent toggle(gift->keyWindow(), gift->keyWindow()->id());
+  EXPECT_EQ(panel.value("gift"), "");
+  EXPECT_EQ(panel.host().routeSelect(toggle), 1);
+  EXPECT_EQ(panel.value("gift"), "yes");
+  EXPECT_EQ(panel.host().routeSelect(selection), 1);
+  EXPECT_EQ(panel.value("fruit"), "Cherry");
+  IControlEvent nobody(window, 0xFFF0);
+  EXPECT_EQ(panel.host().routeSelect(nobody), 0);
+}
+
+TEST(ListValues, GivenValuesChooseAndUnknownOnesAreMistakes) {
+  Choices given({{"fruit", "d"}, {"tops", "x\nz"}, {"gift", "yes"}, {"fast", ""}});
+  EXPECT_EQ(given.host().savedValues(),
+            (NamedValues{{"fruit", "d"}, {"tops", "x\nz"}, {"gift", "yes"}, {"fast", ""}}));
+  EXPECT_TRUE(given.host().problems().empty());
+
+  Choices wrong({{"fruit", "kiwi"}, {"tops", "x\ny\nz"}, {"gift", "maybe"}});
+  std::vector<std::string> reasons;
+  for (const PanelHost::Problem& problem : wrong.host().problems())
+    reasons.push_back(problem.name + ": " + problem.reason);
+  EXPECT_EQ(reasons, (std::vector<std::string>{
+                         "fruit: 'kiwi' is not one of a, b, Cherry, d",
+                         "tops: must have 1 to 2 items chosen, not 3",
+                         "gift: 'maybe' is not 'yes' or empty",
+                     }));
+
+  Choices none({{"fruit", ""}, {"tops", ""}});
+  ASSERT_EQ(none.host().problems().size(), 2u);
+  EXPECT_EQ(none.host().problems()[0].reason, "is required");
+  EXPECT_EQ(none.host().problems()[1].reason, "must have 1 to 2 items chosen, not 0");
+  // Choosing mends it, and OK then finishes.
+  none.keys({" ", "tab", " "});
+  EXPECT_TRUE(none.host().problems().empty());
+}
+
+TEST(ListScreen, RowsScrollMarksAndWhatFollows) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  Choices panel;
+  std::vector<std::string> lines = panel.screen();
+  auto inside = [&](int row) { // the row between the frame's edges, without the blanks
+    const std::string& line = lines[static_cast<std::size_t>(row)];
+    const std::size_t left = line.find("│ "), right = line.rfind("│");
+    if (left == std::string::npos || right == left)
+      return line;
+    std::string within = line.substr(left + 4, right - left - 4);
+    return within.erase(within.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(inside(2), "( ) Apple");
+  EXPECT_EQ(inside(3), "(*) Banana");
+  EXPECT_EQ(inside(6), "[ ] Cream");
+  EXPECT_EQ(inside(7), "[x] Nuts  ↓"); // Sauce is hidden below
+  EXPECT_EQ(inside(8), "[ ] Gift wrap");
+  EXPECT_EQ(inside(10), "After the lists");
+
+  panel.keys({"tab", "down"}); // the checklist scrolls to Sauce
+  lines = panel.screen();
+  EXPECT_EQ(inside(6), "[x] Nuts  ↑");
+  EXPECT_EQ(inside(7), "[ ] Sauce");
+}
+
+} // namespace

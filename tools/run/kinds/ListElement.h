@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// `list`: a choice of one of N (a menu, a radio list) or, with `multiple`,
+// a checklist. Its items are the `item` elements inside it:
+//
+//   <list name=colour height=3 required>
+//   <item value=r>Red</item> <item value=g selected>Green</item>
+//   </list>
+//
+// An item's value is its `value`, else its label. The item marked `selected`
+// (or, for a checklist, each of them) starts chosen, unless the list's
+// variable already has a value. The list shows `height` rows (default: every
+// item, up to 15), scrolls with its cursor and marks the edge where items
+// are hidden.
+//
+// Keys: Up, Down, PgUp, PgDn, Home and End move the cursor; a typed letter
+// moves it to the next item whose label starts with it; Space selects. In a
+// one-of-N list moving also chooses. A click on an item moves the cursor
+// there and selects; the wheel scrolls. Selecting goes to the host, which
+// routes it back as a select event: one-of-N chooses the item under the
+// cursor, a checklist toggles it.
+//
+// Value: the chosen items' values in item order, one a line. `required`
+// asks for one chosen; `minchoose` and `maxchoose` bound how many a
+// checklist takes. A value given that is no item's value is a mistake.
+#ifndef SCRPANEL_TOOLS_RUN_KINDS_LISTELEMENT_H
+#define SCRPANEL_TOOLS_RUN_KINDS_LISTELEMENT_H
+
+#include "run/kinds/HostElement.h"
+#include "scrpanel/platform/IEvents.h"
+
+#include <string>
+#include <vector>
+
+namespace scrpanel::tools::run {
+
+class ListElement : public XElement, public HostElement {
+public:
+  struct Item {
+    IString label; // as the file has it; %name% references resolved when shown
+    std::string value;
+    bool chosen = false;
+  };
+
+  // Takes the list's attributes and its items from source and the elements
+  // inside it; throws PanelError for a bad attribute.
+  explicit ListElement(XElement* source);
+
+  int getCurrentValue(IString* value) override;
+  int setCurrentValue(IString value) override;
+  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
+            unsigned long column, unsigned long row, unsigned long columnSpan,
+            unsigned long rowSpan) override;
+  void erase(IMultiCellCanvas* canvas) override;
+  int processKeyboardEvent(IKeyboardEvent& event) override;
+  // The cursor goes to the clicked item, which is then selected; a click on
+  // the scroll marks scrolls. The wheel is a click on the marks.
+  int processMouseClickEvent(IMouseClickEvent& event) override;
+  // Chooses (one of N) or toggles (checklist) the item under the cursor.
+  int processSelectEvent(IControlEvent& event, int detail) override;
+  int setFocus() override;
+  int hasBlankRequiredFields() override;
+  void enable(int flag) override;
+  void disable() override;
+
+  unsigned long cellWidth() override;
+  unsigned long cellHeight() override { return shownRows(); }
+  void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
+  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
+  bool takesFocus() const override { return true; }
+  void clearFocus() noexcept override { focused_ = false; }
+  IWindow* keyWindow() const noexcept override { return window_; }
+  void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
+                 unsigned long* last) override;
+  unsigned long focusRow() const override { return cursor_ - first_; }
+  bool holdsValue() const override { return true; }
+  const std::string* valueName() const override { return bound_ ? &name_ : nullptr; }
+  bool valueIsList() const override { return multiple_; }
+  std::string finishedProblem() override;
+
+  bool isMultiple() const noexcept { return multiple_; }
+  bool hasFocus() const noexcept { return focused_; }
+  const std::vector<Item>& items() const noexcept { return items_; }
+  std::size_t cursor() const noexcept { return cursor_; }
+  // The first item shown.
+  std::size_t firstShown() const noexcept { return first_; }
+  // Rows shown: `height`, else every item up to 15; at least 1.
+  unsigned long shownRows() const noexcept;
+  // Scrolls by `rows` (negative: up) without moving the cursor out of view.
+  void scroll(long rows);
+
+private:
+  void moveTo(std::size_t index, bool chooses);
+  std::string itemLabel(const Item& item) const;
+
+  bool bound_;
+  std::string name_;
+  bool multiple_;
+  long height_ = -1, width_ = -1;
+  long minimumChosen_ = -1, maximumChosen_ = -1;
+  std::vector<Item> items_;
+  std::vector<std::string> unknown_; // values given that no item has
+  std::size_t cursor_ = 0;
+  std::size_t first_ = 0;
+  bool focused_ = false;
+  KindWindow* window_ = nullptr;
+};
+
+} // namespace scrpanel::tools::run
+
+#endif
