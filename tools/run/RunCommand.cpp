@@ -337,6 +337,10 @@ int runPanel(const RunOptions& options) {
                                 "' cannot be a shell variable's name (use --json)");
     }
     host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, opened});
+    // A checklist takes every --var of its name.
+    for (const std::string& name : host->fieldNames(true))
+      if (options.variables.find(name))
+        variables.find(IString(name))->setValue(IString(options.variables.allValues(name)));
     host->start();
   } catch (const run::PanelError& error) {
     reportError("run", opened + ": " + error.what());
