@@ -621,10 +621,11 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
     i = j;
   }
   if (!sawPanel)
-    findings.push_back(
-        {{1, 1},
-         Severity::error,
-         elements.empty() ? "the file holds no panel: the reader finds no element in it" : "the file holds no panel"});
+    findings.push_back({{1, 1},
+                        Severity::error,
+                        elements.empty()
+                            ? "the file holds no panel: the reader finds no element in it"
+                            : "the file holds no panel"});
 
   std::stable_sort(
       findings.begin(), findings.end(), [](const RuleFinding& a, const RuleFinding& b) {
