@@ -77,7 +77,7 @@ prepare_m32() {
   local deps=build/m32-deps
   if [[ ! -e $deps/usr/lib/i386-linux-gnu/libregina.so.3 ]]; then
     rm -rf "$deps" && mkdir -p "$deps"
-    (cd "$deps" && apt-get download -qq libregina3:i386)
+    (cd "$deps" && apt-get download -qq -o APT::Sandbox::User=root libregina3:i386)
     dpkg-deb -x "$deps"/libregina3_*_i386.deb "$deps"
     local library
     library=$(find "$deps/usr/lib/i386-linux-gnu" -name 'libregina.so.3*' -type f | head -n1)
