@@ -338,8 +338,7 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
       return pending_;
     EntryElement* entry = focusedEntry();
     if (entry && entry->lastKeyRefused()) {
-      status_ = "Key refused: " + (entry->isBound() ? entry->fieldName() + " " : "") + "must be " +
-                entry->rule();
+      status_ = refusedStatus(entry);
       return Outcome::refused;
     }
     return pending_;
@@ -361,6 +360,30 @@ void PanelHost::selectIfAsked(XElement* element, IWindow* window) {
 
 int PanelHost::routeSelect(IControlEvent& event) {
   return panel_->processSelectEvent(event, 0);
+}
+
+std::string PanelHost::refusedStatus(EntryElement* entry) const {
+  return "Key refused: " + (entry->isBound() ? entry->fieldName() + " " : "") + "must be " +
+         entry->rule();
+}
+
+PanelHost::Outcome PanelHost::handleText(const std::string& character) {
+  if (character.size() == 1)
+    return handleKey(IKeyboardEvent::characterFlag, static_cast<unsigned char>(character[0]),
+                     IKeyboardEvent::noKey);
+  pending_ = Outcome::carryOn;
+  status_.clear();
+  if (running_) {
+    status_ = runningName_ + " is running: Esc stops it, Ctrl-C quits";
+    return Outcome::refused;
+  }
+  EntryElement* entry = focusedEntry();
+  if (!entry || !entry->typeCharacter(character) || !entry->lastKeyRefused())
+    return Outcome::carryOn;
+  status_ = refusedStatus(entry);
+  if (!entry->takesAnyCharacter())
+    status_ += " (ASCII characters only)";
+  return Outcome::refused;
 }
 
 void PanelHost::buttonPressed(ButtonElement& button) {

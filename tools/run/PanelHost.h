@@ -81,6 +81,9 @@ public:
   // element whose window has the control id: what a window system delivers
   // when a list item or a checkbox is selected. Its answer.
   int routeSelect(IControlEvent& event);
+  // A typed character of several bytes (one UTF-8 sequence), for the
+  // focused field; a single byte goes to handleKey.
+  Outcome handleText(const std::string& character);
 
   // The required check and every non-empty enabled field judged as finished,
   // in panel order.
@@ -139,6 +142,7 @@ private:
   EntryElement* focusedEntry() const;
   // Routes a select event for the window when the element asked for one.
   void selectIfAsked(XElement* element, IWindow* window);
+  std::string refusedStatus(EntryElement* entry) const;
 
   VariableMap* variables_;
   std::string panelFolder_;

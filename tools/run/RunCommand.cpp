@@ -7,6 +7,7 @@
 #include "VariableOptions.h"
 #include "run/PanelHost.h"
 #include "run/TerminalView.h"
+#include "run/TextUnits.h"
 #include "run/ValueOutput.h"
 
 #include <cerrno>
@@ -268,7 +269,10 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
       host.pollProcedure(0);
       switch (input.kind) {
       case run::TerminalView::Input::key:
-        switch (outcome = host.handleKey(input.flags, input.character, input.virtualKey)) {
+        outcome = input.text.empty()
+                      ? host.handleKey(input.flags, input.character, input.virtualKey)
+                      : host.handleText(input.text);
+        switch (outcome) {
         case PanelHost::Outcome::refused:
           view.alert();
           outcome = PanelHost::Outcome::carryOn;
@@ -325,6 +329,8 @@ int runPanel(const RunOptions& options) {
   }
   VariableMap variables;
   options.variables.fill(&variables);
+  // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
+  run::setUtf8Text(run::localeIsUtf8());
 
   std::unique_ptr<PanelTree> tree = PanelTree::read(IString(opened), true, &variables);
   std::optional<PanelHost> host;

@@ -3,6 +3,7 @@
 
 #include "run/CursesScreen.h"
 #include "run/TerminalCheck.h"
+#include "run/TextUnits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,6 +95,12 @@ TerminalView::Input keyInput(unsigned short flags, unsigned char character,
   input.flags = flags;
   input.character = character;
   input.virtualKey = key;
+  return input;
+}
+
+TerminalView::Input idleInput() {
+  TerminalView::Input input;
+  input.kind = TerminalView::Input::idle;
   return input;
 }
 
@@ -196,7 +203,7 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0)
-          return Input{Input::idle};
+          return idleInput();
         wait = std::min<int>(wait, static_cast<int>(left.count()));
       }
       struct pollfd waits[2] = {{terminal_, POLLIN, 0}, {other, POLLIN, 0}};
@@ -207,7 +214,7 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
           return input;
         }
         if (other >= 0 && waits[1].revents)
-          return Input{Input::idle};
+          return idleInput();
       }
       continue;
     }
@@ -226,8 +233,14 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
       return virtualKey(IKeyboardEvent::newLine);
     case KEY_ENTER:
       return virtualKey(IKeyboardEvent::enter);
-    case 27:
-      return virtualKey(IKeyboardEvent::escape);
+    case 27: {
+      // Alt and a key come as Esc and the key at once; that means nothing
+      // here, and is not Esc.
+      const int next = wgetch(stdscr);
+      if (next == ERR)
+        return virtualKey(IKeyboardEvent::escape);
+      continue;
+    }
     case KEY_UP:
       return virtualKey(IKeyboardEvent::up);
     case KEY_DOWN:
@@ -263,6 +276,30 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
     if (c >= 1 && c <= 26) // Ctrl and a letter
       return keyInput(IKeyboardEvent::characterFlag | IKeyboardEvent::ctrlFlag,
                       static_cast<unsigned char>('a' + c - 1), IKeyboardEvent::noKey);
+    if (utf8_ && c >= 0xC2 && c <= 0xF4) {
+      // The rest of a UTF-8 sequence follows at once; the whole is one key.
+      std::string bytes(1, static_cast<char>(c));
+      const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      wtimeout(stdscr, escapeDelayMs);
+      while (bytes.size() < length) {
+        const int more = wgetch(stdscr);
+        if (more == ERR)
+          break;
+        if (more < 0x80 || more > 0xBF) {
+          ungetch(more);
+          break;
+        }
+        bytes += static_cast<char>(more);
+      }
+      if (utf8SequenceAt(bytes, 0) == bytes.size()) {
+        Input input = keyInput(IKeyboardEvent::characterFlag, static_cast<unsigned char>(c),
+                               IKeyboardEvent::noKey);
+        input.text = std::move(bytes);
+        return input;
+      }
+      for (std::size_t i = bytes.size(); i-- > 1;) // a broken sequence: byte by byte
+        ungetch(static_cast<unsigned char>(bytes[i]));
+    }
     if (c >= 32 && c <= 255)
       return keyInput(IKeyboardEvent::characterFlag, static_cast<unsigned char>(c),
                       IKeyboardEvent::noKey);

@@ -31,6 +31,7 @@ public:
     unsigned short flags = 0; // as an IKeyboardEvent's key flags
     unsigned char character = 0;
     IKeyboardEvent::VirtualKey virtualKey = IKeyboardEvent::noKey;
+    std::string text;     // a character of several bytes (UTF-8), for PanelHost::handleText
     int signalNumber = 0; // for kind signal: any signal that ends a process by default
   };
 

@@ -201,6 +201,62 @@ TEST(RunBatch, JsonRefusesBytesThatAreNotUtf8UnlessAskedToEscapeThem) {
     check(row);
 }
 
+// Sets LC_ALL for the programs run while it lives.
+class Locale {
+public:
+  explicit Locale(const char* name) {
+    if (const char* was = std::getenv("LC_ALL"))
+      before_ = was;
+    ::setenv("LC_ALL", name, 1);
+  }
+  ~Locale() {
+    if (before_.empty())
+      ::unsetenv("LC_ALL");
+    else
+      ::setenv("LC_ALL", before_.c_str(), 1);
+  }
+
+private:
+  std::string before_;
+};
+
+TEST(RunBatch, InAUtf8LocaleLengthsCountCharacters) {
+  const std::string panel = data + "utf8.SCR";
+  const auto only = [&](const std::string& assignment) {
+    return std::vector<std::string>{"--batch", "--json", "--var", assignment, panel};
+  };
+  const std::string empty = R"("short":"","secret":"","letters":"")";
+  {
+    Locale utf8("C.UTF-8");
+    const Row rows[] = {
+        {"five two-byte characters fit maxlen=5",
+         only("short=\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), 0,
+         R"({"name":"Zo\u00eb \u00c5ngstr\u00f6m","kanji":"\u5c71\u7530\u592a\u90ce","short":"\u00e9\u00e9\u00e9\u00e9\u00e9","secret":"","letters":""})"
+         "\n",
+         ""},
+        {"six do not", only("short=\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"), 1, "",
+         "short: must be at most 5 characters\n"},
+        {"four-byte characters count once", only("short=\xf0\x9f\x99\x82\xf0\x9f\x91\x8d"), 0,
+         "...", ""},
+        {"a stray byte is one character",
+         {"--batch", "--json-bytes", "--var",
+          "short=ab\xe9"
+          "cd",
+          panel},
+         0,
+         "...",
+         ""},
+        {"an ASCII type refuses a letter beyond ASCII", only("letters=\xc3\xa9"), 1, "",
+         "letters: must be letters only\n"},
+    };
+    for (const Row& row : rows)
+      check(row);
+  }
+  Locale bytes("C");
+  check({"in the C locale a byte is a character", only("short=\xc3\xa9\xc3\xa9\xc3\xa9"), 1, "",
+         "short: must be at most 5 characters\n"});
+}
+
 TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
   const struct {
     const char* label;

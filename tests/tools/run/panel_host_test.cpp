@@ -4,6 +4,7 @@
 // validator; layout on the canvas; groups; REXX buttons on the real
 // interpreter, with what the procedures write kept off our own descriptors.
 #include "run/PanelHost.h"
+#include "run/TextUnits.h"
 
 #include "scrpanel/platform/IStaticText.h"
 
@@ -273,6 +274,46 @@ TEST(PanelHostGroups, DisabledElementsTakeNoFocusAndAreNotJudged) {
 
   panel.host().enableGroup("proxy", false); // the focus leaves a field that goes
   EXPECT_EQ(panel.focusedName(), "user");
+}
+
+TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
+  struct Row {
+    const char* label;
+    bool utf8;
+    std::vector<std::string> typed; // each a character, or a key's name
+    std::string value;
+  } rows[] = {
+      {"Backspace after a two-byte character", true, {"c", "a", "f", "\xc3\xa9", "BSpace"}, "caf"},
+      {"bytes without UTF-8", false, {"c", "a", "f", "\xc3", "\xa9", "BSpace"}, "caf\xc3"},
+      {"Left over an emoji, then Delete",
+       true,
+       {"a", "\xf0\x9f\x99\x82", "b", "Left", "Left", "Delete"},
+       "ab"},
+      {"Left and Right keep to boundaries",
+       true,
+       {"\xe5\xb1\xb1", "\xe7\x94\xb0", "Left", "x", "Right", "y"},
+       "\xe5\xb1\xb1x\xe7\x94\xb0y"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    scrpanel::tools::run::setUtf8Text(row.utf8);
+    Panel panel("utf8.SCR");
+    panel.press(Key::tab, 2); // the Short field, empty, no limit hit here
+    for (const std::string& key : row.typed) {
+      if (key == "BSpace")
+        panel.press(Key::backSpace);
+      else if (key == "Left")
+        panel.press(Key::left);
+      else if (key == "Right")
+        panel.press(Key::right);
+      else if (key == "Delete")
+        panel.press(Key::deleteKey);
+      else
+        panel.host().handleText(key);
+    }
+    EXPECT_EQ(panel.value(), row.value);
+  }
+  scrpanel::tools::run::setUtf8Text(false);
 }
 
 TEST(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {

@@ -26,6 +26,11 @@ v='[│x]'
 frame_top='^ *[┌l][─q] '
 frame_bottom='^ *[└m][─q]+[┘j] *$'
 
+# The UTF-8 cases run in a UTF-8 locale, tmux's server included.
+if [[ $case_name == utf8_* ]]; then
+  export LC_ALL=C.UTF-8
+fi
+
 work=$(mktemp -d)
 socket=scrpanel-run-$case_name-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
@@ -319,6 +324,63 @@ signals)
       expect_file err ""
     done
   done
+  ;;
+utf8_typing)
+  start "$data/utf8.SCR"
+  wait_screen "$v"' Name: +Zoë Ångström_{4} +'"$v"
+  wait_screen "$v"' Kanji: +山田太 +'"$v" # without the focus: its beginning
+  keys BSpace
+  type_text 'm🙂'
+  wait_screen "$v"' Name: +Zoë Ångström🙂_{2} +'"$v"
+  keys Home Right Right Delete
+  type_text e
+  keys End Left BSpace
+  wait_screen "$v"' Name: +Zoe Ångströ🙂_{3} +'"$v"
+  keys Tab
+  wait_screen "$v"' Kanji: +太郎__ +'"$v" # with the focus: around the cursor
+  keys BSpace Left
+  type_text 'é'
+  wait_screen "$v"' Kanji: +é太___ +'"$v" # the view stays where it was
+  keys Home
+  wait_screen "$v"' Kanji: +山田é_ +'"$v"
+  keys Tab
+  type_text 'ééééé'
+  wait_screen "$v"' Short: +ééééé_{5} +'"$v"
+  type_text 'é'
+  wait_screen '^Key refused: short must be at most 5 characters'
+  keys Tab
+  type_text 'pä𝄞'
+  wait_screen "$v"' Secret: +\*\*\*_{7} +'"$v"
+  keys Tab
+  type_text 'é'
+  wait_screen '^Key refused: letters must be letters only \(ASCII characters only\)'
+  type_text 'abc'
+  wait_screen "$v"' Letters: +abc_{7} +'"$v"
+  keys F10
+  wait_exit 0
+  expect_file out "name='Zoe Ångströ🙂'\nkanji='山田é太'\nshort='ééééé'\nsecret='pä𝄞'\nletters='abc'\n"
+  expect_file err ""
+  ;;
+utf8_output)
+  # A byte that is not UTF-8 is drawn as a replacement mark and kept; --json
+  # refuses it unless --json-bytes asks for its escape.
+  start --var "$(printf 'name=caf\351')" "$data/utf8.SCR"
+  wait_screen "$v"' Name: +caf�_{12} +'"$v"
+  keys F10
+  wait_exit 0
+  expect_file out 'name='"'"'caf\351'"'"'\nkanji='"'"'山田太郎'"'"'\nshort='"''"'\nsecret='"''"'\nletters='"''"'\n'
+  start --json --var "$(printf 'name=caf\351')" "$data/utf8.SCR"
+  wait_screen 'Names'
+  keys F10
+  wait_exit 2
+  expect_file out ""
+  grep -q '^scrpanel run: the value of name is not valid UTF-8 (byte 0xE9 at offset 3)' "$work/err" ||
+    fail "the refusal does not name the field"
+  start --json-bytes --var name=Zoë "$data/utf8.SCR"
+  wait_screen 'Names'
+  keys F10
+  wait_exit 0
+  expect_file out '{"name":"Zo\\u00eb","kanji":"\\u5c71\\u7530\\u592a\\u90ce","short":"","secret":"","letters":""}\n'
   ;;
 group_buttons)
   start "$examples/network.SCR"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/EntryElement.h"
 
+#include "run/TextUnits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,6 +33,31 @@ std::string number(double value) {
 
 bool isPrintableAscii(unsigned char c) {
   return c >= 32 && c < 127;
+}
+
+// In UTF-8 text the validators, which count bytes, are given no length
+// limits: the field counts characters itself.
+EntryLimits validatorLimits(const EntryLimits& limits) {
+  EntryLimits given = limits;
+  if (utf8Text())
+    given.minimumLength = given.maximumLength = -1;
+  return given;
+}
+
+// What a character of the value looks like in the field.
+void appendShown(std::string* shown, std::string_view value, std::size_t at, std::size_t length,
+                 bool password) {
+  const unsigned char c = static_cast<unsigned char>(value[at]);
+  if (password)
+    *shown += '*';
+  else if (length > 1)
+    shown->append(value, at, length);
+  else if (isPrintableAscii(c))
+    *shown += static_cast<char>(c);
+  else if (utf8Text() && c >= 0x80)
+    *shown += "\xEF\xBF\xBD"; // a byte that is not UTF-8: the replacement character
+  else
+    *shown += '?';
 }
 
 } // namespace
@@ -79,7 +106,8 @@ EntryElement::EntryElement(XElement* source) : EntryElement(source, Rules(source
 
 EntryElement::EntryElement(XElement* source, const Rules& rules)
     : bound_(rules.bound), name_(rules.name), type_(rules.type), kind_(rules.kind),
-      limits_(rules.limits), width_(rules.width), validator_(*rules.kind, rules.limits) {
+      limits_(rules.limits), width_(rules.width),
+      validator_(*rules.kind, validatorLimits(rules.limits)) {
   copyElementInfo(source);
   value_ = elementText;
   cursor_ = value_.length();
@@ -164,6 +192,16 @@ int EntryElement::processKeyboardEvent(IKeyboardEvent& event) {
   const std::size_t length = value_.length();
   const std::size_t at = std::min(cursor_, length);
   const auto cursorRange = IRange(static_cast<std::int32_t>(at), static_cast<std::int32_t>(at));
+  const std::string_view text(value_.data(), length);
+  const std::size_t before = previousCharacter(text, at);
+  const std::size_t after = at < length ? at + characterLength(text, at) : at;
+  // A character of several bytes goes as a whole: it is selected for the key.
+  const IRange backOver =
+      at - before > 1 ? IRange(static_cast<std::int32_t>(before), static_cast<std::int32_t>(at))
+                      : cursorRange;
+  const IRange forwardOver =
+      after - at > 1 ? IRange(static_cast<std::int32_t>(at), static_cast<std::int32_t>(after))
+                     : cursorRange;
   if (event.isCharacter() && (event.keyFlags() & IKeyboardEvent::ctrlFlag)) {
     switch (event.character() | 0x20) {
     case 'a':
@@ -191,10 +229,10 @@ int EntryElement::processKeyboardEvent(IKeyboardEvent& event) {
   if (event.isVirtual()) {
     switch (event.virtualKey()) {
     case IKeyboardEvent::left:
-      cursor_ = at > 0 ? at - 1 : 0;
+      cursor_ = before;
       return 1;
     case IKeyboardEvent::right:
-      cursor_ = std::min(at + 1, length);
+      cursor_ = after;
       return 1;
     case IKeyboardEvent::home:
       cursor_ = 0;
@@ -203,10 +241,10 @@ int EntryElement::processKeyboardEvent(IKeyboardEvent& event) {
       cursor_ = length;
       return 1;
     case IKeyboardEvent::backSpace:
-      edit(event, cursorRange, at > 0 ? at - 1 : 0);
+      edit(event, backOver, before);
       return 1;
     case IKeyboardEvent::deleteKey:
-      edit(event, cursorRange, at);
+      edit(event, forwardOver, at);
       return 1;
     default:
       return 0;
@@ -215,7 +253,7 @@ int EntryElement::processKeyboardEvent(IKeyboardEvent& event) {
   if (event.isCharacter()) {
     const unsigned char c = event.character();
     if (c == 8) {
-      edit(event, cursorRange, at > 0 ? at - 1 : 0);
+      edit(event, backOver, before);
       return 1;
     }
     if (c < 32 || c == 127) // other control characters are commands, not text
@@ -226,10 +264,46 @@ int EntryElement::processKeyboardEvent(IKeyboardEvent& event) {
   return 0;
 }
 
+int EntryElement::typeCharacter(std::string_view character) {
+  if (!isEnabled() || character.empty())
+    return 0;
+  refused_ = false;
+  bool beyondAscii = false;
+  for (char c : character)
+    beyondAscii |= static_cast<unsigned char>(c) >= 0x80;
+  if (beyondAscii && utf8Text() && !kind_->anyCharacter) {
+    refused_ = true;
+    return 1;
+  }
+  // One key for each byte, at the places they go, all on one copy: the
+  // character is taken only when the validator accepts every byte.
+  IString text = value_;
+  std::size_t at = std::min(cursor_, text.length());
+  for (char c : character) {
+    IKeyboardEvent key =
+        IKeyboardEvent::fromParts(window_, IKeyboardEvent::characterFlag,
+                                  static_cast<unsigned char>(c), IKeyboardEvent::noKey, 0);
+    const auto here = static_cast<std::int32_t>(at);
+    if (!validator_.get().dataIsValid(&text, key, 0, IRange(here, here))) {
+      refused_ = true;
+      return 1;
+    }
+    ++at;
+  }
+  if (!lengthAllowed(characterCount(std::string_view(text.data(), text.length())), false)) {
+    refused_ = true;
+    return 1;
+  }
+  value_ = std::move(text);
+  cursor_ = std::min(at, value_.length());
+  return 1;
+}
+
 void EntryElement::edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter) {
   IString text = value_;
-  bool accepted = validator_.get().dataIsValid(&text, event, 0, selection) != 0 &&
-                  lengthAllowed(text.length(), false);
+  bool accepted =
+      validator_.get().dataIsValid(&text, event, 0, selection) != 0 &&
+      lengthAllowed(characterCount(std::string_view(text.data(), text.length())), false);
   refused_ = !accepted;
   if (!accepted)
     return;
@@ -248,12 +322,13 @@ std::string EntryElement::finishedProblem() {
   const std::size_t length = value_.length();
   if (length == 0)
     return "";
+  const std::size_t characters = characterCount(std::string_view(value_.data(), length));
   IString text = value_;
   // A cursor movement judges the text as it stands.
   IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window_, IKeyboardEvent::right);
   const auto end = static_cast<std::int32_t>(length);
   if (validator_.get().dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
-      lengthAllowed(length, true))
+      lengthAllowed(characters, true))
     return "";
   return "must be " + rule();
 }
@@ -288,29 +363,52 @@ std::string EntryElement::rule() const {
 
 std::string EntryElement::shownText(unsigned long width, unsigned long* cursorColumn) {
   const std::size_t length = value_.length();
+  const std::string_view text(value_.data(), length);
   cursor_ = std::min(cursor_, length);
-  if (width == 0) {
-    *cursorColumn = 0;
+  *cursorColumn = 0;
+  if (width == 0)
     return "";
+  // The columns of the characters in [from, to).
+  const auto columnsBetween = [&](std::size_t from, std::size_t to) {
+    unsigned long columns = 0;
+    for (std::size_t at = from; at < to; at += characterLength(text, at))
+      columns += static_cast<unsigned long>(characterColumns(text, at, characterLength(text, at)));
+    return columns;
+  };
+  // With the focus, scroll only as far as the cursor needs, so the text does
+  // not jump; without it, the field shows the beginning of its value.
+  std::size_t first = 0;
+  if (focused_) {
+    firstShown_ = std::min(firstShown_, cursor_);
+    const unsigned long atCursor =
+        cursor_ < length ? static_cast<unsigned long>(
+                               characterColumns(text, cursor_, characterLength(text, cursor_)))
+                         : 1;
+    while (firstShown_ < cursor_ &&
+           columnsBetween(firstShown_, cursor_) + std::max(atCursor, 1UL) > width)
+      firstShown_ += characterLength(text, firstShown_);
+    first = firstShown_;
   }
-  // Scroll only as far as the cursor needs, so the text does not jump.
-  if (cursor_ < firstShown_)
-    firstShown_ = cursor_;
-  if (cursor_ >= firstShown_ + width)
-    firstShown_ = cursor_ - width + 1;
-  firstShown_ = std::min(firstShown_, length);
   std::string shown;
   shown.reserve(width);
-  const char fill = isEnabled() ? '_' : ' ';
-  for (std::size_t i = firstShown_; i < firstShown_ + width; ++i) {
-    if (i >= length)
-      shown += fill;
-    else if (isPassword())
-      shown += '*';
-    else
-      shown += isPrintableAscii(value_.data()[i]) ? value_.data()[i] : '?';
+  unsigned long used = 0;
+  std::size_t at = first;
+  for (; at < length;) {
+    const std::size_t bytes = characterLength(text, at);
+    const unsigned long columns =
+        isPassword() ? 1 : static_cast<unsigned long>(characterColumns(text, at, bytes));
+    if (used + columns > width)
+      break;
+    if (at == cursor_)
+      *cursorColumn = used;
+    appendShown(&shown, text, at, bytes, isPassword());
+    used += columns;
+    at += bytes;
   }
-  *cursorColumn = cursor_ - firstShown_;
+  if (cursor_ >= at)
+    *cursorColumn = std::min(used, width - 1);
+  const char fill = isEnabled() ? '_' : ' ';
+  shown.append(width - used, fill);
   return shown;
 }
 

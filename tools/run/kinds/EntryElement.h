@@ -12,6 +12,7 @@
 #include "scrpanel/platform/IEvents.h"
 
 #include <string>
+#include <string_view>
 
 namespace scrpanel::tools::run {
 
@@ -47,6 +48,11 @@ public:
   // Ctrl-E move the cursor. 1 for every such key, refused or not (see
   // lastKeyRefused); 0 for any other key and while disabled.
   int processKeyboardEvent(IKeyboardEvent& event) override;
+  // A typed character of several bytes (one UTF-8 sequence): taken as a
+  // whole when the field's type takes characters beyond ASCII and the
+  // validator accepts each of its bytes as a key at its place, else refused.
+  // 1 when the field took or refused it; 0 while disabled.
+  int typeCharacter(std::string_view character);
   // 1 when the field can take the focus (it is enabled), which it then has.
   int setFocus() override;
   // A disabled field is not asked for.
@@ -71,6 +77,8 @@ public:
   bool hasFocus() const noexcept { return focused_; }
   bool lastKeyRefused() const noexcept { return refused_; }
   bool isPassword() const noexcept { return type_ == "password"; }
+  // Whether its type takes characters beyond ASCII.
+  bool takesAnyCharacter() const noexcept { return kind_->anyCharacter; }
   // Whether the entry has a `name`, and what it is ("" when it has none).
   bool isBound() const noexcept { return bound_; }
   const std::string& fieldName() const noexcept { return name_; }
@@ -88,10 +96,12 @@ public:
   // characters".
   std::string rule() const;
 
-  // The field as it is shown in `width` columns: the part of the value
-  // around the cursor (asterisks for a password, '?' for a byte that is not
-  // printable ASCII), filled with '_' (blanks while disabled). *cursorColumn
-  // is the cursor's column in it, from 0.
+  // The field as it is shown in `width` columns: with the focus, the part of
+  // the value around the cursor, else its beginning (an asterisk for each
+  // character of a password, '?' for a control character, the replacement
+  // character for a byte that is not UTF-8 in UTF-8 text), filled with '_'
+  // (blanks while disabled). *cursorColumn is the cursor's column in it,
+  // from 0.
   std::string shownText(unsigned long width, unsigned long* cursorColumn);
 
 private:

@@ -31,7 +31,7 @@ const EntryType types[] = {
      [](const EntryLimits& l) {
        return Kinds(in_place_type<IDataValidator>, IString(), lengthRange(l));
      },
-     "", false, 20},
+     "", false, 20, true},
     {"alpha",
      [](const EntryLimits& l) {
        return Kinds(in_place_type<IAlphabeticDataValidator>, lengthRange(l));
@@ -71,7 +71,7 @@ const EntryType types[] = {
     {"sna", [](const EntryLimits&) { return Kinds(in_place_type<ISnaDataValidator>); },
      "an SNA name (up to 8 letters, digits, @ # $, not starting with a digit)", false, 8},
     {"password", [](const EntryLimits&) { return Kinds(in_place_type<IPasswordDataValidator>); },
-     "", false, 20},
+     "", false, 20, true},
 };
 
 } // namespace

@@ -50,6 +50,9 @@ struct EntryType {
   // Whether min and max bound its value, so that messages name the range.
   bool ranged;
   unsigned long defaultWidth;
+  // Whether it takes characters beyond ASCII (a field without a type, and a
+  // password); the others refuse them.
+  bool anyCharacter = false;
 };
 
 // The row of the type, or 0 when there is none of that name.

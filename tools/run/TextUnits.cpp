@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "run/TextUnits.h"
+
+#include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+
+namespace scrpanel::tools::run {
+
+namespace {
+
+bool utf8 = false;
+
+} // namespace
+
+void setUtf8Text(bool on) noexcept {
+  utf8 = on;
+}
+
+bool utf8Text() noexcept {
+  return utf8;
+}
+
+bool localeIsUtf8() {
+  return std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+std::size_t utf8SequenceAt(std::string_view s, std::size_t at) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80)
+    return 1;
+  std::size_t length;
+  std::uint32_t value, minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > s.size())
+    return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80)
+      return 0;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  return length;
+}
+
+std::size_t characterLength(std::string_view text, std::size_t at) noexcept {
+  if (!utf8)
+    return 1;
+  const std::size_t length = utf8SequenceAt(text, at);
+  return length ? length : 1;
+}
+
+std::size_t previousCharacter(std::string_view text, std::size_t at) noexcept {
+  if (at == 0)
+    return 0;
+  if (!utf8)
+    return at - 1;
+  // A sequence is at most four bytes long: try the starts from the nearest.
+  for (std::size_t back = 2; back <= 4 && back <= at; ++back) {
+    const std::size_t from = at - back;
+    if (utf8SequenceAt(text, from) == back)
+      return from;
+  }
+  return at - 1;
+}
+
+std::size_t characterCount(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += characterLength(text, at))
+    ++count;
+  return count;
+}
+
+int characterColumns(std::string_view text, std::size_t at, std::size_t length) noexcept {
+  if (length == 1)
+    return 1; // ASCII, a control byte shown as '?', or a stray byte as a mark
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  if (std::mbrtowc(&wide, text.data() + at, length, &state) != length)
+    return 1;
+  const int columns = ::wcwidth(wide);
+  return columns < 0 ? 1 : columns;
+}
+
+} // namespace scrpanel::tools::run

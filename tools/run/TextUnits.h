@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Characters of an entry field's text. In a UTF-8 locale a character is one
+// well-formed UTF-8 sequence, and a byte that starts none is a character of
+// its own, kept as it is; otherwise every byte is a character. Editing keys
+// move and delete by character, lengths count characters, and a field's
+// width counts the columns the terminal gives each character.
+#ifndef SCRPANEL_TOOLS_RUN_TEXTUNITS_H
+#define SCRPANEL_TOOLS_RUN_TEXTUNITS_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace scrpanel::tools::run {
+
+// Whether text is taken as UTF-8; off (bytes) until set.
+void setUtf8Text(bool on) noexcept;
+bool utf8Text() noexcept;
+// Whether the locale the environment names (LC_ALL, LC_CTYPE, LANG) has the
+// UTF-8 character set; sets the program's LC_CTYPE to it.
+bool localeIsUtf8();
+
+// The length in bytes of the well-formed UTF-8 sequence at text[at], or 0
+// when none starts there (overlong forms, surrogates and values beyond
+// U+10FFFF are not well formed). ASCII is a sequence of one.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) noexcept;
+
+// The bytes of the character at text[at] (at < size): its sequence in UTF-8
+// text, else 1.
+std::size_t characterLength(std::string_view text, std::size_t at) noexcept;
+// Where the character before text[at] starts; 0 at the start.
+std::size_t previousCharacter(std::string_view text, std::size_t at) noexcept;
+std::size_t characterCount(std::string_view text) noexcept;
+// The columns the character at text[at] of `length` bytes takes: the
+// terminal width of a printable character (0 for a combining mark), 1 for
+// anything shown as a mark instead.
+int characterColumns(std::string_view text, std::size_t at, std::size_t length) noexcept;
+
+} // namespace scrpanel::tools::run
+
+#endif
