@@ -4,8 +4,8 @@
 // element's text, so a second dump writes the same bytes as the first; the
 // tree's dump equals the dump of the flat sequence, as the nesting promises;
 // and a dump that writes anything begins with a tag.
-#include "PanelTree.h"
 #include "scrpanel/markup/Reader.h"
+#include "scrpanel/model/PanelTree.h"
 #include "scrpanel/model/XCompoundElement.h"
 #include "support/FuzzInput.h"
 
@@ -17,8 +17,8 @@
 
 namespace {
 
+using scrpanel::PanelTree;
 using scrpanel::fuzz::MemoryFile;
-using scrpanel::tools::PanelTree;
 
 // Writes what `dump` writes into a fresh in-memory file and returns it.
 template <typename Dump> std::string dumped(Dump dump) {

@@ -3,7 +3,7 @@
 // tree's debug dump.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "PanelTree.h"
+#include "scrpanel/model/PanelTree.h"
 
 #include "scrpanel/model/XVariable.h"
 

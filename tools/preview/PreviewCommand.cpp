@@ -3,7 +3,6 @@
 // in memory by the same renderer and written as text or as an HTML page.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "PanelTree.h"
 #include "VariableOptions.h"
 #include "preview/HtmlPicture.h"
 #include "run/MemoryScreen.h"
@@ -131,14 +130,23 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
 }
 
 int drawPreview(const PreviewOptions& options) {
-  std::string opened;
-  if (std::string problem = panelFileProblem(options.input, &opened); !problem.empty()) {
-    reportError("preview", "cannot open " + problem);
+  PanelInput input;
+  if (std::string problem = input.open(options.input); !problem.empty()) {
+    reportError("preview", problem);
     return exitUsage;
   }
+  const std::string opened = input.name();
   VariableMap variables;
   options.variables.fill(&variables);
-  std::unique_ptr<PanelTree> tree = PanelTree::read(IString(opened), true, &variables);
+  ElementSequence elements;
+  const ReadLimitOptions limits;
+  const ReadResult read =
+      input.read(&elements, &variables, ReadExtent::firstPanel, nullptr, limits);
+  auto tree = std::make_unique<PanelTree>(&elements); // owns them from here
+  if (std::string problem = input.problem(read, limits); !problem.empty()) {
+    reportError("preview", problem);
+    return exitUsage;
+  }
   std::optional<run::PanelHost> host;
   try {
     host.emplace(tree.get(), &variables, "");

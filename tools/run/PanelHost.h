@@ -12,11 +12,11 @@
 #ifndef SCRPANEL_TOOLS_RUN_PANELHOST_H
 #define SCRPANEL_TOOLS_RUN_PANELHOST_H
 
-#include "PanelTree.h"
 #include "run/ValueOutput.h"
 #include "run/kinds/ButtonElement.h"
 #include "run/kinds/EntryElement.h"
 #include "run/kinds/PanelElement.h"
+#include "scrpanel/model/PanelTree.h"
 
 #include <chrono>
 #include <memory>

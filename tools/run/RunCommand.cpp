@@ -3,7 +3,6 @@
 // user fill it in, and writes the values for a script to read.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "PanelTree.h"
 #include "VariableOptions.h"
 #include "run/PanelHost.h"
 #include "run/TerminalView.h"
@@ -318,21 +317,32 @@ std::string folderOf(const std::string& path) {
 }
 
 int runPanel(const RunOptions& options) {
-  std::string opened;
-  if (std::string problem = panelFileProblem(options.input, &opened); !problem.empty()) {
-    reportError("run", "cannot open " + problem);
-    return runUsage;
-  }
+  // The output first: with standard output closed, the panel file would
+  // otherwise be opened as descriptor 1.
   if (std::string problem = outputFdProblem(options.outputFd); !problem.empty()) {
     reportError("run", problem);
     return runUsage;
   }
+  PanelInput input;
+  if (std::string problem = input.open(options.input); !problem.empty()) {
+    reportError("run", problem);
+    return runUsage;
+  }
+  const std::string opened = input.name();
   VariableMap variables;
   options.variables.fill(&variables);
   // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
   run::setUtf8Text(run::localeIsUtf8());
 
-  std::unique_ptr<PanelTree> tree = PanelTree::read(IString(opened), true, &variables);
+  ElementSequence elements;
+  const ReadLimitOptions limits;
+  const ReadResult read =
+      input.read(&elements, &variables, ReadExtent::firstPanel, nullptr, limits);
+  auto tree = std::make_unique<PanelTree>(&elements); // owns them from here
+  if (std::string problem = input.problem(read, limits); !problem.empty()) {
+    reportError("run", problem);
+    return runUsage;
+  }
   std::optional<PanelHost> host;
   try {
     host.emplace(tree.get(), &variables, folderOf(opened));

@@ -7,6 +7,7 @@
 #include "run/PanelRenderer.h"
 #include "run/kinds/CheckboxElement.h"
 #include "run/kinds/ListElement.h"
+#include "scrpanel/markup/Reader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-using scrpanel::tools::PanelTree;
+using scrpanel::PanelTree;
 using scrpanel::tools::run::CheckboxElement;
 using scrpanel::tools::run::ListElement;
 using scrpanel::tools::run::MemoryScreen;
@@ -34,7 +35,11 @@ public:
   explicit Choices(std::vector<std::pair<std::string, std::string>> given = {}) {
     for (auto& [name, value] : given)
       variables_.add(XVariable(IString(name), IString(value)));
-    tree_ = PanelTree::read(IString(data + "/choices.SCR"), true, &variables_);
+    ElementSequence elements;
+    scrpanel::ReadOptions options;
+    options.extent = scrpanel::ReadExtent::firstPanel;
+    scrpanel::readPanelFile(IString(data + "/choices.SCR"), &elements, &variables_, options);
+    tree_ = std::make_unique<PanelTree>(&elements);
     host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, data);
     host_->start();
   }

@@ -5,6 +5,7 @@
 // interpreter, with what the procedures write kept off our own descriptors.
 #include "run/PanelHost.h"
 #include "run/TextUnits.h"
+#include "scrpanel/markup/Reader.h"
 
 #include "scrpanel/platform/IStaticText.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-using scrpanel::tools::PanelTree;
+using scrpanel::PanelTree;
 using scrpanel::tools::run::ButtonElement;
 using scrpanel::tools::run::EntryElement;
 using scrpanel::tools::run::PanelHost;
@@ -35,7 +36,11 @@ public:
                  std::optional<PanelHost::RexxPolicy> rexx = std::nullopt) {
     for (auto& [name, value] : given)
       variables_.add(XVariable(IString(name), IString(value)));
-    tree_ = PanelTree::read(IString(folder + "/" + file), true, &variables_);
+    ElementSequence elements;
+    scrpanel::ReadOptions options;
+    options.extent = scrpanel::ReadExtent::firstPanel;
+    scrpanel::readPanelFile(IString(folder + "/" + file), &elements, &variables_, options);
+    tree_ = std::make_unique<PanelTree>(&elements);
     host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, folder);
     host_->setRexxPolicy(rexx ? *rexx : PanelHost::RexxPolicy{true, true, folder + "/" + file});
     host_->start();
