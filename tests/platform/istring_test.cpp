@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IString.h"
+#include "support/GermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,59 @@ TEST(IString, WordsAreRunsOutsideWhiteSpace) {
   EXPECT_EQ(text.word(4), "");
   EXPECT_EQ(text.word(0), "");
   EXPECT_EQ(IString("   ").numWords(), 0u);
+}
+
+// White space is the same fixed class in every locale: blank, \t to \r.
+// Bytes that some locales class as space (the no-break space 0xa0 of
+// Latin-1, NEL 0x85, a lone byte of UTF-8) stay inside words.
+void expectFixedWhiteSpace() {
+  const struct {
+    const char* label;
+    std::string text;
+    std::vector<std::string> words;
+  } rows[] = {
+      {"each of the six separates", "a b\tc\nd\ve\ff\rg", {"a", "b", "c", "d", "e", "f", "g"}},
+      {"no-break space is no white space",
+       "a\xa0"
+       "b",
+       {"a\xa0"
+        "b"}},
+      {"NEL is no white space",
+       "a\x85"
+       "b \x85",
+       {"a\x85"
+        "b",
+        "\x85"}},
+      {"UTF-8 no-break space stays",
+       "Stra\xc3\x9f"
+       "e\xc2\xa0"
+       "1",
+       {"Stra\xc3\x9f"
+        "e\xc2\xa0"
+        "1"}},
+      {"NUL, 0x1c to 0x1f and DEL are no white space", "a\0b\x1c\x1f\x7f"s, {"a\0b\x1c\x1f\x7f"s}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    IString text = bytes(row.text);
+    ASSERT_EQ(text.numWords(), row.words.size());
+    for (std::size_t i = 0; i < row.words.size(); ++i)
+      EXPECT_EQ(text.word(i + 1).toStdString(), row.words[i]);
+  }
+}
+
+TEST(IString, WhiteSpaceIsAFixedClass) {
+  expectFixedWhiteSpace();
+}
+
+TEST(IString, WhiteSpaceIsAFixedClassUnderAGermanLocale) {
+  scrpanel::test::GermanLocale german;
+  if (!german.active())
+    GTEST_SKIP() << german.whyNot();
+  expectFixedWhiteSpace();
+  IString text("  eins\tzwei  ");
+  text.strip(); // blanks only, as ever
+  EXPECT_EQ(text, "eins\tzwei");
 }
 
 TEST(IString, EditsInPlace) {

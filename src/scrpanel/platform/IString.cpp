@@ -2,7 +2,6 @@
 #include "scrpanel/platform/IString.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <istream>
 #include <new>
@@ -35,8 +34,10 @@ void freeCharacters(char* characters) noexcept {
 inline bool isBlank(char c) {
   return c == ' ';
 }
+// The white space of the C locale, fixed: a panel's words must not change
+// with the locale of the host that reads it.
 inline bool isWhite(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
+  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // A 256-entry membership table for a character set.

@@ -103,7 +103,8 @@ public:
   // Non-overlapping occurrences, left to right; 0 for the empty text.
   std::size_t occurrencesOf(const IString& text) const noexcept;
 
-  // Words are runs of characters outside the C white-space class.
+  // Words are runs of characters other than white space: blank, \t, \n, \v,
+  // \f and \r, in every locale.
   std::size_t numWords() const noexcept;
   // Word n counted from 1; empty beyond the last word.
   IString word(std::size_t n) const;
