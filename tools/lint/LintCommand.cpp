@@ -8,7 +8,7 @@
 #include "VariableOptions.h"
 #include "lint/PanelChecker.h"
 
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/Reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lint/PanelChecker.h"
 
-#include "lint/AttributeWalk.h"
-
 #include "scrpanel/model/XAttribute.h"
 
 #include <algorithm>
@@ -71,16 +69,22 @@ void PanelChecker::lineRead(unsigned long line, std::string_view text) {
 }
 
 void PanelChecker::tagOpened(SourcePosition) {
-  tagPieces_.clear();
+  tagAttributes_.clear();
 }
 
-void PanelChecker::tagPieceRead(SourcePosition at, std::size_t offset, std::string_view) {
-  tagPieces_.push_back({offset, at});
+void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
+  StoredAttribute stored{std::string(attribute.name),
+                         attribute.nameAt,
+                         {std::string(attribute.value), {}},
+                         attribute.quoteLeftOpen};
+  for (const ValuePart& part : attribute)
+    stored.value.anchors.push_back({part.offset, part.at});
+  tagAttributes_.push_back(std::move(stored));
 }
 
-void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
+void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view,
                              XElement* element) {
-  checkAttributes(inside, element, at);
+  checkAttributes(at);
   // A name with a NUL byte cannot be written in any file or message as it is.
   if (element->name().view().find('\0') != std::string_view::npos)
     report(opened, Severity::warning,
@@ -93,40 +97,26 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
   }
 }
 
-void PanelChecker::checkAttributes(std::string_view inside, XElement* element,
-                                   SourcePosition closedAt) {
-  const AttributeWalk walk = walkAttributes(inside);
-  // Should the walk ever read a tag differently from the parser, its places
-  // would point at the wrong words: better say nothing about the tag.
-  if (!walk.matches(element))
-    return;
-  const PlacedText tag{{}, tagPieces_};
-
+void PanelChecker::checkAttributes(SourcePosition closedAt) {
   std::unordered_map<std::string_view, std::size_t> last; // name -> its latest store
-  for (std::size_t i = 0; i < walk.stored.size(); ++i) {
-    const WalkedAttribute& attribute = walk.stored[i];
+  for (std::size_t i = 0; i < tagAttributes_.size(); ++i) {
+    const StoredAttribute& attribute = tagAttributes_[i];
     auto [found, first] = last.try_emplace(attribute.name, i);
     if (first)
       continue;
-    const WalkedAttribute& earlier = walk.stored[found->second];
-    report(tag.placeOf(attribute.nameOffset), Severity::warning,
-           "attribute '" + attribute.name + "' is given again: " + shown(attribute.value) +
-               " replaces " + shown(earlier.value) + " from " +
-               place(tag.placeOf(earlier.nameOffset)));
+    const StoredAttribute& earlier = tagAttributes_[found->second];
+    report(attribute.nameAt, Severity::warning,
+           "attribute '" + attribute.name + "' is given again: " + shown(attribute.value.text) +
+               " replaces " + shown(earlier.value.text) + " from " + place(earlier.nameAt));
     found->second = i;
   }
 
   // Only the values the element keeps can ever be shown.
-  for (const auto& [name, index] : last) {
-    const WalkedAttribute& attribute = walk.stored[index];
-    PlacedText value{attribute.value, {}};
-    for (const WalkedAttribute::Piece& piece : attribute.pieces)
-      value.anchors.push_back({piece.valueOffset, tag.placeOf(piece.insideOffset)});
-    checkSymbols(value);
-  }
+  for (const auto& [name, index] : last)
+    checkSymbols(tagAttributes_[index].value);
 
-  if (walk.quotedAtEnd)
-    openQuote_ = OpenQuote{closedAt, walk.stored.back().name};
+  if (!tagAttributes_.empty() && tagAttributes_.back().quoteLeftOpen)
+    openQuote_ = OpenQuote{closedAt, tagAttributes_.back().name};
 }
 
 void PanelChecker::textDropped(SourcePosition at, std::string_view) {

@@ -27,7 +27,7 @@
 #include "VariableOptions.h"
 #include "lint/SymbolScan.h"
 
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/ReaderObserver.h"
 
 #include <cstddef>
 #include <optional>
@@ -41,7 +41,7 @@ namespace scrpanel::tools {
 
 using Diagnostic = RuleFinding;
 
-class PanelChecker : public detail::ReaderObserver {
+class PanelChecker : public ReaderObserver {
 public:
   // The variables given on the command line count as defined.
   // With useEnvironment, a name the environment defines is defined, and
@@ -52,7 +52,7 @@ public:
   void lineRead(unsigned long line, std::string_view text) override;
 
   void tagOpened(SourcePosition at) override;
-  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
+  void attributeRead(XElement* element, const TagAttribute& attribute) override;
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) override;
   void textDropped(SourcePosition at, std::string_view text) override;
@@ -77,7 +77,7 @@ private:
   };
 
   void report(SourcePosition at, Severity severity, std::string message);
-  void checkAttributes(std::string_view inside, XElement* element, SourcePosition closedAt);
+  void checkAttributes(SourcePosition closedAt);
   void checkSymbols(const PlacedText& text);
   void beginElement(const std::string& name, SourcePosition at);
   void closeElement(const std::string& name, SourcePosition at);
@@ -91,8 +91,15 @@ private:
   std::unordered_set<std::string> boundNames_; // values of name attributes
   bool droppedTextSeen_ = false;
 
-  // The tag being read: where the pieces of its inside come from.
-  std::vector<PlacedText::Anchor> tagPieces_;
+  // The attributes of the tag being read, in the order the tag parser
+  // stored them, repeats included; each value with where its words stand.
+  struct StoredAttribute {
+    std::string name;
+    SourcePosition nameAt;
+    PlacedText value;
+    bool quoteLeftOpen;
+  };
+  std::vector<StoredAttribute> tagAttributes_;
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
   struct OpenQuote {

@@ -5,7 +5,7 @@
 #ifndef SCRPANEL_TOOLS_LINT_SYMBOLSCAN_H
 #define SCRPANEL_TOOLS_LINT_SYMBOLSCAN_H
 
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/ReaderObserver.h"
 
 #include <cstddef>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace scrpanel::tools {
 
-using detail::SourcePosition;
+using scrpanel::SourcePosition;
 
 // A text together with where its characters stand in the file. Each anchor
 // places the characters from its offset on, one column after another on the
