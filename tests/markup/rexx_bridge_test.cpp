@@ -4,10 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+using scrpanel::callRexxRestricted;
+using scrpanel::haltRexx;
 
 namespace {
 
@@ -192,6 +205,244 @@ TEST(CallRexx, LongArgumentsAndResults) {
   EXPECT_EQ(callRexx(IString(procedure("echo.rexx")), IString("%long% %new%"), &result, &map), 0);
   EXPECT_EQ(result.toStdString(), " " + value + " %new%");
   EXPECT_EQ(valueOf(map, "new"), std::optional<std::string>("%new%"));
+}
+
+// A scratch folder for the files that procedures try to make.
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/scrpanel-rexx-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    path_ = made ? made : "";
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(const char* name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+// Restricted mode: host commands and stream writes end the procedure with
+// error 95 and leave nothing behind; the same procedures run unrestricted
+// make their file, which shows the fixtures do what they claim.
+TEST(CallRexxRestricted, RefusesHostCommandsAndStreamWrites) {
+  struct Row {
+    const char* procedure;
+    bool restricted;
+    std::int32_t returned;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"host_command.rexx", false, 0, "ran"},
+      {"host_command.rexx", true, -95, ""},
+      {"stream_write.rexx", false, 0, "ran"},
+      {"stream_write.rexx", true, -95, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.procedure) + (row.restricted ? " restricted" : " unrestricted"));
+    ScratchFolder scratch;
+    const std::string marker = scratch.file("marker");
+    VariableMap map;
+    map.add(XVariable("marker", IString(marker)));
+    IString result("stale");
+    auto call = row.restricted ? callRexxRestricted : callRexx;
+    EXPECT_EQ(call(IString(procedure(row.procedure)), IString("%marker% %out%"), &result, &map),
+              row.returned);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(std::filesystem::exists(marker), !row.restricted);
+    EXPECT_EQ(valueOf(map, "out"), std::optional<std::string>("")); // word 2 of the result
+  }
+}
+
+// Ordinary procedures behave the same restricted.
+TEST(CallRexxRestricted, RunsPlainProcedures) {
+  VariableMap map;
+  map.add(XVariable("a", "1"));
+  IString result;
+  EXPECT_EQ(callRexxRestricted(IString(procedure("three_words.rexx")), IString("%a% b %c%"),
+                               &result, &map),
+            0);
+  EXPECT_EQ(result, "x y z");
+  EXPECT_EQ(valueOf(map, "c"), std::optional<std::string>("z"));
+  EXPECT_EQ(
+      callRexxRestricted(IString(procedure("no_such_procedure.rexx")), IString(), &result, &map),
+      -3);
+}
+
+// The signal state of the process: every disposition and the thread's mask.
+struct SignalState {
+  struct sigaction actions[NSIG];
+  sigset_t mask;
+};
+
+SignalState currentSignalState() {
+  SignalState state;
+  std::memset(&state, 0, sizeof state);
+  for (int signal = 1; signal < NSIG; ++signal)
+    sigaction(signal, nullptr, &state.actions[signal]);
+  pthread_sigmask(SIG_SETMASK, nullptr, &state.mask);
+  return state;
+}
+
+void expectSameSignalState(const SignalState& before, const SignalState& after) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    const struct sigaction& was = before.actions[signal];
+    const struct sigaction& is = after.actions[signal];
+    EXPECT_EQ(reinterpret_cast<void*>(is.sa_handler), reinterpret_cast<void*>(was.sa_handler))
+        << "handler of signal " << signal;
+    // The C library adds SA_RESTORER to every disposition it sets.
+    constexpr int restorer = 0x04000000;
+    EXPECT_EQ(is.sa_flags & ~restorer, was.sa_flags & ~restorer) << "flags of signal " << signal;
+    for (int member = 1; member < NSIG; ++member)
+      EXPECT_EQ(sigismember(&is.sa_mask, member), sigismember(&was.sa_mask, member))
+          << "handler mask of signal " << signal << ", member " << member;
+  }
+  for (int member = 1; member < NSIG; ++member)
+    EXPECT_EQ(sigismember(&after.mask, member), sigismember(&before.mask, member))
+        << "thread mask, signal " << member;
+}
+
+extern "C" void hostHandler(int) {}
+
+// The interpreter installs handlers for SIGINT, SIGTERM and SIGHUP on a
+// thread's first call; the host's own must be back afterwards, whatever the
+// call did. Each row runs on a fresh thread, so each is a first call.
+TEST(CallRexxSignals, DispositionsAndMaskAreLeftAsFound) {
+  struct Row {
+    const char* label;
+    const char* procedure;
+    bool restricted;
+    std::int32_t returned;
+  };
+  const Row rows[] = {
+      {"successful call", "echo.rexx", false, 0},
+      {"missing procedure", "no_such_procedure.rexx", false, -3},
+      {"syntax error", "unmatched_parenthesis.rexx", false, -36},
+      {"restricted mode refusing a command", "host_command.rexx", true, -95},
+  };
+  struct sigaction host;
+  std::memset(&host, 0, sizeof host);
+  host.sa_handler = hostHandler;
+  host.sa_flags = SA_RESTART | SA_NODEFER;
+  sigemptyset(&host.sa_mask);
+  sigaddset(&host.sa_mask, SIGUSR2);
+  struct sigaction previous[4];
+  const int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+  for (int i = 0; i < 4; ++i)
+    sigaction(handled[i], &host, &previous[i]);
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previousPipe;
+  sigaction(SIGPIPE, &ignore, &previousPipe);
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::thread([&row] {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, SIGUSR2);
+      sigaddset(&blocked, SIGTERM);
+      pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+      const SignalState before = currentSignalState();
+      VariableMap map;
+      IString result;
+      auto call = row.restricted ? callRexxRestricted : callRexx;
+      EXPECT_EQ(
+          call(IString(procedure(row.procedure)), IString("/nonexistent/marker"), &result, &map),
+          row.returned);
+      expectSameSignalState(before, currentSignalState());
+    }).join();
+  }
+
+  for (int i = 0; i < 4; ++i)
+    sigaction(handled[i], &previous[i], nullptr);
+  sigaction(SIGPIPE, &previousPipe, nullptr);
+}
+
+// Halting from another thread. slow.rexx would run for 30 seconds.
+struct Halted {
+  std::int32_t returned;
+  std::string result;
+  double seconds;
+};
+
+Halted haltAfterStart(const char* name) {
+  std::promise<void> started;
+  auto finished = std::async(std::launch::async, [&] {
+    VariableMap map;
+    IString result;
+    started.set_value();
+    std::int32_t returned = callRexxRestricted(IString(procedure(name)), IString(), &result, &map);
+    return std::make_pair(returned, result.toStdString());
+  });
+  started.get_future().wait();
+  const auto begin = std::chrono::steady_clock::now();
+  // The call may not have reached the interpreter yet: ask until it ends.
+  while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    haltRexx();
+  auto [returned, result] = finished.get();
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+  return {returned, result, took.count()};
+}
+
+TEST(HaltRexx, StopsALoopingProcedureFromAnotherThread) {
+  Halted halted = haltAfterStart("slow.rexx");
+  EXPECT_EQ(halted.returned, -4); // the interpreter's "Program interrupted"
+  EXPECT_EQ(halted.result, "");
+  EXPECT_LT(halted.seconds, 10.0);
+}
+
+TEST(HaltRexx, AProcedureTrappingHaltAnswersItself) {
+  Halted halted = haltAfterStart("slow_trapping_halt.rexx");
+  EXPECT_EQ(halted.returned, 0);
+  EXPECT_EQ(halted.result, "stopped");
+}
+
+// A halt asked for when nothing runs, or left over from a halted call, must
+// not stop the next procedure; the thread's signal state is as before.
+TEST(HaltRexx, LaterCallsRunNormally) {
+  haltRexx();
+  VariableMap map;
+  IString result;
+  EXPECT_EQ(callRexx(IString(procedure("three_words.rexx")), IString(), &result, &map), 0);
+  const SignalState before = currentSignalState();
+  EXPECT_EQ(haltAfterStart("slow.rexx").returned, -4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(callRexx(IString(procedure("three_words.rexx")), IString(), &result, &map), 0);
+    EXPECT_EQ(result, "x y z");
+  }
+  expectSameSignalState(before, currentSignalState());
+}
+
+// haltRexx from a host's signal handler, as a program does on Ctrl-C.
+extern "C" void haltOnSignal(int) {
+  haltRexx();
+}
+
+TEST(HaltRexx, WorksFromASignalHandler) {
+  struct sigaction halting;
+  std::memset(&halting, 0, sizeof halting);
+  halting.sa_handler = haltOnSignal;
+  sigemptyset(&halting.sa_mask);
+  struct sigaction previous;
+  sigaction(SIGUSR1, &halting, &previous);
+  std::promise<void> started;
+  auto finished = std::async(std::launch::async, [&] {
+    VariableMap map;
+    IString result;
+    started.set_value();
+    return callRexx(IString(procedure("slow.rexx")), IString(), &result, &map);
+  });
+  started.get_future().wait();
+  while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    kill(getpid(), SIGUSR1);
+  EXPECT_EQ(finished.get(), -4);
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 #ifndef NDEBUG

@@ -38,4 +38,37 @@
 SCRPANEL_API std::int32_t callRexx(IString procedure, IString argumentSpecification,
                                    IString* result, VariableMap* variables);
 
+namespace scrpanel {
+
+// callRexx with the interpreter's restricted mode: the procedure may not run
+// host commands (ADDRESS SYSTEM, ...) nor write to files or streams other
+// than standard output and standard error. Using such a feature ends the
+// procedure with error 95 (-95). Otherwise as callRexx.
+SCRPANEL_API std::int32_t callRexxRestricted(IString procedure, IString argumentSpecification,
+                                             IString* result, VariableMap* variables);
+
+// Both calls leave the process's signal dispositions and the calling
+// thread's signal mask as they found them, also when the call fails or
+// throws: the interpreter installs handlers of its own (SIGINT, SIGTERM,
+// SIGHUP) on a thread's first call, and these are put back. While calls
+// overlap on several threads, the dispositions come back when the last one
+// ends, as they were when the first one began. During a call the thread has
+// rexxHaltSignal() unblocked, handled by the library.
+
+// Asks every procedure running now in callRexx or callRexxRestricted, on any
+// thread, to stop: the interpreter raises its HALT condition at the next
+// clause, and the call returns -4 unless the procedure traps HALT. A call
+// that begins afterwards is not affected. Safe to call from any thread and
+// from a signal handler. A procedure waiting in a system call (reading a
+// pipe, say) stops when that call returns. Up to 128 calls at a time can be
+// halted; further overlapping calls run to their end.
+SCRPANEL_API void haltRexx() noexcept;
+
+// The real-time signal that haltRexx sends to the threads running a
+// procedure (SIGRTMAX - 3). A host that uses it for its own purpose loses
+// its handler for the length of each call.
+SCRPANEL_API int rexxHaltSignal() noexcept;
+
+} // namespace scrpanel
+
 #endif
