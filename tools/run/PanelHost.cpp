@@ -240,6 +240,11 @@ void PanelHost::enableGroup(const std::string& group, bool enable) {
     moveFocus(+1);
 }
 
+bool PanelHost::hasGroup(const std::string& group) const {
+  return std::any_of(inOrder_.begin(), inOrder_.end(),
+                     [&](XElement* element) { return attributeOf(element, "group") == group; });
+}
+
 XElement* PanelHost::focused() const noexcept {
   return focus_ < focusable_.size() ? focusable_[focus_] : nullptr;
 }

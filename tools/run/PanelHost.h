@@ -75,6 +75,8 @@ public:
   // doAction on the panel: enables (or disables) every element whose
   // `group` attribute is the name, with the subtree of each.
   void enableGroup(const std::string& group, bool enable);
+  // Whether an element of the panel has that `group`.
+  bool hasGroup(const std::string& group) const;
 
   Outcome handleKey(unsigned short flags, unsigned char character, IKeyboardEvent::VirtualKey key);
   // processSelectEvent on the panel's compound, which hands the event to the

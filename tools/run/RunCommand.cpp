@@ -3,11 +3,13 @@
 // user fill it in, and writes the values for a script to read.
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "PanelRules.h"
 #include "VariableOptions.h"
 #include "run/PanelHost.h"
 #include "run/TerminalView.h"
 #include "run/TextUnits.h"
 #include "run/ValueOutput.h"
+#include "scrpanel/model/PanelTree.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,6 +26,10 @@ namespace {
 
 using run::NamedValues;
 using run::PanelHost;
+
+// What one read of the first panel may append: its elements, each with a
+// closing element, and the panel's own two.
+constexpr unsigned long mostReadElements = 2 * mostPanelElements + 2;
 
 enum RunStatus : int {
   runFinished = 0,
@@ -54,6 +60,7 @@ constexpr const char* usageText =
     "  --allow-rexx      let REXX buttons run their procedures, from the panel's\n"
     "                    folder only, in the interpreter's restricted mode\n"
     "  --trust-rexx      the same without restriction: host commands, file writes\n"
+    "%s"
     "  -h, --help        show this help\n"
     "\n"
     "Keys: Tab, Shift-Tab, Up and Down move between fields; Left, Right, Home, End,\n"
@@ -72,6 +79,7 @@ struct RunOptions {
   bool trustRexx = false;
   int outputFd = STDOUT_FILENO;
   VariableOptions variables;
+  ReadLimitOptions limits;
   std::vector<std::pair<std::string, bool>> groups; // name, enable
   std::string input;
 };
@@ -103,7 +111,8 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       continue;
     }
     std::string problem;
-    if (options.variables.take(arguments, &i, &problem)) {
+    if (options.variables.take(arguments, &i, &problem) ||
+        options.limits.take(arguments, &i, &problem)) {
       if (!problem.empty()) {
         reportError("run", problem);
         return std::nullopt;
@@ -317,8 +326,7 @@ std::string folderOf(const std::string& path) {
 }
 
 int runPanel(const RunOptions& options) {
-  // The output first: with standard output closed, the panel file would
-  // otherwise be opened as descriptor 1.
+  // Before anything opens: a file opened now could take a closed descriptor's number.
   if (std::string problem = outputFdProblem(options.outputFd); !problem.empty()) {
     reportError("run", problem);
     return runUsage;
@@ -334,15 +342,43 @@ int runPanel(const RunOptions& options) {
   // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
   run::setUtf8Text(run::localeIsUtf8());
 
+  // The file is read once, from the descriptor that opened, within the
+  // limits; a panel of more elements than run can route stops the reading.
   ElementSequence elements;
-  const ReadLimitOptions limits;
-  const ReadResult read =
-      input.read(&elements, &variables, ReadExtent::firstPanel, nullptr, limits);
-  auto tree = std::make_unique<PanelTree>(&elements); // owns them from here
-  if (std::string problem = input.problem(read, limits); !problem.empty()) {
+  PanelReading reading;
+  ReadOptions read;
+  read.extent = ReadExtent::firstPanel;
+  read.limits = options.limits.limits();
+  read.limits.elements = mostReadElements;
+  read.observer = &reading;
+  ReadResult result = readPanelDescriptor(input.descriptor(), &elements, &variables, read);
+  auto tree = std::make_unique<PanelTree>(&elements); // owns what was read, whatever happened
+  if (result.outcome == ReadOutcome::tooManyElements) {
+    reportError("run", opened + ": the panel has more than " + std::to_string(mostPanelElements) +
+                           " elements");
+    return runUsage;
+  }
+  if (std::string problem = input.problem(result, options.limits); !problem.empty()) {
     reportError("run", problem);
     return runUsage;
   }
+  // Every mistake of the panel at once, each where it stands.
+  RuleOptions rules;
+  rules.shellNames = !options.json;
+  rules.firstPanelOnly = true;
+  rules.warnings = false;
+  rules.variables = &variables;
+  rules.panelFile = opened;
+  const std::vector<RuleFinding> findings = checkPanelRules(reading, rules);
+  if (hasErrors(findings)) {
+    std::string lines;
+    for (const RuleFinding& finding : findings)
+      if (finding.severity == Severity::error)
+        lines += "scrpanel run: " + formatFinding(opened, finding) + "\n";
+    std::cerr << lines << std::flush;
+    return runUsage;
+  }
+
   std::optional<PanelHost> host;
   try {
     host.emplace(tree.get(), &variables, folderOf(opened));
@@ -362,6 +398,13 @@ int runPanel(const RunOptions& options) {
     reportError("run", opened + ": " + error.what());
     return runUsage;
   }
+  for (const auto& [group, enable] : options.groups) {
+    if (!host->hasGroup(group)) {
+      reportError("run", "--" + std::string(enable ? "enable" : "disable") + " " + group + ": " +
+                             opened + " has no element with group=" + group);
+      return runUsage;
+    }
+  }
   for (const auto& [group, enable] : options.groups)
     host->enableGroup(group, enable);
   return options.batch ? runBatch(options, *host) : runInTerminal(options, *host);
@@ -378,7 +421,9 @@ int runCommand(const std::vector<std::string>& arguments) {
       return runUsage;
     if (options->help) {
       std::signal(SIGPIPE, SIG_IGN);
-      if (std::string problem = writeAll(STDOUT_FILENO, usageText); !problem.empty()) {
+      std::string help = usageText;
+      help.replace(help.find("%s"), 2, readLimitHelp);
+      if (std::string problem = writeAll(STDOUT_FILENO, help); !problem.empty()) {
         reportError("run", "cannot write the help: " + problem);
         return runUsage;
       }

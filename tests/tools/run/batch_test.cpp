@@ -13,8 +13,10 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -257,6 +259,42 @@ TEST(RunBatch, InAUtf8LocaleLengthsCountCharacters) {
          "short: must be at most 5 characters\n"});
 }
 
+TEST(RunBatch, ReadsThePanelOnceWithinItsLimits) {
+  char folder[] = "/tmp/scrpanel-read-XXXXXX";
+  const std::string work = ::mkdtemp(folder);
+  {
+    std::ofstream many(work + "/many.SCR");
+    many << "<panel>\n";
+    for (int i = 0; i < 140000; ++i)
+      many << "<entry>\n";
+  }
+  check({"a panel of more elements than run routes stops the reading",
+         {"--batch", work + "/many.SCR"},
+         2,
+         "",
+         "scrpanel run: " + work + "/many.SCR: the panel has more than 65535 elements\n"});
+  check({"a line past --max-line-bytes",
+         {"--batch", "--max-line-bytes", "10", data + "bound_panel.SCR"},
+         2,
+         "",
+         "scrpanel run: " + data +
+             "bound_panel.SCR:1: the line is longer than 10 bytes (--max-line-bytes raises the "
+             "limit)\n"});
+  // A FIFO whose writer is gone by the time the reader would open it again.
+  const std::string fifo = work + "/panel.SCR";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::thread writer(
+        [&] { std::ofstream(fifo) << "<panel>\n<entry name=city>Here\n</panel>\n"; });
+    Ran ran = runProgram({"--batch", fifo});
+    writer.join();
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "city='Here'\n");
+  }
+  std::system(("rm -rf '" + work + "'").c_str());
+}
+
 TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
   const struct {
     const char* label;
@@ -401,20 +439,42 @@ TEST(RunBatch, ErrorsHaveStatusTwoAndOneLine) {
        {"--batch", data + "no_panel.SCR"},
        2,
        "",
-       "scrpanel run: " + data + "no_panel.SCR: the file holds no panel\n"},
+       "scrpanel run: " + data + "no_panel.SCR:1:1: error: the file holds no panel\n"},
       {"an entry of an unknown type",
        {"--batch", data + "bad_type"},
        2,
        "",
        "scrpanel run: " + data +
-           "bad_type.SCR: entry 'amount': type 'numeric' is not one of alpha, alnum, integer, "
+           "bad_type.SCR:2:1: error: entry 'amount': type 'numeric' is not one of alpha, alnum, "
+           "integer, "
            "float, hex, HEX, hexlower, binary, ip, sna, password\n"},
       {"a field name no shell variable can have",
        {"--batch", data + "names.SCR"},
        2,
        "",
        "scrpanel run: " + data +
-           "names.SCR: the field name 'user-id' cannot be a shell variable's name (use --json)\n"},
+           "names.SCR:3:1: error: entry 'user-id': the field name 'user-id' cannot be a shell "
+           "variable's name (use --json)\n"},
+      {"every mistake at once, each with its position",
+       {"--batch", data + "mistakes.SCR"},
+       2,
+       "",
+       "scrpanel run: " + data +
+           "mistakes.SCR:3:1: error: entry 'when': type 'date' is not one of alpha, alnum, "
+           "integer, float, hex, HEX, hexlower, binary, ip, sna, password\n"
+           "scrpanel run: " +
+           data +
+           "mistakes.SCR:4:1: error: entry 'far': row '0' is not a whole number from 1 to 10000 "
+           "(rows and columns count from 1)\n"
+           "scrpanel run: " +
+           data +
+           "mistakes.SCR:5:1: error: entry 'wide': width 'wide' is not a whole number from 1 to "
+           "1000\n"},
+      {"a group the panel lacks",
+       {"--batch", "--enable", "nosuch", data + "group.SCR"},
+       2,
+       "",
+       "scrpanel run: --enable nosuch: " + data + "group.SCR has no element with group=nosuch\n"},
       // No terminal is an error of its own, never Esc's 255 or Cancel's 1.
       {"no terminal",
        {data + "kinds.SCR"},
