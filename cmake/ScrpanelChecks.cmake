@@ -7,7 +7,9 @@ set_tests_properties(format PROPERTIES LABELS format)
 
 # With SCRPANEL_VALGRIND, every unit test program also runs once under
 # valgrind memcheck (label valgrind): a memory error, a definite leak or a
-# failing test fails it.
+# failing test fails it. A test program that replaces operator new (to count
+# or to fail allocations) keeps its own: valgrind then follows the malloc
+# beneath it.
 option(SCRPANEL_VALGRIND "Add a valgrind memcheck run of every unit test program" OFF)
 if(SCRPANEL_VALGRIND AND NOT SCRPANEL_SANITIZE)
   find_program(VALGRIND valgrind REQUIRED)
@@ -19,7 +21,7 @@ if(SCRPANEL_VALGRIND AND NOT SCRPANEL_SANITIZE)
     endif()
     add_test(NAME valgrind.${program}
              COMMAND ${VALGRIND} --quiet --error-exitcode=99 --leak-check=full
-                     --errors-for-leak-kinds=definite
+                     --errors-for-leak-kinds=definite --soname-synonyms=somalloc=nouserintercepts
                      --suppressions=${PROJECT_SOURCE_DIR}/valgrind.supp
                      $<TARGET_FILE:${program}> --gtest_brief=1)
     set_tests_properties(valgrind.${program} PROPERTIES LABELS valgrind TIMEOUT 1800)
