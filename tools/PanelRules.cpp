@@ -52,8 +52,11 @@ constexpr AttributeRule tagRules[] = {
     {"*", "name"},
     {"*", "group"},
     {"*", "disabled", ValueKind::flag},
+    {"*", "help"},
+    {"*", "focus", ValueKind::flag},
     {"panel", "title"},
-    {"text", ""}, // takes only the attributes of every element
+    {"panel", "width", ValueKind::wholeNumber, 1, 1000},
+    {"text", "nowrap", ValueKind::flag},
     {"group", ""},
     {"entry", "width", ValueKind::wholeNumber, 1, 1000},
     {"entry", "required", ValueKind::flag},

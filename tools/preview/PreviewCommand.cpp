@@ -31,6 +31,8 @@ constexpr const char* usageText =
     "  --vars FILE          give variables values from a file of NAME=VALUE lines\n"
     "  --enable GROUP       enable the elements with group=GROUP\n"
     "  --disable GROUP      disable them\n"
+    "  --focus NAME         with the focus on the field NAME, as run --focus\n"
+    "  --title TEXT         a back title on the top line, as run --title\n"
     "  --format text|html   lines of characters (the default), or an HTML page\n"
     "                       in the colours of the default theme\n"
     "  -h, --help           show this help\n"
@@ -46,6 +48,7 @@ struct PreviewOptions {
   int width = 80, height = 24;
   VariableOptions variables;
   std::vector<std::pair<std::string, bool>> groups; // name, enable
+  std::string focus, title;
   std::string input;
 };
 
@@ -95,7 +98,7 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
       value = word.substr(equals + 1);
     }
     if (name != "--width" && name != "--height" && name != "--format" && name != "--enable" &&
-        name != "--disable") {
+        name != "--disable" && name != "--focus" && name != "--title") {
       reportError("preview", "unknown option '" + word + "' (see 'scrpanel preview --help')");
       return std::nullopt;
     }
@@ -118,6 +121,10 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
         return std::nullopt;
       }
       options.html = value == "html";
+    } else if (name == "--focus") {
+      options.focus = value;
+    } else if (name == "--title") {
+      options.title = value;
     } else {
       options.groups.emplace_back(value, name == "--enable");
     }
@@ -160,12 +167,18 @@ int drawPreview(const PreviewOptions& options) {
   }
   for (const auto& [group, enable] : options.groups)
     host->enableGroup(group, enable);
+  if (!options.focus.empty() && !host->focusNamed(options.focus)) {
+    reportError("preview", "--focus: the panel has no enabled field named '" + options.focus + "'");
+    return exitUsage;
+  }
 
   // Characters are measured as the terminal would in this locale.
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   run::MemoryScreen screen(options.height, options.width, utf8);
-  run::PanelRenderer().paint(*host, screen);
+  run::PanelRenderer renderer;
+  renderer.setBackTitle(options.title);
+  renderer.paint(*host, screen);
   const std::string title = host->title().empty() ? opened : host->title();
   std::cout << (options.html ? preview::htmlPicture(screen, run::Theme::standard(), title)
                              : screen.text());

@@ -19,6 +19,7 @@ constexpr unsigned long canvasId = 0;
 constexpr std::size_t mostElements = 0xFFFF;
 constexpr long farthestCell = 10000;
 constexpr std::size_t keptMessages = 200;
+constexpr unsigned long textRoom = 76;
 // How long a procedure runs before the status line says how to stop it.
 constexpr std::chrono::milliseconds runningNoticeAfter(330);
 
@@ -176,6 +177,32 @@ void PanelHost::start() {
     notice_ = "REXX buttons are off: procedures a panel names run only with --allow-rexx";
   disableRexxButtons();
   moveFocus(+1);
+  // `focus` gives an element the focus at the start; the first that takes it.
+  for (std::size_t i = 0; i < focusable_.size(); ++i) {
+    if (attributeOf(focusable_[i], "focus") && kindOf(focusable_[i])->isEnabled()) {
+      focusOn(i);
+      break;
+    }
+  }
+}
+
+bool PanelHost::focusNamed(const std::string& name) {
+  for (std::size_t i = 0; i < focusable_.size(); ++i) {
+    const std::string* bound = kindOf(focusable_[i])->valueName();
+    const std::optional<std::string> own = attributeOf(focusable_[i], "name");
+    if (((bound && *bound == name) || (own && *own == name)) &&
+        kindOf(focusable_[i])->isEnabled()) {
+      focusOn(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string PanelHost::help() const {
+  XElement* element = focused();
+  const std::optional<std::string> text = element ? attributeOf(element, "help") : std::nullopt;
+  return text ? substituted(IString(*text), variables_) : std::string();
 }
 
 void PanelHost::disableRexxButtons() {
@@ -186,9 +213,36 @@ void PanelHost::disableRexxButtons() {
       button->disable();
 }
 
+void PanelHost::fitTexts() {
+  // Texts wrap within the panel's `width`, else within what an 80-column
+  // terminal shows inside the frame, but never narrower than the widest
+  // other element.
+  unsigned long room = textRoom;
+  long given = wholeNumberOf(panel_, "width", farthestCell);
+  if (given > 0)
+    room = static_cast<unsigned long>(given);
+  std::vector<TextElement*> texts;
+  for (XElement* element : inOrder_) {
+    if (auto* text = dynamic_cast<TextElement*>(element)) {
+      texts.push_back(text);
+      continue;
+    }
+    const long column = wholeNumberOf(element, "col", farthestCell);
+    const unsigned long width = kindOf(element)->cellWidth();
+    if (width > 0)
+      room = std::max(room, (column > 0 ? static_cast<unsigned long>(column) : 1) + width - 1);
+  }
+  for (TextElement* text : texts) {
+    const long column = wholeNumberOf(text, "col", farthestCell);
+    const unsigned long first = column > 0 ? static_cast<unsigned long>(column) : 1;
+    text->setRoom(room >= first ? room - first + 1 : 1);
+  }
+}
+
 void PanelHost::layout() {
   columns_ = rows_ = 0;
   owners_.clear();
+  fitTexts();
   unsigned long lastRow = 0;
   unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {
@@ -287,6 +341,11 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
                                         IKeyboardEvent::VirtualKey key) {
   pending_ = Outcome::carryOn;
   status_.clear();
+  warns_ = false;
+  if (helpOpen_) { // any key closes the help box and does nothing else
+    helpOpen_ = false;
+    return Outcome::carryOn;
+  }
   const bool control =
       (flags & IKeyboardEvent::characterFlag) && (flags & IKeyboardEvent::ctrlFlag);
   if (control && (character | 0x20) == 'c') {
@@ -308,6 +367,9 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
     switch (key) {
     case IKeyboardEvent::escape:
       return Outcome::escaped;
+    case IKeyboardEvent::f1:
+      helpOpen_ = !help().empty();
+      return Outcome::carryOn;
     case IKeyboardEvent::f10:
       if (okButton_ && okButton_->window()) {
         // As the window system would send it: a command for the default button.
@@ -343,6 +405,7 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
       return pending_;
     EntryElement* entry = focusedEntry();
     if (entry && entry->lastKeyRefused()) {
+      warns_ = true;
       status_ = refusedStatus(entry);
       return Outcome::refused;
     }
@@ -416,6 +479,7 @@ void PanelHost::tryToFinish() {
     pending_ = Outcome::finished;
     return;
   }
+  warns_ = true;
   status_ = found.front().name + ": " + found.front().reason;
   if (found.size() > 1)
     status_ += " (and " + std::to_string(found.size() - 1) + " more)";

@@ -72,6 +72,9 @@ public:
   // restoreCurrentValue on the panel, then the layout, the elements marked
   // `disabled`, and the focus on the first field that takes it.
   void start();
+  // Gives the focus to the element that binds the name (or has it as its
+  // `name`); false when no enabled element does.
+  bool focusNamed(const std::string& name);
   // doAction on the panel: enables (or disables) every element whose
   // `group` attribute is the name, with the subtree of each.
   void enableGroup(const std::string& group, bool enable);
@@ -109,6 +112,12 @@ public:
   HostElement* ownerOf(const IWindow* window) const;
   // The status line: what the last key led to, else a standing notice.
   const std::string& status() const noexcept { return status_.empty() ? notice_ : status_; }
+  // Whether the status tells of a refused key or a mistake.
+  bool statusWarns() const noexcept { return warns_ && !status_.empty(); }
+  // The focused element's `help`, resolved ("" when it has none), and
+  // whether F1 opened it in a box, which the next key closes.
+  std::string help() const;
+  bool helpOpen() const noexcept { return helpOpen_; }
   // What REXX procedures wrote and returned, oldest first.
   const std::vector<std::string>& messages() const noexcept { return messages_; }
 
@@ -132,6 +141,7 @@ private:
   XElement* build(XElement* source);
   void buildChildren(XCompoundElement* source, GroupElement* into);
   void layout();
+  void fitTexts();
   void redraw();
   bool moveFocus(int step);
   void focusOn(std::size_t index);
@@ -158,6 +168,8 @@ private:
   unsigned long columns_ = 0, rows_ = 0;
   std::unordered_map<const IWindow*, HostElement*> owners_; // of the windows on the canvas
   std::string status_;
+  bool warns_ = false;
+  bool helpOpen_ = false;
   std::string notice_;
   std::vector<std::string> messages_;
   RexxPolicy rexx_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/PanelRenderer.h"
 
+#include "run/kinds/TextElement.h"
+
 #include <algorithm>
 
 namespace scrpanel::tools::run {
@@ -23,6 +25,35 @@ void scrollToShow(long* offset, long first, long last, long shown, long total) {
   *offset = std::clamp(*offset, 0L, total - shown);
 }
 
+// The help in full, wrapped, in a box in the middle of the screen.
+void paintHelpBox(Painter& painter, const std::string& help, int lines, int columns) {
+  const int inner = std::max(1, std::min(columns - 6, 60));
+  std::vector<std::string> rows = wrappedLines(help, static_cast<unsigned long>(inner));
+  rows.push_back("");
+  rows.push_back("Any key closes this.");
+  const int width = inner + 4, height = static_cast<int>(rows.size()) + 2;
+  const int top = std::max(0, (lines - 2 - height) / 2), left = std::max(0, (columns - width) / 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      painter.put(top + y, left + x, ' ', Look::plain);
+  for (int x = 1; x < width - 1; ++x) {
+    painter.putFrame(top, left + x, FramePart::horizontal, Look::frame);
+    painter.putFrame(top + height - 1, left + x, FramePart::horizontal, Look::frame);
+  }
+  for (int y = 1; y < height - 1; ++y) {
+    painter.putFrame(top + y, left, FramePart::vertical, Look::frame);
+    painter.putFrame(top + y, left + width - 1, FramePart::vertical, Look::frame);
+  }
+  painter.putFrame(top, left, FramePart::topLeft, Look::frame);
+  painter.putFrame(top, left + width - 1, FramePart::topRight, Look::frame);
+  painter.putFrame(top + height - 1, left, FramePart::bottomLeft, Look::frame);
+  painter.putFrame(top + height - 1, left + width - 1, FramePart::bottomRight, Look::frame);
+  painter.text(top, left + 2, " Help ", width - 4, Look::title);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    painter.text(top + 1 + static_cast<int>(i), left + 2, rows[i], inner,
+                 i + 1 == rows.size() ? Look::keyHelp : Look::label);
+}
+
 } // namespace
 
 void PanelRenderer::paint(PanelHost& host, Screen& screen) {
@@ -32,7 +63,9 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   const long innerWidth = std::max<long>(host.columns(), static_cast<long>(title.size()) + 2);
   const long boxWidth = innerWidth + 4; // frame and one blank on each side
   const long boxHeight = static_cast<long>(host.rows()) + 2;
-  const long frameRows = std::max(0, lines - 2); // the status and help lines below
+  const int titleRows = backTitle_.empty() ? 0 : 1;
+  // The status and help lines below, the back title above.
+  const long frameRows = std::max(0, lines - 2 - titleRows);
   const bool fitsAcross = boxWidth <= columns;
   const bool fitsDown = boxHeight <= frameRows;
 
@@ -56,10 +89,10 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   }
   scrollToShow(&rowOffset_, std::max(0L, focusRow - 1), focusRow + 1, frameRows, boxHeight);
   scrollToShow(&columnOffset_, std::max(0L, firstColumn - 1), lastColumn + 1, columns, boxWidth);
-  const int top = static_cast<int>(-rowOffset_);
+  const int top = titleRows - static_cast<int>(rowOffset_);
   const int left =
       fitsAcross ? static_cast<int>((columns - boxWidth) / 2) : static_cast<int>(-columnOffset_);
-  Painter frame(screen, top, left, static_cast<int>(frameRows), columns);
+  Painter frame(screen, top, left, titleRows + static_cast<int>(frameRows), columns, titleRows);
 
   const int right = static_cast<int>(boxWidth - 1), bottom = static_cast<int>(boxHeight - 1);
   for (int x = 1; x < right; ++x) {
@@ -87,15 +120,20 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   const long messageRows = fitsDown ? frameRows - boxHeight : 0;
   const long shownMessages = std::min<long>(messageRows, static_cast<long>(messages.size()));
   Painter whole(screen, 0, 0, lines, columns);
+  if (titleRows)
+    whole.text(0, 0, backTitle_, columns, Look::title);
   for (long i = 0; i < shownMessages; ++i)
-    whole.text(static_cast<int>(boxHeight + i), 1,
+    whole.text(titleRows + static_cast<int>(boxHeight + i), 1,
                messages[messages.size() - static_cast<std::size_t>(shownMessages - i)], columns - 1,
                Look::message);
   std::string status = host.status();
   if (status.empty() && shownMessages == 0 && !messages.empty())
     status = messages.back();
+  const std::string help = host.help();
+  if (status.empty())
+    status = help;
   if (lines >= 2)
-    whole.text(lines - 2, 0, status, columns, Look::status);
+    whole.text(lines - 2, 0, status, columns, host.statusWarns() ? Look::warning : Look::status);
   if (!fitsAcross || !fitsDown) {
     std::string cut;
     if (!fitsAcross)
@@ -104,8 +142,8 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
       cut += (cut.empty() ? "" : " and ") + std::to_string(boxHeight - frameRows) + " rows";
     cut += " cut";
     const std::string sizes = " (needs " + std::to_string(boxWidth) + "x" +
-                              std::to_string(boxHeight + 2) + ", has " + std::to_string(columns) +
-                              "x" + std::to_string(lines) + ")";
+                              std::to_string(boxHeight + 2 + titleRows) + ", has " +
+                              std::to_string(columns) + "x" + std::to_string(lines) + ")";
     // The longest of these that fits.
     const std::string notices[] = {
         "Panel larger than terminal" + sizes + ": " + cut + "; it scrolls with the focus",
@@ -121,7 +159,12 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
     }
     whole.text(lines - 1, 0, notice, columns, Look::notice);
   } else {
-    whole.text(lines - 1, 0, keyHelp, columns, Look::keyHelp);
+    whole.text(lines - 1, 0, help.empty() ? keyHelp : std::string(keyHelp) + "  F1 help", columns,
+               Look::keyHelp);
+  }
+  if (host.helpOpen()) {
+    paintHelpBox(whole, help, lines, columns);
+    screen.placeCursor(-1, -1);
   }
 }
 

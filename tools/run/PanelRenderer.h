@@ -12,6 +12,8 @@
 #include "run/PanelHost.h"
 #include "run/Screen.h"
 
+#include <string>
+
 namespace scrpanel::tools::run {
 
 class PanelRenderer {
@@ -19,9 +21,12 @@ public:
   // Clears the screen and draws the host on it. The scroll position is kept
   // from one call to the next, so that the panel does not jump.
   void paint(PanelHost& host, Screen& screen);
+  // A back title on the top line of the screen, above the panel; "" for none.
+  void setBackTitle(std::string title) { backTitle_ = std::move(title); }
 
 private:
   long rowOffset_ = 0, columnOffset_ = 0;
+  std::string backTitle_;
 };
 
 } // namespace scrpanel::tools::run

@@ -51,6 +51,8 @@ constexpr const char* usageText =
     "  --vars FILE       give variables values from a file of NAME=VALUE lines\n"
     "  --enable GROUP    enable the elements with group=GROUP\n"
     "  --disable GROUP   disable them\n"
+    "  --focus NAME      start with the focus on the field NAME\n"
+    "  --title TEXT      a back title on the top line of the screen\n"
     "  --json            write one JSON object instead; a value that is not UTF-8\n"
     "                    is refused\n"
     "  --json-bytes      with --json, write a byte that is not UTF-8 as \\udcXX\n"
@@ -81,6 +83,8 @@ struct RunOptions {
   VariableOptions variables;
   ReadLimitOptions limits;
   std::vector<std::pair<std::string, bool>> groups; // name, enable
+  std::string focus;
+  std::string title;
   std::string input;
 };
 
@@ -151,7 +155,8 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       name = word.substr(0, equals);
       value = word.substr(equals + 1);
     }
-    if (name != "--output-fd" && name != "--enable" && name != "--disable") {
+    if (name != "--output-fd" && name != "--enable" && name != "--disable" && name != "--focus" &&
+        name != "--title") {
       reportError("run", "unknown option '" + word + "' (see 'scrpanel run --help')");
       return std::nullopt;
     }
@@ -167,6 +172,10 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
         reportError("run", "--output-fd needs a descriptor number, not '" + value + "'");
         return std::nullopt;
       }
+    } else if (name == "--focus") {
+      options.focus = value;
+    } else if (name == "--title") {
+      options.title = value;
     } else {
       options.groups.emplace_back(value, name == "--enable");
     }
@@ -268,6 +277,7 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
   int signalNumber = 0;
   {
     run::TerminalView view;
+    view.setBackTitle(options.title);
     while (outcome == PanelHost::Outcome::carryOn) {
       view.show(host);
       // While a procedure runs, its output and its end wake the view too,
@@ -407,6 +417,10 @@ int runPanel(const RunOptions& options) {
   }
   for (const auto& [group, enable] : options.groups)
     host->enableGroup(group, enable);
+  if (!options.focus.empty() && !host->focusNamed(options.focus)) {
+    reportError("run", "--focus: the panel has no enabled field named '" + options.focus + "'");
+    return runUsage;
+  }
   return options.batch ? runBatch(options, *host) : runInTerminal(options, *host);
 }
 

@@ -7,7 +7,7 @@ namespace scrpanel::tools::run {
 
 bool Painter::visible(int y, int x) const noexcept {
   const int row = top_ + y, column = left_ + x;
-  return row >= 0 && row < rows_ && column >= 0 && column < columns_;
+  return row >= firstRow_ && row < rows_ && column >= 0 && column < columns_;
 }
 
 void Painter::put(int y, int x, char c, Look look) {

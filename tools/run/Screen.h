@@ -68,10 +68,11 @@ public:
 
 class Painter {
 public:
-  // Draws at screen (top + y, left + x), within the first `rows` rows and
-  // `columns` columns of the screen.
-  Painter(Screen& screen, int top, int left, int rows, int columns) noexcept
-      : screen_(screen), top_(top), left_(left), rows_(rows), columns_(columns) {}
+  // Draws at screen (top + y, left + x), within the rows from `firstRow` up
+  // to (not including) `rows` and the first `columns` columns of the screen.
+  Painter(Screen& screen, int top, int left, int rows, int columns, int firstRow = 0) noexcept
+      : screen_(screen), top_(top), left_(left), rows_(rows), columns_(columns),
+        firstRow_(firstRow) {}
 
   bool visible(int y, int x) const noexcept;
   void put(int y, int x, char c, Look look);
@@ -85,7 +86,7 @@ public:
 
 private:
   Screen& screen_;
-  int top_, left_, rows_, columns_;
+  int top_, left_, rows_, columns_, firstRow_;
 };
 
 } // namespace scrpanel::tools::run

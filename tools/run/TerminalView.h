@@ -47,6 +47,8 @@ public:
   ~TerminalView();
 
   void show(PanelHost& host);
+  // A back title on the top line, above the panel.
+  void setBackTitle(std::string title) { renderer_.setBackTitle(std::move(title)); }
   // Waits for the next key, a resize, a signal or the loss of the terminal.
   // With a descriptor `other`, also returns idle when it becomes readable; with
   // timeoutMs of 0 or more, also when that much time has passed.

@@ -7,6 +7,7 @@
 #include "run/PanelRenderer.h"
 #include "run/kinds/CheckboxElement.h"
 #include "run/kinds/ListElement.h"
+#include "run/kinds/TextElement.h"
 #include "scrpanel/markup/Reader.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,35 @@ TEST(ListScreen, RowsScrollMarksAndWhatFollows) {
   lines = panel.screen();
   EXPECT_EQ(inside(6), "[x] Nuts  ↑");
   EXPECT_EQ(inside(7), "[ ] Sauce");
+}
+
+TEST(TextWrap, AtBlanksWithinTheWidth) {
+  using scrpanel::tools::run::wrappedLines;
+  using Lines = std::vector<std::string>;
+  const struct Row {
+    const char* text;
+    unsigned long width;
+    Lines lines;
+  } rows[] = {
+      {"short", 10, {"short"}},
+      {"exactly ten", 11, {"exactly ten"}},
+      {"two words", 5, {"two", "words"}},
+      {"one  two   three", 8, {"one  two", "three"}},       // blanks at a break go
+      {"abcdefghij klm", 4, {"abcd", "efgh", "ij", "klm"}}, // a long word is cut
+      {"caf\xc3\xa9s", 4, {"caf", "\xc3\xa9s"}},            // never inside a character
+      {"no limit at all", 0, {"no limit at all"}},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(wrappedLines(row.text, row.width), row.lines) << row.text;
+}
+
+TEST(TextWrap, AWrappedTextTakesItsRowsAndNowrapKeepsOne) {
+  VariableMap variables;
+  auto tree = PanelTree::read(IString(data + "/wrap.SCR"), true, &variables);
+  PanelHost host(tree.get(), &variables, data);
+  host.start();
+  EXPECT_EQ(host.focused()->startingRow(), 5u); // 3 rows of text, 1 kept whole
+  EXPECT_EQ(host.columns(), 86u);               // the text kept whole is the widest
 }
 
 } // namespace

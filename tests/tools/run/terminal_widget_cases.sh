@@ -47,3 +47,43 @@ echo done >status"
   wait_exit done
   expect_file result "<x><y>"
 }
+
+# help= on the status line, F1 in a box; focus and --focus; --title.
+case_help_focus_and_title() {
+  start --title 'Backup tool 2.1' "$examples/settings.SCR"
+  wait_screen '^Backup tool 2\.1$'
+  wait_screen '^Compressed backups take about half the space'
+  wait_screen 'F1 help$'
+  keys Tab
+  wait_screen '^After each backup every file is read back'
+  keys F1
+  wait_screen '[┌l][─q] Help [─q]'
+  wait_screen "$v"' .*finds a failing disk early\. +'"$v"
+  wait_screen 'Any key closes this\.'
+  type_text ' ' # closes the box and does nothing else
+  wait_screen "$v"' \[ \] Verify each backup '
+  screen_lacks 'Any key closes this'
+  type_text ' '
+  wait_screen "$v"' \[x\] Verify each backup '
+  keys F10
+  wait_exit 0
+  expect_file out "compress='yes'\nverify='always'\nnotify=''\nkeep='7'\n"
+  start --focus notify "$examples/settings.SCR"
+  wait_screen '^Sends a message to the desktop'
+  keys Escape
+  wait_exit 255
+  start --focus nosuchfield "$examples/settings.SCR"
+  wait_exit 2
+  expect_file err "scrpanel run: --focus: the panel has no enabled field named 'nosuchfield'\n"
+}
+
+# A menu: Down chooses, F10 takes the choice.
+case_menu() {
+  start "$examples/menu.SCR"
+  wait_screen "$v"' \(\*\) Back up the home folders'
+  keys Down Down
+  wait_screen "$v"' \(\*\) Clean up old backups'
+  keys F10
+  wait_exit 0
+  expect_file out "action='clean'\n"
+}

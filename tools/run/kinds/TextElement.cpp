@@ -24,18 +24,62 @@ void paintLabel(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int
                  cell.window->isEnabled() ? Look::label : Look::disabled);
 }
 
+std::vector<std::string> wrappedLines(const std::string& text, unsigned long width) {
+  std::vector<std::string> lines;
+  if (width == 0 || text.size() <= width)
+    return {text};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at = text.find_first_not_of(' ', at);
+    if (at == std::string::npos)
+      break;
+    if (text.size() - at <= width) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    // The last blank that leaves the row at most `width` long.
+    std::size_t end = text.rfind(' ', at + width);
+    if (end == std::string::npos || end <= at) {
+      end = at + width; // one long word: cut it, though not inside a character
+      while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    }
+    std::string line = text.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(line));
+    at = end;
+  }
+  if (lines.empty())
+    lines.emplace_back();
+  return lines;
+}
+
 TextElement::TextElement(XElement* source)
-    : isText_(lowerCased(source->name().toStdString()) == "text") {
+    : isText_(lowerCased(source->name().toStdString()) == "text"),
+      wraps_(!attributeOf(source, "nowrap")) {
   copyElementInfo(source);
 }
 
+std::vector<std::string> TextElement::shownLines() {
+  return wrappedLines(substituted(elementText, variables), wraps_ ? room_ : 0);
+}
+
 unsigned long TextElement::cellWidth() {
-  const unsigned long width = substituted(elementText, variables).size();
+  unsigned long width = 0;
+  for (const std::string& line : shownLines())
+    width = std::max<unsigned long>(width, line.size());
   return width == 0 && isText_ ? 1 : width;
 }
 
+unsigned long TextElement::cellHeight() {
+  return shownLines().size();
+}
+
 void TextElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {
-  paintLabel(painter, cell, y, x);
+  const Look look = cell.window->isEnabled() ? Look::label : Look::disabled;
+  int row = 0;
+  for (const std::string& line : shownLines())
+    painter.text(y + row++, x, line, static_cast<int>(cell.columnSpan), look);
 }
 
 bool TextElement::ownsWindow(const IWindow* window) const {

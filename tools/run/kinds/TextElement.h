@@ -2,10 +2,17 @@
 // `text`: a label showing its text, with %name% references resolved, drawn
 // on the canvas by the library's own XElement::draw. Any tag the vocabulary
 // lacks is shown the same way.
+//
+// A text wider than the room the panel leaves it is wrapped at blanks into
+// as many rows as it needs (a word longer than a row is cut into pieces);
+// `nowrap` keeps it on one row, cut where the screen ends.
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_TEXTELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_TEXTELEMENT_H
 
 #include "run/kinds/HostElement.h"
+
+#include <string>
+#include <vector>
 
 namespace scrpanel::tools::run {
 
@@ -14,6 +21,11 @@ public:
   // Takes name, text, attributes and variable map of source.
   explicit TextElement(XElement* source);
   unsigned long cellWidth() override;
+  unsigned long cellHeight() override;
+  // The columns the text may take before it wraps; 0 for no limit.
+  void setRoom(unsigned long columns) noexcept { room_ = columns; }
+  // The rows the text is shown in.
+  std::vector<std::string> shownLines();
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
   bool ownsWindow(const IWindow* window) const override;
   void enable(int flag) override;
@@ -22,9 +34,15 @@ public:
 private:
   // An unknown tag that shows no text takes no row; a text always does.
   bool isText_;
+  bool wraps_;
+  unsigned long room_ = 0;
 };
 
-// Draws the static text in a cell: the label of a text, a group or a panel.
+// The text cut into rows of at most `width` columns at blanks; runs of
+// blanks where a row breaks are dropped.
+std::vector<std::string> wrappedLines(const std::string& text, unsigned long width);
+
+// Draws the static text in a cell: the label of a group or a panel.
 void paintLabel(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x);
 
 } // namespace scrpanel::tools::run
