@@ -261,8 +261,12 @@ TEST(TextWrap, AtBlanksWithinTheWidth) {
 
 TEST(TextWrap, AWrappedTextTakesItsRowsAndNowrapKeepsOne) {
   VariableMap variables;
-  auto tree = PanelTree::read(IString(data + "/wrap.SCR"), true, &variables);
-  PanelHost host(tree.get(), &variables, data);
+  ElementSequence elements;
+  scrpanel::ReadOptions options;
+  options.extent = scrpanel::ReadExtent::firstPanel;
+  scrpanel::readPanelFile(IString(data + "/wrap.SCR"), &elements, &variables, options);
+  PanelTree tree(&elements);
+  PanelHost host(&tree, &variables, data);
   host.start();
   EXPECT_EQ(host.focused()->startingRow(), 5u); // 3 rows of text, 1 kept whole
   EXPECT_EQ(host.columns(), 86u);               // the text kept whole is the widest
