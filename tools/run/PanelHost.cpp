@@ -68,6 +68,9 @@ std::string printable(const std::string& line) {
 std::string rexxFailure(std::int32_t returned) {
   if (returned == -3)
     return "the procedure was not found";
+  if (returned == -95)
+    return "REXX error 95: restricted mode allows no host commands and no writing files "
+           "(--trust-rexx lifts that)";
   if (returned < 0)
     return "REXX error " + std::to_string(-returned);
   return "the interpreter answered " + std::to_string(returned);

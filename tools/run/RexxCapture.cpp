@@ -124,14 +124,9 @@ std::string readFile(int fd) {
     before.insert(KeyOpsVariableMap<XVariable, IString>::key(variable).toStdString());
 
   IString result;
-  if (restricted) {
-    std::fputs("restricted mode is not available in this build; --trust-rexx runs the procedure "
-               "unrestricted\n",
-               stderr);
-    std::fflush(nullptr);
-    ::_exit(123);
-  }
-  const std::int32_t returned = callRexx(procedure, argumentSpecification, &result, &variables);
+  const std::int32_t returned =
+      restricted ? callRexxRestricted(procedure, argumentSpecification, &result, &variables)
+                 : callRexx(procedure, argumentSpecification, &result, &variables);
   std::fflush(nullptr);
   std::string out;
   putNumber(&out, static_cast<std::uint32_t>(returned));

@@ -374,6 +374,26 @@ TEST(PanelHostRexx, AProcedureThatFailsChangesNothing) {
   }
 }
 
+TEST(PanelHostRexx, RestrictedUnlessTrusted) {
+  const std::string file = data + "/host_command.SCR";
+  Panel restricted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, false, file});
+  restricted.press(Key::newLine);
+  EXPECT_EQ(restricted.host().status(),
+            "host_command failed: REXX error 95: restricted mode allows no host commands and no "
+            "writing files (--trust-rexx lifts that)");
+  EXPECT_EQ(restricted.host().messages().front(),
+            "Running " + data + "/host_command.rexx (restricted: no host commands)");
+  EXPECT_EQ(restricted.host().savedValues(), (scrpanel::tools::run::NamedValues{{"done", ""}}));
+
+  Panel trusted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, true, file});
+  trusted.press(Key::newLine);
+  EXPECT_EQ(trusted.host().status(), "");
+  EXPECT_EQ(trusted.host().messages(),
+            (std::vector<std::string>{"Running " + data + "/host_command.rexx",
+                                      "from a host command", "host_command returned: ran"}));
+  EXPECT_EQ(trusted.host().savedValues(), (scrpanel::tools::run::NamedValues{{"done", "ran"}}));
+}
+
 TEST(PanelHostRexx, WithoutPermissionAButtonIsDisabledAndTheStatusSaysWhy) {
   Panel panel("lookup.SCR", data, {}, PanelHost::RexxPolicy{});
   const std::string notice =

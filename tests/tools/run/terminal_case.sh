@@ -250,6 +250,19 @@ rexx_button)
   expect_file out "postcode='12345'\ncity='Springfield'\nregion='Central'\n"
   expect_file err ""
   ;;
+rexx_restricted_example)
+  # The address example's look-up needs nothing that restricted mode forbids.
+  start --allow-rexx --var customer=Ann --var country=NL "$examples/address.SCR"
+  wait_screen 'Change address'
+  keys Tab Tab Tab
+  type_text 1011
+  keys Tab Enter
+  wait_screen "^ Running $examples/citylookup.rexx \\(restricted: no host commands\\)"
+  wait_screen '^ Postcode 1011 is in Amsterdam\.$'
+  wait_screen "$v"' City: +Amsterdam_'
+  keys Escape
+  wait_exit 255
+  ;;
 rexx_off)
   start "$data/lookup.SCR"
   wait_screen '^REXX buttons are off: procedures a panel names run only with --allow-rexx'
