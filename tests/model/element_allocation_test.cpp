@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Elements come from slabs when they have XElement's own size and from the
-// ordinary heap otherwise; either way every live element must have its own
-// storage, whichever thread made or deletes it, and delete must take back an
-// element that the host made with ::new.
+// Elements come from the block pools' slabs, one slot size per 16 bytes of
+// element size, or from the ordinary heap when they are too large; either
+// way every live element must have its own storage, whichever thread made or
+// deletes it, and delete must take back an element made with ::new.
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +16,23 @@
 
 namespace {
 
-// A host kind that adds no members, so it shares the slabs of XElement.
+// A host kind that adds no members, so it shares the slots of XElement.
 class SameSizeElement : public XElement {
 public:
   int setFocus() override { return 1; }
 };
-static_assert(sizeof(SameSizeElement) == sizeof(XElement), "meant to share the slabs");
+static_assert(sizeof(SameSizeElement) == sizeof(XElement), "meant to share the slots");
 
-// A host kind with a member of its own, which goes to the ordinary heap.
+// A host kind with a member of its own: slots of the next size.
 class LargerElement : public XElement {
 public:
   std::uint64_t marker = 0x5ca1ab1e;
+};
+
+// A host kind too large for the pools, which goes to the ordinary heap.
+class HugeElement : public XElement {
+public:
+  char payload[400] = {};
 };
 
 struct Live {
@@ -53,7 +59,10 @@ TEST(ElementAllocation, KindsOfEverySizeGetStorageOfTheirOwn) {
   for (int i = 0; i < 3000; ++i) {
     XElement* element;
     std::size_t size;
-    switch (i % 4) {
+    switch (i % 5) {
+    case 4:
+      element = new HugeElement, size = sizeof(HugeElement);
+      break;
     case 0:
       element = new XCompoundElement, size = sizeof(XCompoundElement);
       break;

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "scrpanel/model/XElement.h"
 
-#include "scrpanel/model/ElementSlabsInternal.h"
+#include "scrpanel/platform/BlockPool.h"
 
 void* XElement::operator new(std::size_t size) {
-  return scrpanel::detail::allocateElement(size);
+  return scrpanel::allocateBlock(size);
 }
 
-void XElement::operator delete(void* block, std::size_t size) noexcept {
-  scrpanel::detail::releaseElement(block, size);
+// The block pool tells its slots from heap blocks by their address, so an
+// element made with ::new comes back to the heap here.
+void XElement::operator delete(void* block, std::size_t) noexcept {
+  scrpanel::releaseBlock(block);
 }
 
 XElement::~XElement() = default;
@@ -18,8 +20,11 @@ void XElement::setName(IString name) {
 }
 
 void XElement::addText(IString text) {
-  if (elementText.length() != 0)
-    elementText += ' ';
+  if (elementText.length() == 0) {
+    elementText = std::move(text); // the first part, mostly the only one
+    return;
+  }
+  elementText += ' ';
   elementText += text;
 }
 

@@ -111,11 +111,11 @@ public:
 
   virtual ~XElement();
 
-  // Elements of exactly this size (plain XElements, and kinds that add no
-  // members) come from slabs with a cache per thread: a panel file turns into
-  // millions of them, and one heap block each costs both time and memory.
-  // Any other size goes to the ordinary heap. delete also takes an element
-  // made with ::new. Safe on any thread.
+  // Elements come from the library's block pools (platform/BlockPool.h),
+  // slabs with a cache per thread: a panel file turns into millions of them,
+  // and one heap block each costs both time and memory. Kinds too large for
+  // the pools go to the ordinary heap. delete also takes an element made
+  // with ::new. Safe on any thread.
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
 

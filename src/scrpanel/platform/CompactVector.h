@@ -2,13 +2,18 @@
 // The storage behind ISequence and IGMap: one pointer wide, nothing
 // allocated while empty. An element holds two such collections and a panel
 // file becomes millions of elements, most of them with no windows and few
-// attributes, so an empty collection must cost a single null pointer.
+// attributes, so an empty collection must cost a single null pointer. The
+// block, a 16-byte header and the elements, comes from the library's block
+// pools (BlockPool.h), and its capacity is whatever the pool's slot holds.
 #ifndef SCRPANEL_PLATFORM_COMPACTVECTOR_H
 #define SCRPANEL_PLATFORM_COMPACTVECTOR_H
+
+#include "scrpanel/platform/BlockPool.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -46,7 +51,7 @@ public:
   // The count survives clear() because the block does.
   std::uint64_t generation() const noexcept { return block_ ? block_->generation : 0; }
 
-  // Makes room for `capacity` elements in all, in a block of exactly that
+  // Makes room for `capacity` elements in all, in a block of that
   // size when it has to grow; nothing happens for 0 or when they fit.
   void reserve(std::size_t capacity) {
     if (capacity > (block_ ? block_->capacity : 0))
@@ -58,7 +63,7 @@ public:
       // The value may be one of our own elements, which growing moves away:
       // take it before the block is replaced.
       T fresh(std::forward<U>(value));
-      grow(block_ ? 2 * block_->capacity : 2);
+      grow(block_ ? 2 * std::size_t(block_->capacity) : 2);
       place(at, std::move(fresh));
       return;
     }
@@ -86,19 +91,27 @@ public:
   }
 
 private:
-  struct Block {
-    std::size_t size;
-    std::size_t capacity;
+  // Sizes are counted in 32 bits, which keeps the header at 16 bytes; the
+  // elements follow it, 16-aligned on every machine.
+  struct alignas(16) Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
     std::uint64_t generation;
   };
+  static_assert(sizeof(Block) == 16, "the block header is two words");
   static_assert(alignof(T) <= alignof(Block), "element alignment beyond the block header");
+  static constexpr std::size_t maxCapacity = UINT32_MAX;
 
   T* items() const noexcept { return reinterpret_cast<T*>(block_ + 1); }
 
   void grow(std::size_t capacity) {
-    auto* fresh = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(T)));
+    if (capacity > maxCapacity || capacity > (SIZE_MAX - sizeof(Block)) / sizeof(T))
+      throw std::length_error("CompactVector: too many elements");
+    std::size_t bytes = sizeof(Block) + capacity * sizeof(T);
+    auto* fresh = static_cast<Block*>(allocateBlock(bytes));
+    std::size_t usable = (usableBlockSize(bytes) - sizeof(Block)) / sizeof(T);
     fresh->size = 0;
-    fresh->capacity = capacity;
+    fresh->capacity = static_cast<std::uint32_t>(usable < maxCapacity ? usable : maxCapacity);
     fresh->generation = 0;
     if (block_) {
       T* from = items();
@@ -109,7 +122,7 @@ private:
       }
       fresh->size = block_->size;
       fresh->generation = block_->generation; // moving is no change of content
-      ::operator delete(block_);
+      releaseBlock(block_);
     }
     block_ = fresh;
   }
@@ -144,7 +157,7 @@ private:
       return;
     for (T& value : *this)
       value.~T();
-    ::operator delete(block_);
+    releaseBlock(block_);
     block_ = nullptr;
   }
 

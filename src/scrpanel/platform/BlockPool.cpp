@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Plain elements come from slabs: a panel file turns into millions of them,
-// and a heap block each costs a header word and a trip through the general
-// allocator. Each thread keeps a small cache of free slots in front of the
-// shared slabs, so that making and deleting elements takes the shared lock
-// only once per batch of slots, and threads reading files of their own do
-// not wait for each other.
-#include "scrpanel/model/ElementSlabsInternal.h"
-
-#include "scrpanel/model/XElement.h"
+// Slabs of 64 KiB, each cut into slots of one size. A thread keeps a small
+// cache of free slots of every size in front of the shared slabs, so that
+// making and freeing blocks takes the shared lock only once per batch, and
+// threads that read files of their own do not wait for each other.
+#include "scrpanel/platform/BlockPool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,23 +19,33 @@
 #endif
 #endif
 
-// Under AddressSanitizer every element stays a heap block of its own, so
-// that a leaked or twice-deleted element is still reported as such.
+// Under AddressSanitizer every block stays a heap block of its own, so that
+// a leaked or twice-freed block is still reported as such.
 #if defined(__SANITIZE_ADDRESS__)
-#define SCRPANEL_ELEMENT_SLABS 0
+#define SCRPANEL_BLOCK_POOLS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define SCRPANEL_ELEMENT_SLABS 0
+#define SCRPANEL_BLOCK_POOLS 0
 #endif
 #endif
-#ifndef SCRPANEL_ELEMENT_SLABS
-#define SCRPANEL_ELEMENT_SLABS 1
+#ifndef SCRPANEL_BLOCK_POOLS
+#define SCRPANEL_BLOCK_POOLS 1
 #endif
 
 namespace {
 
-constexpr std::size_t slotSize = sizeof(XElement);
+using scrpanel::maxPooledBlock;
+
+constexpr std::size_t granule = 16; // slot sizes are its multiples
+constexpr std::size_t classCount = maxPooledBlock / granule;
 constexpr std::size_t slabSize = 64 * 1024;
+
+constexpr std::size_t classOf(std::size_t size) noexcept {
+  return size == 0 ? 0 : (size - 1) / granule;
+}
+constexpr std::size_t slotSizeOf(std::size_t sizeClass) noexcept {
+  return (sizeClass + 1) * granule;
+}
 
 // A lock held for a few instructions at a time: cheaper than a mutex when
 // free, and a waiter gives its time slice away rather than spin long.
@@ -61,8 +67,8 @@ private:
 
 // Which slab-aligned addresses are slabs: one bit per possible slab, in
 // leaves of 2^16 bits made as the address space in use grows. Reading takes
-// no lock, so that deleting can tell a slot from a block of the ordinary
-// heap (an element made with ::new) before it touches anything.
+// no lock, so that freeing can tell a slot from a block of the ordinary
+// heap before it touches anything.
 class SlabRegistry {
 public:
   bool contains(const void* block) const noexcept {
@@ -128,43 +134,46 @@ struct FreeSlot {
 };
 
 // The shared slabs. A slab is aligned to its own size, so that a slot finds
-// its slab by masking its address. Each slab keeps its free slots and a
-// count of those handed out (to an element or to a thread's cache); slabs
-// with a free slot are on a list. A slab that empties is kept for the next
-// read, up to a bound, and beyond it given back.
+// its slab by masking its address. Each slab serves one slot size, keeps its
+// free slots and a count of those handed out (to a block or to a thread's
+// cache); the slabs of a size with a free slot are on that size's list. A
+// slab that empties is kept in reserve for any size, up to a bound, and
+// beyond it given back.
 class SharedSlabs {
 public:
   constexpr SharedSlabs() noexcept = default;
 
-  // Takes up to `wanted` slots, chained; answers how many. Null and 0 only
-  // when no memory is left.
-  std::size_t take(std::size_t wanted, FreeSlot*& chain) noexcept {
+  // Takes up to `wanted` slots of one class, chained; answers how many. 0
+  // only when no memory is left.
+  std::size_t take(std::size_t sizeClass, std::size_t wanted, FreeSlot*& chain) noexcept {
     std::lock_guard<SpinLock> hold(lock_);
     chain = nullptr;
     std::size_t got = 0;
+    Slab*& open = open_[sizeClass];
     while (got < wanted) {
-      Slab* slab = open_;
+      Slab* slab = open;
       if (!slab) {
         slab = spare_ ? popSpare() : newSlab();
         if (!slab)
           break;
-        link(slab);
+        slab->format(sizeClass);
+        link(open, slab);
       }
-      while (got < wanted && slab->live < slotsPerSlab) {
+      while (got < wanted && slab->live < slab->capacity) {
         FreeSlot* slot;
         if (slab->free) {
           slot = slab->free;
           slab->free = slot->next;
         } else {
-          slot = reinterpret_cast<FreeSlot*>(slab->slots() + slab->handedOut++ * slotSize);
+          slot = reinterpret_cast<FreeSlot*>(slab->slots() + slab->handedOut++ * slab->slotSize);
         }
         ++slab->live;
         slot->next = chain;
         chain = slot;
         ++got;
       }
-      if (slab->live == slotsPerSlab)
-        unlink(slab);
+      if (slab->live == slab->capacity)
+        unlink(open, slab);
     }
     return got;
   }
@@ -178,13 +187,13 @@ public:
         FreeSlot* slot = chain;
         chain = chain->next;
         Slab* slab = slabOf(slot);
-        if (slab->live == slotsPerSlab)
-          link(slab);
+        Slab*& open = open_[slab->sizeClass];
+        if (slab->live == slab->capacity)
+          link(open, slab);
         slot->next = slab->free;
         slab->free = slot;
         if (--slab->live == 0) {
-          unlink(slab);
-          slab->reset();
+          unlink(open, slab);
           if (spareCount_ < spareLimit) {
             slab->next = spare_;
             spare_ = slab;
@@ -206,6 +215,10 @@ public:
 
   bool owns(const void* block) const noexcept { return registry_.contains(block); }
 
+  static std::size_t classOfSlot(const void* block) noexcept {
+    return slabOf(const_cast<void*>(block))->sizeClass;
+  }
+
 private:
   struct Slab {
     Slab* previous;
@@ -213,18 +226,24 @@ private:
     FreeSlot* free;        // slots given back, reused first
     std::size_t handedOut; // slots taken from the untouched end so far
     std::size_t live;      // slots not on the free list
+    std::size_t sizeClass;
+    std::size_t slotSize;
+    std::size_t capacity; // slots in the slab
     char* slots() noexcept { return reinterpret_cast<char*>(this) + headerSize; }
-    void reset() noexcept {
+    void format(std::size_t forClass) noexcept {
       free = nullptr;
       handedOut = live = 0;
+      sizeClass = forClass;
+      slotSize = slotSizeOf(forClass);
+      capacity = (slabSize - headerSize) / slotSize;
     }
   };
-  static constexpr std::size_t headerSize =
-      (sizeof(Slab) + alignof(XElement) - 1) / alignof(XElement) * alignof(XElement);
-  static constexpr std::size_t slotsPerSlab = (slabSize - headerSize) / slotSize;
-  // Empty slabs kept for the next read, up to 256 MiB: a read of a large
-  // file that follows the deletion of another finds its memory ready.
-  static constexpr std::size_t spareLimit = 4096;
+  static constexpr std::size_t headerSize = (sizeof(Slab) + granule - 1) / granule * granule;
+  // Empty slabs kept in reserve, up to 1 MiB, so that blocks made and freed
+  // in a loop do not make and free a slab each time. Keeping more buys the
+  // next read nothing measurable and makes freeing slower: the heap merges
+  // its own free blocks only when large blocks come back to it.
+  static constexpr std::size_t spareLimit = 16;
 
   static Slab* slabOf(void* block) noexcept {
     return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
@@ -240,7 +259,6 @@ private:
     }
     auto* slab = static_cast<Slab*>(memory);
     slab->previous = slab->next = nullptr;
-    slab->reset();
     return slab;
   }
 
@@ -252,35 +270,34 @@ private:
     return slab;
   }
 
-  // The list of slabs with a free slot.
-  void link(Slab* slab) noexcept {
+  static void link(Slab*& list, Slab* slab) noexcept {
     slab->previous = nullptr;
-    slab->next = open_;
-    if (open_)
-      open_->previous = slab;
-    open_ = slab;
+    slab->next = list;
+    if (list)
+      list->previous = slab;
+    list = slab;
   }
-  void unlink(Slab* slab) noexcept {
+  static void unlink(Slab*& list, Slab* slab) noexcept {
     if (slab->previous)
       slab->previous->next = slab->next;
     else
-      open_ = slab->next;
+      list = slab->next;
     if (slab->next)
       slab->next->previous = slab->previous;
     slab->previous = slab->next = nullptr;
   }
 
   SpinLock lock_;
-  Slab* open_ = nullptr;  // slabs with a free slot
-  Slab* spare_ = nullptr; // empty slabs kept in reserve
+  Slab* open_[classCount] = {}; // per size, slabs with a free slot
+  Slab* spare_ = nullptr;       // empty slabs kept in reserve
   std::size_t spareCount_ = 0;
   SlabRegistry registry_;
 };
 
-// Constant-initialised and never destroyed, so that elements made or
-// deleted by other static objects' constructors and destructors are served.
+// Constant-initialised and never destroyed, so that blocks made or freed by
+// other static objects' constructors and destructors are served.
 static_assert(std::is_trivially_destructible<SpinLock>::value,
-              "the slabs' lock must outlive every static element");
+              "the slabs' lock must outlive every static block");
 SharedSlabs slabs;
 
 // A thread's free slots. Plain data, so that it needs no construction and is
@@ -288,8 +305,11 @@ SharedSlabs slabs;
 // slabs when the thread ends (see CacheReturn), and a cache that has been
 // returned sends every later slot straight to the shared slabs.
 struct ThreadCache {
-  FreeSlot* slots;
-  std::size_t count;
+  struct List {
+    FreeSlot* slots;
+    std::size_t count;
+  };
+  List lists[classCount];
   bool registered; // CacheReturn will empty it when the thread ends
   bool returned;   // the thread is ending: no caching any more
 };
@@ -297,21 +317,23 @@ constexpr std::size_t batch = 32;
 constexpr std::size_t cacheLimit = 2 * batch;
 
 // Initial-exec: reached without a call into the dynamic linker, which the
-// general model of a shared library would make on every element.
+// general model of a shared library would make on every block.
 #if defined(__GNUC__)
 #define SCRPANEL_FAST_TLS __attribute__((tls_model("initial-exec")))
 #else
 #define SCRPANEL_FAST_TLS
 #endif
-thread_local ThreadCache cache SCRPANEL_FAST_TLS{nullptr, 0, false, false};
+thread_local ThreadCache cache SCRPANEL_FAST_TLS{};
 
 struct CacheReturn {
   ~CacheReturn() {
     ThreadCache& own = cache;
     own.returned = true;
-    slabs.give(own.slots);
-    own.slots = nullptr;
-    own.count = 0;
+    for (ThreadCache::List& list : own.lists) {
+      slabs.give(list.slots);
+      list.slots = nullptr;
+      list.count = 0;
+    }
   }
   void arm() noexcept {}
 };
@@ -324,21 +346,22 @@ void registerCache(ThreadCache& own) {
   }
 }
 
-void* slotFromSlabs() {
+void* slotFromSlabs(std::size_t sizeClass) noexcept {
   ThreadCache& own = cache;
-  if (FreeSlot* slot = own.slots) {
-    own.slots = slot->next;
-    --own.count;
+  ThreadCache::List& list = own.lists[sizeClass];
+  if (FreeSlot* slot = list.slots) {
+    list.slots = slot->next;
+    --list.count;
     return slot;
   }
   FreeSlot* chain;
-  std::size_t got = slabs.take(own.returned ? 1 : batch, chain);
+  std::size_t got = slabs.take(sizeClass, own.returned ? 1 : batch, chain);
   if (got == 0)
     return nullptr;
   if (!own.returned) {
     registerCache(own);
-    own.slots = chain->next;
-    own.count = got - 1;
+    list.slots = chain->next;
+    list.count = got - 1;
   }
   return chain;
 }
@@ -351,28 +374,30 @@ void slotToSlabs(void* block) noexcept {
     slabs.give(slot);
     return;
   }
-  if (own.count == 0)
+  ThreadCache::List& list = own.lists[SharedSlabs::classOfSlot(block)];
+  if (list.count == 0)
     registerCache(own);
-  slot->next = own.slots;
-  own.slots = slot;
-  if (++own.count < cacheLimit)
+  slot->next = list.slots;
+  list.slots = slot;
+  if (++list.count < cacheLimit)
     return;
   // Keep one batch, give back the rest.
-  FreeSlot* last = own.slots;
+  FreeSlot* last = list.slots;
   for (std::size_t i = 1; i < batch; ++i)
     last = last->next;
   FreeSlot* surplus = last->next;
   last->next = nullptr;
-  own.count = batch;
+  list.count = batch;
   slabs.give(surplus);
 }
 
-bool useSlabs() noexcept {
-#if !SCRPANEL_ELEMENT_SLABS
+bool usePools() noexcept {
+#if !SCRPANEL_BLOCK_POOLS
   return false;
 #elif defined(SCRPANEL_HAVE_VALGRIND_H)
-  // Under valgrind, too, each element is a block the leak check can see.
-  return !RUNNING_ON_VALGRIND;
+  // Under valgrind, too, each block is one the leak check can see.
+  static const bool onValgrind = RUNNING_ON_VALGRIND;
+  return !onValgrind;
 #else
   return true;
 #endif
@@ -380,24 +405,32 @@ bool useSlabs() noexcept {
 
 } // namespace
 
-namespace scrpanel::detail {
+namespace scrpanel {
 
-void* allocateElement(std::size_t size) {
-  if (size == slotSize && useSlabs())
-    if (void* slot = slotFromSlabs())
-      return slot;
+void* allocateBlock(std::size_t size) {
+  if (size <= maxPooledBlock) {
+    if (usePools())
+      if (void* slot = slotFromSlabs(classOf(size)))
+        return slot;
+    // The heap gets the whole slot size, which usableBlockSize promised.
+    return ::operator new(slotSizeOf(classOf(size)));
+  }
   return ::operator new(size);
 }
 
-void releaseElement(void* block, std::size_t) noexcept {
+void releaseBlock(void* block) noexcept {
   if (!block)
     return;
-  // Decided by the address alone: a block made by ::new, or by the heap when
-  // the slabs had no room, goes back to the heap whatever its size.
+  // Decided by the address alone: a block of the ordinary heap, made when
+  // the slabs had no room or by ::operator new, goes back there.
   if (slabs.owns(block))
     slotToSlabs(block);
   else
     ::operator delete(block);
 }
 
-} // namespace scrpanel::detail
+std::size_t usableBlockSize(std::size_t size) noexcept {
+  return size <= maxPooledBlock ? slotSizeOf(classOf(size)) : size;
+}
+
+} // namespace scrpanel

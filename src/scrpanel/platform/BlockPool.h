@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The library's small blocks: the storage of collections, of strings too
+// long to live inside an IString, and of elements. A panel file becomes
+// millions of such blocks, a few dozen bytes each, made on one thread and
+// often freed on another; the ordinary heap spends a header word on each and
+// merges its free blocks on the way back.
+//
+// Blocks of up to maxPooledBlock bytes come from slabs, one slot size per
+// 16 bytes of block size, with a cache of free slots per thread in front of
+// the shared slabs; larger ones come from the ordinary heap. releaseBlock
+// tells the two apart by the address alone, so any block of either kind, or
+// one made with ::operator new, may be handed to it, from any thread.
+// Under AddressSanitizer and valgrind every block comes from the ordinary
+// heap, so that their reports stay exact. The collections' inline code calls
+// these; a host has no need to.
+#ifndef SCRPANEL_PLATFORM_BLOCKPOOL_H
+#define SCRPANEL_PLATFORM_BLOCKPOOL_H
+
+#include "scrpanel/Export.h"
+
+#include <cstddef>
+
+namespace scrpanel {
+
+constexpr std::size_t maxPooledBlock = 256;
+
+// At least `size` bytes, aligned for any fundamental type up to 16 bytes.
+// Throws std::bad_alloc when no memory is left.
+SCRPANEL_API void* allocateBlock(std::size_t size);
+// Takes back a block from allocateBlock or from ::operator new; null is ignored.
+SCRPANEL_API void releaseBlock(void* block) noexcept;
+// The bytes a block of `size` bytes may really use: its slot size when it
+// comes from a slab, else `size`.
+SCRPANEL_API std::size_t usableBlockSize(std::size_t size) noexcept;
+
+} // namespace scrpanel
+
+#endif

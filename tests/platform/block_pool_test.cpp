@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The block pools: every block has room of its own for the size asked, and
+// keeps what was written into it, whatever size class it falls into, on
+// whichever thread it is freed; blocks of the ordinary heap handed back go
+// back to the heap.
+#include "scrpanel/platform/BlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using scrpanel::allocateBlock;
+using scrpanel::maxPooledBlock;
+using scrpanel::releaseBlock;
+using scrpanel::usableBlockSize;
+
+struct Block {
+  unsigned char* at;
+  std::size_t size;
+  unsigned char mark;
+};
+
+// Fills the usable size, as the collections do when they take the slot's
+// whole capacity.
+Block make(std::size_t size, unsigned char mark) {
+  auto* at = static_cast<unsigned char*>(allocateBlock(size));
+  std::memset(at, mark, usableBlockSize(size));
+  return {at, usableBlockSize(size), mark};
+}
+
+void expectDisjointAndIntact(std::vector<Block>& blocks) {
+  std::sort(blocks.begin(), blocks.end(),
+            [](const Block& a, const Block& b) { return a.at < b.at; });
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.at) % 16, 0u) << "block " << i;
+    EXPECT_TRUE(std::all_of(b.at, b.at + b.size, [&](unsigned char c) { return c == b.mark; }))
+        << "block " << i << " of " << b.size << " bytes was overwritten";
+    if (i + 1 < blocks.size()) {
+      EXPECT_LE(b.at + b.size, blocks[i + 1].at)
+          << "blocks " << i << " and " << i + 1 << " overlap";
+    }
+  }
+}
+
+TEST(BlockPool, UsableSizeCoversTheSizeAskedInEveryClass) {
+  for (std::size_t size = 0; size <= maxPooledBlock + 64; ++size) {
+    EXPECT_GE(usableBlockSize(size), size) << size;
+    if (size > 0 && size <= maxPooledBlock) {
+      EXPECT_LT(usableBlockSize(size) - size, 16u) << size;
+    }
+  }
+}
+
+TEST(BlockPool, BlocksOfEverySizeFreedOnOtherThreadsStayApart) {
+  constexpr int threads = 4;
+  std::vector<std::vector<Block>> made(threads);
+  auto makeMany = [&](int t) {
+    for (std::size_t i = 0; i < 6000; ++i)
+      made[t].push_back(make(i % (maxPooledBlock + 80), static_cast<unsigned char>(t * 50 + i)));
+  };
+  std::vector<std::thread> makers;
+  for (int t = 0; t < threads; ++t)
+    makers.emplace_back(makeMany, t);
+  for (std::thread& maker : makers)
+    maker.join();
+
+  // Each thread frees every other block of its neighbour and makes new ones.
+  std::vector<std::vector<Block>> kept(threads), remade(threads);
+  auto swapOver = [&](int t) {
+    std::vector<Block>& foreign = made[(t + 1) % threads];
+    for (std::size_t i = 0; i < foreign.size(); ++i) {
+      if (i % 2) {
+        kept[t].push_back(foreign[i]);
+        continue;
+      }
+      releaseBlock(foreign[i].at);
+      remade[t].push_back(make((i * 7) % (maxPooledBlock + 80), static_cast<unsigned char>(i)));
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back(swapOver, t);
+  for (std::thread& worker : workers)
+    worker.join();
+
+  std::vector<Block> all;
+  for (int t = 0; t < threads; ++t) {
+    all.insert(all.end(), kept[t].begin(), kept[t].end());
+    all.insert(all.end(), remade[t].begin(), remade[t].end());
+  }
+  expectDisjointAndIntact(all);
+  for (const Block& b : all)
+    releaseBlock(b.at);
+}
+
+TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {
+  std::vector<Block> live;
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 2) {
+      auto* at = static_cast<unsigned char*>(::operator new(48));
+      std::memset(at, 0x5a, 48);
+      releaseBlock(at); // as delete does for an element made with ::new
+    }
+    live.push_back(make(48, static_cast<unsigned char>(i)));
+  }
+  releaseBlock(nullptr);
+  expectDisjointAndIntact(live);
+  for (const Block& b : live)
+    releaseBlock(b.at);
+}
+
+} // namespace
