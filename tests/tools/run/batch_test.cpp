@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -311,6 +312,34 @@ TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
     Ran ran = runProgram(row.arguments, true);
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.err, row.err);
+  }
+}
+
+TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
+  const struct {
+    const char* field;
+    const char* value;
+    bool taken;
+  } rows[] = {
+      {"float", "1.2.3", false}, {"float", "1e", false},    {"float", "-", false},
+      {"float", "5-", false},    {"float", "1..2", false},  {"float", "1e5x", false},
+      {"float", ".5", true},     {"float", "1.", true},     {"float", "-2.5e-1", true},
+      {"float", "+1E1", true},   {"integer", "12a", false}, {"integer", "500", true},
+      {"hex", "fF09", true},     {"binary", "101", true},
+  };
+  const std::map<std::string, std::string> reasons{
+      {"float", "float: must be a number from -10 to 10\n"},
+      {"integer", "integer: must be a whole number from 0 to 500\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + "=" + row.value);
+    Ran ran = runProgram({"--batch", "--var", "free=x", "--var",
+                          std::string(row.field) + "=" + row.value, data + "kinds.SCR"});
+    EXPECT_EQ(ran.status, row.taken ? 0 : 1);
+    EXPECT_EQ(ran.err, row.taken ? "" : reasons.at(row.field));
+    if (row.taken) {
+      EXPECT_NE(ran.out.find(std::string(row.field) + "='" + row.value + "'\n"), std::string::npos);
+    }
   }
 }
 

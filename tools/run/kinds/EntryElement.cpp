@@ -327,7 +327,8 @@ std::string EntryElement::finishedProblem() {
   // A cursor movement judges the text as it stands.
   IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window_, IKeyboardEvent::right);
   const auto end = static_cast<std::int32_t>(length);
-  if (validator_.get().dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
+  const bool wholeValue = !kind_->isWholeValue || kind_->isWholeValue(value_.toStdString());
+  if (wholeValue && validator_.get().dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
       lengthAllowed(characters, true))
     return "";
   return "must be " + rule();

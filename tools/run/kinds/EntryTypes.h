@@ -53,6 +53,10 @@ struct EntryType {
   // Whether it takes characters beyond ASCII (a field without a type, and a
   // password); the others refuse them.
   bool anyCharacter = false;
+  // For a number: whether a finished value is one of the type as a whole
+  // (the validators judge only the longest prefix that reads as a number);
+  // null for the other types.
+  bool (*isWholeValue)(const std::string& text) = nullptr;
 };
 
 // The row of the type, or 0 when there is none of that name.
