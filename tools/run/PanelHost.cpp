@@ -458,6 +458,12 @@ PanelHost::Outcome PanelHost::handleText(const std::string& character) {
 }
 
 void PanelHost::buttonPressed(ButtonElement& button) {
+  if (const std::string* name = button.valueName()) {
+    if (XVariable* variable = variables_->find(IString(*name)))
+      variable->setValue(IString(*button.pressValue()));
+    else
+      variables_->add(XVariable(IString(*name), IString(*button.pressValue())));
+  }
   if (button.enables())
     enableGroup(*button.enables(), true);
   if (button.disables())

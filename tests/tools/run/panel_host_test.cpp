@@ -321,6 +321,29 @@ TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
   scrpanel::tools::run::setUtf8Text(false);
 }
 
+TEST(PanelHostButtons, ANamedButtonWithAValueSetsItWhenPressed) {
+  using scrpanel::tools::run::NamedValues;
+  {
+    Panel panel("buttons.SCR");
+    panel.press(Key::tab);
+    EXPECT_EQ(panel.focusedName(), "[Save]");
+    panel.press(Key::tab);
+    EXPECT_EQ(panel.focusedName(), "[Discard]"); // its own text, not the first one's
+    EXPECT_EQ(panel.press(Key::newLine), Outcome::finished);
+    EXPECT_EQ(panel.host().savedValues(),
+              (NamedValues{{"host", ""}, {"choice", "discard"}, {"mode", ""}}));
+  }
+  {
+    Panel panel("buttons.SCR", data, {{"choice", "given"}});
+    panel.press(Key::tab, 3);
+    ASSERT_EQ(panel.focusedName(), "[Use DHCP]");
+    EXPECT_EQ(panel.press(Key::newLine), Outcome::carryOn);
+    EXPECT_EQ(panel.press(Key::f10), Outcome::finished); // the first OK button
+    EXPECT_EQ(panel.host().savedValues(),
+              (NamedValues{{"host", ""}, {"choice", "save"}, {"mode", "dhcp"}}));
+  }
+}
+
 TEST(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {
   Panel panel("lookup.SCR");
   EXPECT_EQ(panel.labelAt(1, 5), "(not_defined)");

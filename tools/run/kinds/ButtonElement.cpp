@@ -18,6 +18,10 @@ ButtonElement::ButtonElement(XElement* source, ButtonListener* listener) : liste
   sets_ = attributeOf(this, "sets").value_or("");
   enables_ = attributeOf(this, "enable");
   disables_ = attributeOf(this, "disable");
+  if (std::optional<std::string> name = attributeOf(this, "name")) {
+    name_ = *name;
+    pressValue_ = attributeOf(this, "value");
+  }
   if (std::optional<std::string> given = attributeOf(this, "rexx"); given && given->empty())
     throw PanelError(described(this) + ": rexx names no procedure");
 }

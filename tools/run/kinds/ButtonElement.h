@@ -78,6 +78,15 @@ public:
   const std::string& sets() const noexcept { return sets_; }
   const std::optional<std::string>& enables() const noexcept { return enables_; }
   const std::optional<std::string>& disables() const noexcept { return disables_; }
+  // A button with `name` and `value` gives that variable that value when it
+  // is pressed; its name is then one of the names written.
+  const std::string* valueName() const override { return pressValue_ ? &name_ : nullptr; }
+  const std::optional<std::string>& pressValue() const noexcept { return pressValue_; }
+  // The button's text is its caption, never a variable's value: saving and
+  // restoring leave both alone.
+  int saveCurrentValue() override { return 1; }
+  int restoreCurrentValue() override { return 1; }
+  int resetCurrentValue() override { return 1; }
   unsigned long windowId() const noexcept { return windowId_; }
   // The button's window while it is drawn, else 0.
   IWindow* window() const noexcept { return window_; }
@@ -89,6 +98,8 @@ private:
   Action action_ = Action::none;
   std::string procedure_, arguments_, sets_;
   std::optional<std::string> enables_, disables_;
+  std::string name_;
+  std::optional<std::string> pressValue_; // set when the button has both name and value
   bool focused_ = false;
   bool default_ = false;
   unsigned long windowId_ = 0;
