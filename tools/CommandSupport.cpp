@@ -12,21 +12,6 @@
 
 namespace scrpanel::tools {
 
-namespace {
-
-// 0 when the file opens for reading as a file, else the errno value.
-int openError(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return errno;
-  struct stat status;
-  int error = ::fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-  ::close(fd);
-  return error;
-}
-
-} // namespace
-
 bool sameFile(const std::string& first, const std::string& second) {
   struct stat a, b;
   return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
@@ -108,30 +93,6 @@ std::string visibleText(std::string_view text, bool keepLayout) {
     ++at;
   }
   return shown;
-}
-
-std::string panelFileProblem(const std::string& name, std::string* opened) {
-  const int given = openError(name);
-  if (given == 0) {
-    if (opened)
-      *opened = name;
-    return "";
-  }
-  // A directory opens as a stream too, so the reader reads nothing from it
-  // and never tries the second name.
-  if (given == EISDIR)
-    return name + ": " + std::strerror(given);
-  const std::string withExtension = name + ".SCR";
-  const int second = openError(withExtension);
-  if (second == 0) {
-    if (opened)
-      *opened = withExtension;
-    return "";
-  }
-  // Name the second file only when it exists but cannot be read.
-  if (second != ENOENT && second != ENOTDIR)
-    return withExtension + ": " + std::strerror(second);
-  return name + ": " + std::strerror(given);
 }
 
 // --- Reading panel files ------------------------------------------------------

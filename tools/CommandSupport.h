@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the scrpanel commands share: exit statuses, one-line messages on
-// standard error, the check that a panel file can be opened, and a file
+// standard error, opening and reading a panel file once, and a file
 // stream that writes to standard output for the library's dump.
 #ifndef SCRPANEL_TOOLS_COMMANDSUPPORT_H
 #define SCRPANEL_TOOLS_COMMANDSUPPORT_H
@@ -83,13 +83,6 @@ void reportError(std::string_view command, std::string_view message);
 // else stays, so UTF-8 text reads as it is. With keepLayout, line feeds and
 // tabs stay too (for whole documents such as a dump).
 std::string visibleText(std::string_view text, bool keepLayout = false);
-
-// Mirrors how the reader opens a panel file: the name as given, else with
-// ".SCR" appended. Returns "" when one of them opens for reading, else what
-// went wrong, as "<name>: <reason>". The reader itself reports nothing, so a
-// command checks first to tell the user why a file gives no elements.
-// When one opens and `opened` is given, *opened is the name that did.
-std::string panelFileProblem(const std::string& name, std::string* opened = nullptr);
 
 // True when both names exist and are the same file.
 bool sameFile(const std::string& first, const std::string& second);

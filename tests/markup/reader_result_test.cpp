@@ -115,7 +115,24 @@ TEST_F(ReadResultTest, FailingToOpenSaysWhy) {
     EXPECT_EQ(result.openedName, IString(""));
     EXPECT_EQ(result.description(), IString(std::strerror(row.error)));
     EXPECT_EQ(elements.numberOfElements(), 0u);
+
+    ReadResult opening;
+    EXPECT_EQ(scrpanel::openPanelFile(IString(row.name), &opening), -1);
+    EXPECT_EQ(opening.outcome, row.outcome);
+    EXPECT_EQ(opening.error, row.error);
   }
+}
+
+TEST_F(ReadResultTest, OpeningAloneGivesTheDescriptorOfTheFileTheReaderWouldRead) {
+  write("panel.SCR", "<panel>\n");
+  ASSERT_EQ(mkdir((directory + "/panel").c_str(), 0755), 0);
+  ReadResult opened;
+  int fd = scrpanel::openPanelFile(IString(directory + "/panel"), &opened);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(opened.openedName, IString(directory + "/panel.SCR"));
+  EXPECT_TRUE(scrpanel::readPanelDescriptor(fd, &elements, &variables));
+  EXPECT_EQ(namesOf(elements), "panel");
+  close(fd);
 }
 
 TEST_F(ReadResultTest, AFileWithoutReadPermissionIsNotReadable) {

@@ -12,7 +12,8 @@
 
 #include "scrpanel/diag/XElementDescriber.h"
 #include "scrpanel/diag/XEventSem.h"
-#include "scrpanel/markup/ReaderInternal.h"
+#include "scrpanel/markup/Reader.h"
+#include "scrpanel/markup/ReaderObserver.h"
 
 #include <exception>
 #include <iostream>
@@ -107,11 +108,10 @@ std::optional<DescribeOptions> parseOptions(const std::vector<std::string>& argu
 }
 
 // Hands the describer each element as the reader appends it.
-class DescriberFeed : public detail::ReaderObserver {
+class DescriberFeed : public ReaderObserver {
 public:
   explicit DescriberFeed(XElementDescriber* describer) : describer_(describer) {}
-  void elementFinished(XElement* element, detail::SourcePosition, detail::SourcePosition,
-                       bool appended) override {
+  void elementFinished(XElement* element, SourcePosition, SourcePosition, bool appended) override {
     if (appended)
       describer_->processElement(element);
   }
@@ -130,8 +130,9 @@ int describeCommand(const std::vector<std::string>& arguments) {
     std::cout << usageText;
     return exitSuccess;
   }
-  if (std::string problem = panelFileProblem(options->file); !problem.empty()) {
-    reportError("describe", "cannot open " + problem);
+  PanelInput input;
+  if (std::string problem = input.open(options->file); !problem.empty()) {
+    reportError("describe", problem);
     return exitUsage;
   }
 
@@ -143,11 +144,12 @@ int describeCommand(const std::vector<std::string>& arguments) {
                               IString(options->keyValue), &results, &done, options->range ? 1 : 0);
   DescriberFeed feed(&describer);
   std::exception_ptr failure;
+  const ReadLimitOptions limits;
+  ReadResult read;
 
   std::thread feeder([&] {
     try {
-      detail::readPanelFile(IString(options->file), &elements, &variables,
-                            detail::ReadExtent::wholeFile, &feed);
+      read = input.read(&elements, &variables, ReadExtent::wholeFile, &feed, limits);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -171,6 +173,11 @@ int describeCommand(const std::vector<std::string>& arguments) {
     delete element;
   if (failure)
     std::rethrow_exception(failure);
+  // What was found in part of a file is no answer about the file.
+  if (std::string problem = input.problem(read, limits); !problem.empty()) {
+    reportError("describe", problem);
+    return exitUsage;
+  }
 
   if (!writeProblem.empty()) {
     reportError("describe", "cannot write standard output: " + writeProblem);

@@ -39,6 +39,26 @@ using scrpanel::ReadLimits;
 using scrpanel::ReadOutcome;
 using scrpanel::SourcePosition;
 
+// A directory counts as a file that cannot be opened, so that the name with
+// ".SCR" gets its turn. Answers the descriptor, or -1 with *error set.
+int openForReading(const char* path, int* error) {
+  int fd;
+  do
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    *error = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
 // Why a LineSource stopped before the end of its input.
 enum class SourceStop { none, lineTooLong, inputTooLarge };
 
@@ -68,22 +88,10 @@ public:
     owned_ = false;
   }
 
-  // A directory counts as a file that cannot be opened, so that the name
-  // with ".SCR" gets its turn. Answers 0 or the errno of the failure.
-  int open(const char* path) {
-    int fd;
-    do
-      fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-      return errno;
-    struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-      ::close(fd);
-      return EISDIR;
-    }
+  // Reads a descriptor that it closes.
+  void own(int fd) noexcept {
     fd_ = fd;
-    return 0;
+    owned_ = true;
   }
 
   // False when nothing is left: the read fails and the line is empty.
@@ -526,24 +534,6 @@ namespace scrpanel {
 
 namespace {
 
-// The name as given, else with ".SCR" appended: 0 when one opened, else the
-// errno to report, that of the given name unless it does not exist.
-int openEither(LineSource& input, const IString& fileName, IString* opened) {
-  int error = input.open(fileName.c_str());
-  if (error == 0) {
-    *opened = fileName;
-    return 0;
-  }
-  // The extension is appended as it is, whatever the name already ends with.
-  IString withExtension = fileName + ".SCR";
-  int second = input.open(withExtension.c_str());
-  if (second == 0) {
-    *opened = withExtension;
-    return 0;
-  }
-  return error == ENOENT || error == ENOTDIR ? second : error;
-}
-
 template <typename Hooks>
 void readWith(LineSource& input, ElementSequence* elements, VariableMap* variables,
               const ReadOptions& options, Hooks& hooks, ReadResult* result, bool answerMemory) {
@@ -591,17 +581,38 @@ ReadResult readNamed(const IString& fileName, ElementSequence* elements, Variabl
                      const ReadOptions& options, bool answerMemory) {
   ReadResult result;
   LineSource input(options.limits);
-  if (int error = openEither(input, fileName, &result.openedName)) {
-    result.outcome =
-        error == ENOENT || error == ENOTDIR ? ReadOutcome::notFound : ReadOutcome::notReadable;
-    result.error = error;
+  int fd = openPanelFile(fileName, &result);
+  if (fd < 0)
     return result;
-  }
+  input.own(fd);
   readInput(input, elements, variables, options, &result, answerMemory);
   return result;
 }
 
 } // namespace
+
+int openPanelFile(const IString& fileName, ReadResult* result) {
+  int given = 0;
+  int fd = openForReading(fileName.c_str(), &given);
+  if (fd >= 0) {
+    result->openedName = fileName;
+    return fd;
+  }
+  // The extension is appended as it is, whatever the name already ends with.
+  IString withExtension = fileName + ".SCR";
+  int second = 0;
+  fd = openForReading(withExtension.c_str(), &second);
+  if (fd >= 0) {
+    result->openedName = withExtension;
+    return fd;
+  }
+  // The given name's failure tells more, unless that name does not exist.
+  int error = given == ENOENT || given == ENOTDIR ? second : given;
+  result->outcome =
+      error == ENOENT || error == ENOTDIR ? ReadOutcome::notFound : ReadOutcome::notReadable;
+  result->error = error;
+  return -1;
+}
 
 IString ReadResult::description() const {
   switch (outcome) {

@@ -104,6 +104,12 @@ struct ReadResult {
 // throws passes through, after the element under construction is deleted.
 SCRPANEL_API ReadResult readPanelFile(const IString& fileName, ElementSequence* elements,
                                       VariableMap* variables, const ReadOptions& options = {});
+// Opens the file as readPanelFile does, for a caller that wants the
+// descriptor itself (to check what it is, or to read it once with
+// readPanelDescriptor). Answers the descriptor, which the caller closes,
+// with result->openedName set; or -1 with result's outcome (notFound or
+// notReadable) and error set as readPanelFile sets them.
+SCRPANEL_API int openPanelFile(const IString& fileName, ReadResult* result);
 // The same on a descriptor the caller opened (a pipe or standard input
 // too): reads from where it stands until it yields nothing more, and leaves
 // it open. A file that shrinks while being read gives what was read.
