@@ -416,8 +416,21 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   }
   if (vertical)
     moveFocus(key == IKeyboardEvent::down ? +1 : -1);
-  if (isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter))
+  // Left and Right move from a button to its neighbours.
+  if (isVirtual && (key == IKeyboardEvent::left || key == IKeyboardEvent::right) &&
+      dynamic_cast<ButtonElement*>(target))
+    moveFocus(key == IKeyboardEvent::right ? +1 : -1);
+  if (isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter)) {
+    // In the last field of a panel without buttons, Enter finishes.
+    const bool noButtons =
+        std::none_of(focusable_.begin(), focusable_.end(),
+                     [](XElement* element) { return dynamic_cast<ButtonElement*>(element); });
+    if (noButtons && focus_ + 1 == focusable_.size()) {
+      tryToFinish();
+      return pending_;
+    }
     moveFocus(+1);
+  }
   return pending_;
 }
 
@@ -433,9 +446,25 @@ int PanelHost::routeSelect(IControlEvent& event) {
   return panel_->processSelectEvent(event, 0);
 }
 
+std::string PanelHost::shownName(XElement* element) const {
+  auto at = std::find(inOrder_.begin(), inOrder_.end(), element);
+  if (at != inOrder_.begin() && at != inOrder_.end()) {
+    if (auto* label = dynamic_cast<TextElement*>(*(at - 1))) {
+      std::string text;
+      for (const std::string& line : label->shownLines())
+        text += (text.empty() ? "" : " ") + line;
+      const std::size_t end = text.find_last_not_of(" :");
+      if (end != std::string::npos)
+        return text.substr(text.find_first_not_of(' '), end + 1 - text.find_first_not_of(' '));
+    }
+  }
+  if (const std::string* bound = kindOf(element)->valueName())
+    return *bound;
+  return "row " + std::to_string(element->startingRow());
+}
+
 std::string PanelHost::refusedStatus(EntryElement* entry) const {
-  return "Key refused: " + (entry->isBound() ? entry->fieldName() + " " : "") + "must be " +
-         entry->rule();
+  return "Key refused: " + shownName(entry) + " must be " + entry->rule();
 }
 
 PanelHost::Outcome PanelHost::handleText(const std::string& character) {
@@ -489,7 +518,7 @@ void PanelHost::tryToFinish() {
     return;
   }
   warns_ = true;
-  status_ = found.front().name + ": " + found.front().reason;
+  status_ = shownName(found.front().element) + ": " + found.front().reason;
   if (found.size() > 1)
     status_ += " (and " + std::to_string(found.size() - 1) + " more)";
   auto at = std::find(focusable_.begin(), focusable_.end(), found.front().element);

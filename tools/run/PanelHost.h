@@ -155,6 +155,9 @@ private:
   // Routes a select event for the window when the element asked for one.
   void selectIfAsked(XElement* element, IWindow* window);
   std::string refusedStatus(EntryElement* entry) const;
+  // How the status line names an element: by the label before it (without a
+  // closing colon), else by its name, else by its row.
+  std::string shownName(XElement* element) const;
 
   VariableMap* variables_;
   std::string panelFolder_;

@@ -157,7 +157,8 @@ TEST(PanelHostKeys, ARefusedKeyLeavesTheTextAndSaysWhy) {
   EXPECT_EQ(panel.type("1"), Outcome::refused);
   EXPECT_EQ(panel.value(), "50");
   EXPECT_EQ(panel.entry()->cursor(), 2u);
-  EXPECT_EQ(panel.host().status(), "Key refused: integer must be a whole number from 0 to 500");
+  EXPECT_EQ(panel.host().status(),
+            "Key refused: Integer 0-500 must be a whole number from 0 to 500");
   panel.type("0");
   EXPECT_EQ(panel.host().status(), "");
   EXPECT_EQ(panel.value(), "500");
@@ -190,13 +191,13 @@ TEST(PanelHostKeys, FocusMovesOverEntriesAndButtons) {
 TEST(PanelHostFinish, BlankRequiredAndRefusedFieldsAreReportedAndFocused) {
   Panel panel("login.SCR", examples);
   EXPECT_EQ(panel.press(Key::f10), Outcome::carryOn);
-  EXPECT_EQ(panel.host().status(), "userid: is required (and 1 more)");
+  EXPECT_EQ(panel.host().status(), "User ID: is required (and 1 more)");
   EXPECT_EQ(panel.focusedName(), "userid");
   panel.type("ann");
   panel.press(Key::tab, 3);
   ASSERT_EQ(panel.focusedName(), "[Sign on]");
   EXPECT_EQ(panel.press(Key::newLine), Outcome::carryOn);
-  EXPECT_EQ(panel.host().status(), "password: is required");
+  EXPECT_EQ(panel.host().status(), "Password: is required");
   EXPECT_EQ(panel.focusedName(), "password");
   panel.type("pw");
   EXPECT_EQ(panel.press(Key::f10), Outcome::finished);
@@ -212,7 +213,7 @@ TEST(PanelHostFinish, BlankRequiredAndRefusedFieldsAreReportedAndFocused) {
   EXPECT_EQ(network.value(), "5");
   network.press(Key::tab);
   EXPECT_EQ(network.press(Key::f10), Outcome::carryOn);
-  EXPECT_EQ(network.host().status(), "mtu: must be a whole number from 576 to 9000");
+  EXPECT_EQ(network.host().status(), "MTU: must be a whole number from 576 to 9000");
   EXPECT_EQ(network.focusedName(), "mtu");
 }
 
@@ -319,6 +320,26 @@ TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
     EXPECT_EQ(panel.value(), row.value);
   }
   scrpanel::tools::run::setUtf8Text(false);
+}
+
+TEST(PanelHostKeys, LeftAndRightMoveBetweenButtonsAndEnterInTheLastFieldFinishes) {
+  Panel kinds("kinds.SCR", data, {{"free", "x"}});
+  kinds.press(Key::backTab, 2);
+  ASSERT_EQ(kinds.focusedName(), "[OK]");
+  kinds.press(Key::right);
+  EXPECT_EQ(kinds.focusedName(), "[Cancel]");
+  kinds.press(Key::left);
+  EXPECT_EQ(kinds.focusedName(), "[OK]");
+  kinds.press(Key::left); // to the field before the buttons
+  EXPECT_EQ(kinds.focusedName(), "free");
+  kinds.press(Key::left); // in a field Left moves the cursor
+  EXPECT_EQ(kinds.focusedName(), "free");
+  EXPECT_EQ(kinds.press(Key::newLine), Outcome::carryOn); // there are buttons to press
+
+  Panel noButtons("bound_panel.SCR");
+  EXPECT_EQ(noButtons.press(Key::newLine), Outcome::carryOn);
+  EXPECT_EQ(noButtons.focusedName(), "zip");
+  EXPECT_EQ(noButtons.press(Key::newLine), Outcome::finished);
 }
 
 TEST(PanelHostButtons, ANamedButtonWithAValueSetsItWhenPressed) {

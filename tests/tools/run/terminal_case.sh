@@ -162,7 +162,7 @@ refused_key)
   start "$data/kinds.SCR"
   wait_screen 'Every kind of field'
   type_text ab1
-  wait_screen '^Key refused: alpha must be letters only, at most 8 characters'
+  wait_screen '^Key refused: Alphabetic must be letters only, at most 8 characters'
   wait_screen "$v"' Alphabetic: +ab______ '
   [[ $(tm display-message -p -t run '#{window_bell_flag}') == 1 ]] || fail "no bell rang"
   type_text c
@@ -170,7 +170,7 @@ refused_key)
   screen_lacks 'Key refused'
   keys Tab Tab
   type_text 501
-  wait_screen '^Key refused: integer must be a whole number from 0 to 500'
+  wait_screen '^Key refused: Integer 0-500 must be a whole number from 0 to 500'
   wait_screen "$v"' Integer 0-500: +50_'
   keys Escape
   wait_exit 255
@@ -180,10 +180,10 @@ blank_required)
   start "$examples/login.SCR"
   wait_screen 'Sign on to'
   keys F10
-  wait_screen '^userid: is required \(and 1 more\)'
+  wait_screen '^User ID: is required \(and 1 more\)'
   type_text ann
   keys F10
-  wait_screen '^password: is required'
+  wait_screen '^Password: is required'
   type_text secret # the focus went to the field that was reported
   keys F10
   wait_exit 0
@@ -360,13 +360,13 @@ utf8_typing)
   type_text 'ééééé'
   wait_screen "$v"' Short: +ééééé_{5} +'"$v"
   type_text 'é'
-  wait_screen '^Key refused: short must be at most 5 characters'
+  wait_screen '^Key refused: Short must be at most 5 characters'
   keys Tab
   type_text 'pä𝄞'
   wait_screen "$v"' Secret: +\*\*\*_{7} +'"$v"
   keys Tab
   type_text 'é'
-  wait_screen '^Key refused: letters must be letters only \(ASCII characters only\)'
+  wait_screen '^Key refused: Letters must be letters only \(ASCII characters only\)'
   type_text 'abc'
   wait_screen "$v"' Letters: +abc_{7} +'"$v"
   keys F10
@@ -402,7 +402,7 @@ group_buttons)
   keys C-u
   wait_screen "$v"' IP address: +_{15} '
   keys F10
-  wait_screen '^ipaddress: is required'
+  wait_screen '^IP address: is required'
   keys BTab BTab
   wait_screen '\[>Use DHCP<\]'
   keys Enter
