@@ -8,7 +8,8 @@
 #   - the version in version.h, the soname, scrpanel.pc, the CMake package
 #     and `scrpanel --version` agree;
 #   - a host builds against it through find_package, through pkg-config, and
-#     with the source tree added as a subproject.
+#     with the source tree added as a subproject;
+#   - the host example (examples/host) builds against it and runs.
 #   check_install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build_dir=$1
@@ -114,6 +115,21 @@ if ((major == 0 && minor > 0)); then
     -DCMAKE_PREFIX_PATH="$prefix" -DSCRPANEL_WANTED="$older" >/dev/null 2>&1; then
     fail "find_package(scrpanel $older) accepts $version, whose ABI differs"
   fi
+fi
+
+# The host example, built from the installed package, draws a shipped panel
+# and takes it down.
+if cmake -S "$source_dir/examples/host" -B "$work/host-build" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
+  cmake --build "$work/host-build" >>"$work/host.log" 2>&1; then
+  said=$("$work/host-build/panel_host" "$source_dir/examples/address") ||
+    fail "the host example failed on the address panel"
+  grep -q '^street is "Dam"$' <<<"$said" || fail "the host example did not fill the fields: $said"
+  grep -q '^labels left on the canvas: 0$' <<<"$said" ||
+    fail "the host example left labels behind: $said"
+else
+  cat "$work/host.log" >&2
+  fail "the host example does not build from the installed package"
 fi
 
 # pkg-config, with the prefix moved to where the test installed.
