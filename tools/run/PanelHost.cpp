@@ -442,6 +442,46 @@ void PanelHost::selectIfAsked(XElement* element, IWindow* window) {
   routeSelect(selection);
 }
 
+const IMultiCellCanvas::Cell* PanelHost::cellAt(unsigned long column, unsigned long row) const {
+  const std::vector<IMultiCellCanvas::Cell>& cells = canvas_.cells();
+  for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
+    if (column >= cell->column && column < cell->column + cell->columnSpan && row >= cell->row &&
+        row < cell->row + std::max(cell->rowSpan, 1UL))
+      return &*cell;
+  return nullptr;
+}
+
+PanelHost::Outcome PanelHost::click(unsigned long column, unsigned long row) {
+  pending_ = Outcome::carryOn;
+  status_.clear();
+  warns_ = false;
+  if (helpOpen_ || running_) {
+    helpOpen_ = false;
+    return Outcome::carryOn;
+  }
+  const IMultiCellCanvas::Cell* cell = cellAt(column, row);
+  HostElement* owner = cell ? ownerOf(cell->window) : nullptr;
+  if (!owner || !owner->isEnabled())
+    return Outcome::carryOn;
+  auto at = std::find_if(focusable_.begin(), focusable_.end(),
+                         [&](XElement* element) { return kindOf(element) == owner; });
+  if (at != focusable_.end() && static_cast<std::size_t>(at - focusable_.begin()) != focus_)
+    focusOn(static_cast<std::size_t>(at - focusable_.begin()));
+  if (auto* window = dynamic_cast<KindWindow*>(cell->window))
+    window->notePointer(row - cell->row, column - cell->column);
+  // As the window system would send it: the click names the window's handle.
+  IMouseClickEvent event(cell->window->handle());
+  if (panel_->processMouseClickEvent(event) && at != focusable_.end())
+    selectIfAsked(*at, cell->window);
+  return pending_;
+}
+
+void PanelHost::wheel(unsigned long column, unsigned long row, long rows) {
+  if (const IMultiCellCanvas::Cell* cell = cellAt(column, row))
+    if (HostElement* owner = ownerOf(cell->window))
+      owner->scrollBy(rows);
+}
+
 int PanelHost::routeSelect(IControlEvent& event) {
   return panel_->processSelectEvent(event, 0);
 }

@@ -86,6 +86,13 @@ public:
   // element whose window has the control id: what a window system delivers
   // when a list item or a checkbox is selected. Its answer.
   int routeSelect(IControlEvent& event);
+  // A click of the first button at a cell of the canvas (column and row
+  // from 1): the element there takes the focus, and the click goes as an
+  // IMouseClickEvent for its window's handle through the panel's compound.
+  // A click anywhere closes the help box.
+  Outcome click(unsigned long column, unsigned long row);
+  // The wheel at a cell: the element there scrolls by `rows`.
+  void wheel(unsigned long column, unsigned long row, long rows);
   // A typed character of several bytes (one UTF-8 sequence), for the
   // focused field; a single byte goes to handleKey.
   Outcome handleText(const std::string& character);
@@ -154,6 +161,8 @@ private:
   EntryElement* focusedEntry() const;
   // Routes a select event for the window when the element asked for one.
   void selectIfAsked(XElement* element, IWindow* window);
+  // The topmost placement that covers the cell, or 0.
+  const IMultiCellCanvas::Cell* cellAt(unsigned long column, unsigned long row) const;
   std::string refusedStatus(EntryElement* entry) const;
   // How the status line names an element: by the label before it (without a
   // closing colon), else by its name, else by its row.

@@ -88,6 +88,15 @@ void paintHelpBox(Painter& painter, const std::string& help, int lines, int colu
 
 } // namespace
 
+bool PanelRenderer::canvasCellAt(int row, int column, unsigned long* canvasColumn,
+                                 unsigned long* canvasRow) const {
+  if (row < firstFrameRow_ || row >= frameEnd_ || row - top_ < 1 || column - left_ < 1)
+    return false;
+  *canvasRow = static_cast<unsigned long>(row - top_);
+  *canvasColumn = static_cast<unsigned long>(column - left_);
+  return true;
+}
+
 void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   screen.clear();
   const int lines = screen.rows(), columns = screen.columns();
@@ -125,6 +134,10 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   const int left =
       fitsAcross ? static_cast<int>((columns - boxWidth) / 2) : static_cast<int>(-columnOffset_);
   Painter frame(screen, top, left, titleRows + static_cast<int>(frameRows), columns, titleRows);
+  top_ = top;
+  left_ = left + 1; // canvas column c is at x c + 1 in the frame
+  firstFrameRow_ = titleRows;
+  frameEnd_ = titleRows + static_cast<int>(frameRows);
 
   const int right = static_cast<int>(boxWidth - 1), bottom = static_cast<int>(boxHeight - 1);
   for (int x = 1; x < right; ++x) {

@@ -23,10 +23,17 @@ public:
   void paint(PanelHost& host, Screen& screen);
   // A back title on the top line of the screen, above the panel; "" for none.
   void setBackTitle(std::string title) { backTitle_ = std::move(title); }
+  // The canvas cell (column and row, from 1) that the last paint drew at the
+  // screen cell (row and column from 0); false outside the panel's canvas.
+  bool canvasCellAt(int row, int column, unsigned long* canvasColumn,
+                    unsigned long* canvasRow) const;
 
 private:
   long rowOffset_ = 0, columnOffset_ = 0;
   std::string backTitle_;
+  // Where the last paint put canvas cell (1, 1) less one column, and the
+  // screen rows the frame was drawn in.
+  int top_ = 0, left_ = 0, firstFrameRow_ = 0, frameEnd_ = 0;
 };
 
 } // namespace scrpanel::tools::run

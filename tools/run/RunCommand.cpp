@@ -11,7 +11,9 @@
 #include "run/ValueOutput.h"
 #include "scrpanel/model/PanelTree.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -33,8 +35,9 @@ constexpr unsigned long mostReadElements = 2 * mostPanelElements + 2;
 
 enum RunStatus : int {
   runFinished = 0,
-  runCancelled = 1, // Cancel, or in batch mode values that are refused
-  runUsage = 2,     // a wrong command line, a file or terminal that cannot be used
+  runCancelled = 1,  // Cancel, or in batch mode values that are refused
+  runUsage = 2,      // a wrong command line, a file or terminal that cannot be used
+  runTimedOut = 124, // --timeout passed without a key
   runInterrupted = 130,
   runEscaped = 255,
 };
@@ -53,6 +56,8 @@ constexpr const char* usageText =
     "  --disable GROUP   disable them\n"
     "  --focus NAME      start with the focus on the field NAME\n"
     "  --title TEXT      a back title on the top line of the screen\n"
+    "  --timeout SECONDS end with status 124 when no key comes for that long\n"
+    "  --no-mouse        leave the terminal's mouse reporting off\n"
     "  --json            write one JSON object instead; a value that is not UTF-8\n"
     "                    is refused\n"
     "  --json-bytes      with --json, write a byte that is not UTF-8 as \\udcXX\n"
@@ -70,7 +75,8 @@ constexpr const char* usageText =
     "button; F10 or the OK button finishes; Esc ends without values; Ctrl-L repaints.\n"
     "\n"
     "Exit status: 0 OK, 1 Cancel (or refused values with --batch), 2 a wrong command\n"
-    "line or a file or terminal that cannot be used, 130 Ctrl-C, 255 Esc.\n";
+    "line or a file or terminal that cannot be used, 124 --timeout passed, 130 Ctrl-C,\n"
+    "255 Esc.\n";
 
 struct RunOptions {
   bool help = false;
@@ -85,6 +91,8 @@ struct RunOptions {
   std::vector<std::pair<std::string, bool>> groups; // name, enable
   std::string focus;
   std::string title;
+  bool mouse = true;
+  long timeoutSeconds = 0;
   std::string input;
 };
 
@@ -127,6 +135,10 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       options.help = true;
       return options;
     }
+    if (word == "--no-mouse") {
+      options.mouse = false;
+      continue;
+    }
     if (word == "--batch") {
       options.batch = true;
       continue;
@@ -156,7 +168,7 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       value = word.substr(equals + 1);
     }
     if (name != "--output-fd" && name != "--enable" && name != "--disable" && name != "--focus" &&
-        name != "--title") {
+        name != "--title" && name != "--timeout") {
       reportError("run", "unknown option '" + word + "' (see 'scrpanel run --help')");
       return std::nullopt;
     }
@@ -176,6 +188,13 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       options.focus = value;
     } else if (name == "--title") {
       options.title = value;
+    } else if (name == "--timeout") {
+      int seconds = 0;
+      if (!wholeNumber(value, &seconds) || seconds < 1 || seconds > 86400 * 365) {
+        reportError("run", "--timeout needs a number of seconds from 1, not '" + value + "'");
+        return std::nullopt;
+      }
+      options.timeoutSeconds = seconds;
     } else {
       options.groups.emplace_back(value, name == "--enable");
     }
@@ -273,18 +292,38 @@ int runBatch(const RunOptions& options, PanelHost& host) {
 }
 
 int runInTerminal(const RunOptions& options, PanelHost& host) {
+  using Clock = std::chrono::steady_clock;
   PanelHost::Outcome outcome = PanelHost::Outcome::carryOn;
   int signalNumber = 0;
+  bool timedOut = false;
   {
     run::TerminalView view;
     view.setBackTitle(options.title);
+    if (options.mouse)
+      view.enableMouse();
+    // --timeout: the time the user has from the last key or click on.
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
     while (outcome == PanelHost::Outcome::carryOn) {
       view.show(host);
+      int waitMs = -1;
+      if (options.timeoutSeconds > 0)
+        waitMs = static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                   .count()));
       // While a procedure runs, its output and its end wake the view too,
       // and the status line learns soon that it is still running.
-      run::TerminalView::Input input =
-          host.procedureRunning() ? view.read(host.procedureDescriptor(), 100) : view.read();
+      run::TerminalView::Input input = host.procedureRunning()
+                                           ? view.read(host.procedureDescriptor(), 100)
+                                           : view.read(-1, waitMs);
       host.pollProcedure(0);
+      if (input.kind == run::TerminalView::Input::key ||
+          input.kind == run::TerminalView::Input::mouse)
+        deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+      else if (input.kind == run::TerminalView::Input::idle && options.timeoutSeconds > 0 &&
+               !host.procedureRunning() && Clock::now() >= deadline) {
+        timedOut = true;
+        break;
+      }
       switch (input.kind) {
       case run::TerminalView::Input::key:
         outcome = input.text.empty()
@@ -303,6 +342,19 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
           break;
         }
         break;
+      case run::TerminalView::Input::mouse: {
+        unsigned long column = 0, row = 0;
+        if (!view.canvasCellAt(input.row, input.column, &column, &row)) {
+          if (input.button == 0)
+            outcome = host.click(0, 0); // outside the panel: closes the help box
+          break;
+        }
+        if (input.button == 64 || input.button == 65)
+          host.wheel(column, row, input.button == 64 ? -1 : +1);
+        else if (input.button == 0)
+          outcome = host.click(column, row);
+        break;
+      }
       case run::TerminalView::Input::resize:
       case run::TerminalView::Input::idle:
         break;
@@ -315,6 +367,8 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
       }
     }
   } // the terminal is restored before anything is written
+  if (timedOut)
+    return runTimedOut;
 
   switch (outcome) {
   case PanelHost::Outcome::finished:

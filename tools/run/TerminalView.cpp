@@ -157,7 +157,22 @@ TerminalView::~TerminalView() {
   end();
 }
 
+void TerminalView::enableMouse() {
+  if (mouse_ || !output_)
+    return;
+  // Report presses and releases (1000) in the SGR form (1006), which has no
+  // limit on the columns and rows.
+  std::fputs("\033[?1000h\033[?1006h", output_);
+  std::fflush(output_);
+  mouse_ = true;
+}
+
 void TerminalView::end() noexcept {
+  if (mouse_ && output_) {
+    std::fputs("\033[?1006l\033[?1000l", output_);
+    std::fflush(output_);
+    mouse_ = false;
+  }
   if (screen_) {
     endwin();
     delscreen(screen_);
@@ -181,6 +196,38 @@ void TerminalView::alert() {
 
 void TerminalView::repaintAll() {
   clearok(curscr, TRUE);
+}
+
+bool TerminalView::readControlSequence(Input* input) {
+  // What follows "Esc [": parameters and a final byte. Only a mouse report,
+  // "< BUTTON ; COLUMN ; ROW" and M (pressed) or m (released), means
+  // something; any other sequence curses does not know is dropped whole.
+  std::string sequence;
+  while (sequence.size() < 32) {
+    int c = wgetch(stdscr);
+    if (c == ERR) { // the rest may be on its way
+      wtimeout(stdscr, 20);
+      c = wgetch(stdscr);
+      wtimeout(stdscr, 0);
+      if (c == ERR)
+        return false;
+    }
+    if (c < 0x20 || c > 0x7E)
+      return false;
+    sequence += static_cast<char>(c);
+    if (c >= 0x40 && c <= 0x7E && !(sequence.size() == 1 && c == '<'))
+      break;
+  }
+  int button = 0, column = 0, row = 0;
+  char final = 0;
+  if (std::sscanf(sequence.c_str(), "<%d;%d;%d%c", &button, &column, &row, &final) != 4 ||
+      final != 'M' || column < 1 || row < 1)
+    return false; // a release, a motion, or not a mouse report
+  input->kind = Input::mouse;
+  input->button = button & ~(4 | 8 | 16); // without Shift, Alt and Ctrl
+  input->row = row - 1;
+  input->column = column - 1;
+  return true;
 }
 
 TerminalView::Input TerminalView::read(int other, int timeoutMs) {
@@ -239,6 +286,11 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
       const int next = wgetch(stdscr);
       if (next == ERR)
         return virtualKey(IKeyboardEvent::escape);
+      if (next == '[') {
+        Input input;
+        if (readControlSequence(&input))
+          return input;
+      }
       continue;
     }
     case KEY_UP:

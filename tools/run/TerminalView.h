@@ -27,12 +27,16 @@ public:
 class TerminalView {
 public:
   struct Input {
-    enum Kind { key, resize, signal, lost, idle } kind = key;
+    enum Kind { key, resize, signal, lost, idle, mouse } kind = key;
     unsigned short flags = 0; // as an IKeyboardEvent's key flags
     unsigned char character = 0;
     IKeyboardEvent::VirtualKey virtualKey = IKeyboardEvent::noKey;
     std::string text;     // a character of several bytes (UTF-8), for PanelHost::handleText
     int signalNumber = 0; // for kind signal: any signal that ends a process by default
+    // For kind mouse: the button pressed (0 the first, 64 and 65 the wheel
+    // up and down) and the screen cell, from 0.
+    int button = 0;
+    int row = 0, column = 0;
   };
 
   // Opens /dev/tty and starts curses on it in raw mode with a short escape
@@ -47,6 +51,15 @@ public:
   ~TerminalView();
 
   void show(PanelHost& host);
+  // Turns on the terminal's mouse reporting (SGR encoding): clicks and the
+  // wheel come from read() as kind mouse. It is turned off when the view ends.
+  void enableMouse();
+  // The canvas cell (column and row, from 1) drawn at the screen cell of
+  // the last show, if a cell of the panel is drawn there.
+  bool canvasCellAt(int row, int column, unsigned long* canvasColumn,
+                    unsigned long* canvasRow) const {
+    return renderer_.canvasCellAt(row, column, canvasColumn, canvasRow);
+  }
   // A back title on the top line, above the panel.
   void setBackTitle(std::string title) { renderer_.setBackTitle(std::move(title)); }
   // Waits for the next key, a resize, a signal or the loss of the terminal.
@@ -59,12 +72,16 @@ public:
 
 private:
   void end() noexcept;
+  // Reads the rest of a control sequence after "Esc ["; true when it was a
+  // mouse report worth handing over, which *input then holds.
+  bool readControlSequence(Input* input);
 
   int terminal_ = -1;
   std::FILE* input_ = nullptr;
   std::FILE* output_ = nullptr;
   ::screen* screen_ = nullptr;
   bool utf8_ = false;
+  bool mouse_ = false;
   PanelRenderer renderer_;
 };
 

@@ -87,3 +87,70 @@ case_menu() {
   wait_exit 0
   expect_file out "action='clean'\n"
 }
+
+# Real SGR mouse reports, as a terminal sends them: ESC [ < BUTTON ; COLUMN ;
+# ROW M on a press and m on a release, columns and rows from 1.
+click() { # COLUMN ROW: a press and a release of the first button
+  tm send-keys -t run -l $'\e[<0;'"$1;$2M"
+  tm send-keys -t run -l $'\e[<0;'"$1;$2m"
+}
+wheel_down() { tm send-keys -t run -l $'\e[<65;'"$1;$2M"; }
+
+case_mouse() {
+  start "$data/choices.SCR"
+  wait_screen 'Choices'
+  [[ $(tm display-message -p -t run '#{mouse_sgr_flag}#{mouse_standard_flag}') == 11 ]] ||
+    fail "the mouse reporting is not on in the SGR form"
+  # The panel is centred: its frame's left edge is at column 31, its first
+  # cell at column 33; the rows count from the frame's top at row 1.
+  click 36 5 # Cherry
+  wait_screen "$v"' \(\*\) Cherry '
+  screen_lacks '\(\*\) Banana'
+  wheel_down 36 7 # the checklist scrolls to Sauce
+  wait_screen "$v"' \[ \] Sauce '
+  click 36 8 # and a click on Sauce toggles it
+  wait_screen "$v"' \[x\] Sauce '
+  click 36 10 # the Express checkbox
+  wait_screen "$v"' \[ \] Express '
+  click 34 12 # OK
+  wait_exit 0
+  expect_file out "fruit='Cherry'\ntops='y\nz'\ngift=''\nfast=''\n"
+  [[ $(tm display-message -p -t run '#{mouse_sgr_flag}#{mouse_standard_flag}') == 00 ]] ||
+    fail "the mouse reporting is still on after the session"
+
+  # A click in a field puts the cursor at the clicked character.
+  start "$examples/settings.SCR"
+  wait_screen 'Keep the last 7__ backups'
+  local line column
+  line=$(screen | grep -n 'Keep the last' | cut -d: -f1)
+  column=$(screen | grep 'Keep the last' | sed 's/Keep the last.*//' | wc -m)
+  click $((column + 14)) "$line" # on the 7
+  type_text 1
+  wait_screen 'Keep the last 17_ backups'
+  click $((column + 2)) $((line + 1)) # Save
+  wait_exit 0
+  expect_file out "compress='yes'\nverify=''\nnotify=''\nkeep='17'\n"
+
+  start --no-mouse "$data/choices.SCR"
+  wait_screen 'Choices'
+  [[ $(tm display-message -p -t run '#{mouse_sgr_flag}#{mouse_standard_flag}') == 00 ]] ||
+    fail "--no-mouse turned the mouse reporting on"
+  keys Escape
+  wait_exit 255
+}
+
+# --timeout: an idle session ends with 124; each key restarts the count.
+case_timeout() {
+  start --timeout 2 "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  local started=$SECONDS
+  sleep 1.2
+  type_text a
+  sleep 1.2
+  type_text b # 2.4 seconds after the start: the keys kept it alive
+  wait_screen "$v"' ab_'
+  wait_exit 124
+  ((SECONDS - started >= 3)) || fail "the session ended before 2 idle seconds"
+  expect_file out ""
+  expect_file err ""
+}

@@ -92,6 +92,10 @@ int ButtonElement::processCommandEvent(ICommandEvent&) {
   return isEnabled() ? press() : 0;
 }
 
+int ButtonElement::processMouseClickEvent(IMouseClickEvent&) {
+  return isEnabled() ? press() : 0;
+}
+
 int ButtonElement::press() {
   listener_->buttonPressed(*this);
   return 1;

@@ -51,6 +51,8 @@ public:
   int processKeyboardEvent(IKeyboardEvent& event) override;
   // A command for the button's window presses it.
   int processCommandEvent(ICommandEvent& event) override;
+  // A click presses it.
+  int processMouseClickEvent(IMouseClickEvent& event) override;
   int setFocus() override;
   // Marks the button that F10 presses.
   int setDefault() override;

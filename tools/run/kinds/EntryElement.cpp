@@ -362,6 +362,30 @@ std::string EntryElement::rule() const {
   return length.empty() ? kind : kind + ", " + length;
 }
 
+int EntryElement::processMouseClickEvent(IMouseClickEvent&) {
+  if (!isEnabled() || !window_)
+    return 0;
+  // The cursor goes to the character drawn at the clicked column, or after
+  // the text when the click is beyond it.
+  const std::size_t length = value_.length();
+  const std::string_view text(value_.data(), length);
+  const unsigned long column = window_->pointerColumn();
+  unsigned long used = 0;
+  std::size_t at = std::min(shownFrom_, length);
+  while (at < length) {
+    const std::size_t bytes = characterLength(text, at);
+    const unsigned long columns =
+        isPassword() ? 1 : static_cast<unsigned long>(characterColumns(text, at, bytes));
+    if (used + columns > column)
+      break;
+    used += columns;
+    at += bytes;
+  }
+  cursor_ = at;
+  firstShown_ = std::min(firstShown_, shownFrom_);
+  return 1;
+}
+
 std::string EntryElement::shownText(unsigned long width, unsigned long* cursorColumn) {
   const std::size_t length = value_.length();
   const std::string_view text(value_.data(), length);
@@ -390,6 +414,7 @@ std::string EntryElement::shownText(unsigned long width, unsigned long* cursorCo
       firstShown_ += characterLength(text, firstShown_);
     first = firstShown_;
   }
+  shownFrom_ = first;
   std::string shown;
   shown.reserve(width);
   unsigned long used = 0;

@@ -48,6 +48,8 @@ public:
   // Ctrl-E move the cursor. 1 for every such key, refused or not (see
   // lastKeyRefused); 0 for any other key and while disabled.
   int processKeyboardEvent(IKeyboardEvent& event) override;
+  // A click puts the cursor at the clicked character.
+  int processMouseClickEvent(IMouseClickEvent& event) override;
   // A typed character of several bytes (one UTF-8 sequence): taken as a
   // whole when the field's type takes characters beyond ASCII and the
   // validator accepts each of its bytes as a key at its place, else refused.
@@ -122,6 +124,7 @@ private:
   IString value_;
   std::size_t cursor_ = 0;
   std::size_t firstShown_ = 0;
+  std::size_t shownFrom_ = 0; // where the text drawn last starts
   bool focused_ = false;
   bool refused_ = false;
   EntryWindow* window_ = nullptr;

@@ -66,6 +66,12 @@ public:
   virtual void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) = 0;
   // Whether the window is one of those the element put on the canvas.
   virtual bool ownsWindow(const IWindow* window) const = 0;
+  // Scrolls what the element shows by `rows` (the mouse wheel); false when
+  // it does not scroll.
+  virtual bool scrollBy(long rows) {
+    (void)rows;
+    return false;
+  }
   // Whether the element takes the focus from Tab and the arrows.
   virtual bool takesFocus() const { return false; }
   // Gives up the focus.

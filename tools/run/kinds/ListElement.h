@@ -87,6 +87,10 @@ public:
   unsigned long shownRows() const noexcept;
   // Scrolls by `rows` (negative: up) without moving the cursor out of view.
   void scroll(long rows);
+  bool scrollBy(long rows) override {
+    scroll(rows);
+    return true;
+  }
 
 private:
   void moveTo(std::size_t index, bool chooses);
