@@ -284,7 +284,7 @@ int runBatch(const RunOptions& options, PanelHost& host) {
   if (!problems.empty()) {
     std::string lines;
     for (const PanelHost::Problem& problem : problems)
-      lines += problem.name + ": " + problem.reason + "\n";
+      lines += visibleText(problem.name) + ": " + problem.reason + "\n";
     std::cerr << lines << std::flush;
     return runCancelled;
   }

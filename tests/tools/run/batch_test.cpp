@@ -499,6 +499,11 @@ TEST(RunBatch, ErrorsHaveStatusTwoAndOneLine) {
            data +
            "mistakes.SCR:5:1: error: entry 'wide': width 'wide' is not a whole number from 1 to "
            "1000\n"},
+      {"a field's name in a refusal shows its control bytes",
+       {"--batch", "--json", data + "control_name.SCR"},
+       1,
+       "",
+       "a\\x1b]0;x\\x07b: is required\n"},
       {"a group the panel lacks",
        {"--batch", "--enable", "nosuch", data + "group.SCR"},
        2,
