@@ -101,6 +101,20 @@ void BM_IntegerStillTyping32(benchmark::State& state) {
 }
 BENCHMARK(BM_IntegerStillTyping32);
 
+// A negative integer: the leading minus that a range below zero lets in.
+void BM_IntegerNegative32(benchmark::State& state) {
+  IIntegerDataValidator validator(IDoubleRange(-1e40, 0));
+  typeAndTakeBack(state, validator, "-" + repeated("1234567890", 30), 16, '5');
+}
+BENCHMARK(BM_IntegerNegative32);
+
+// A float below its range that typing on (digits, a point) can bring into it.
+void BM_FloatStillTyping32(benchmark::State& state) {
+  IFloatDataValidator validator(IDoubleRange(1.5e29, 1.6e29));
+  typeAndTakeBack(state, validator, "15" + std::string(27, '0'), 10, '0');
+}
+BENCHMARK(BM_FloatStillTyping32);
+
 void BM_Float32(benchmark::State& state) {
   IFloatDataValidator validator(IDoubleRange(-1e40, 1e40));
   typeAndTakeBack(state, validator, "-" + repeated("1234567890", 25) + "e+02", 10, '5');

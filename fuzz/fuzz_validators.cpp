@@ -9,6 +9,7 @@
 #include "scrpanel/validate/NumericValidators.h"
 #include "support/FuzzInput.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -54,6 +55,25 @@ template <typename Validator> void judge(Validator validator, Key key) {
   }
 }
 
+// The hexadecimal and binary value tests read the digits directly; they
+// must agree with the conversion to decimal digits and strtod.
+void compareConversions(const IString& text, IDoubleRange range) {
+  for (int base : {16, 2}) {
+    IString decimal = text;
+    if (base == 16)
+      decimal.x2d();
+    else
+      decimal.b2d();
+    const double value = std::strtod(decimal.c_str(), nullptr);
+    auto inRange = [&](IDoubleRange r) {
+      return base == 16 ? IHexDataValidator(r).dataIsInRange(text)
+                        : IBinaryDataValidator(r).dataIsInRange(text);
+    };
+    SCRPANEL_FUZZ_CHECK(inRange(range) == range.includes(value));
+    SCRPANEL_FUZZ_CHECK(inRange(IDoubleRange(value, value)) == 1); // the very same double
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       IRange(static_cast<std::int32_t>(selectionLower), static_cast<std::int32_t>(selectionUpper))};
   IDoubleRange range(lower, upper);
   IRange sizes(minimum, maximum);
+  if (text.length() <= 40)
+    compareConversions(text, range);
   switch (choice % 12) {
   case 0:
     judge(IDataValidator(IString("abc"), sizes), key);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "KeyRows.h"
+#include "support/GermanLocale.h"
 
 #include "scrpanel/validate/NumericValidators.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -26,6 +28,14 @@ ILowercaseHexDataValidator lowerHex(IDoubleRange(0, 255), 1);
 IBinaryDataValidator binary(IDoubleRange(0, 5));
 IBinaryDataValidator binaryFrom4(IDoubleRange(4, 5));
 INumericDataValidator decimalWithBlank("0123456789 ", IDoubleRange(10, 100));
+IFloatDataValidator floatHalfTo99(IDoubleRange(0.5, 99.5));
+IFloatDataValidator float10to100(IDoubleRange(10, 100));
+IFloatDataValidator floatTenths(IDoubleRange(0.25, 0.26));
+IFloatDataValidator float30Digits(IDoubleRange(1.5e29, 1.6e29));
+IFloatDataValidator floatToInfinity(IDoubleRange(1e300, HUGE_VAL));
+IIntegerDataValidator integerFromMinus50(IDoubleRange(-50, 50));
+IIntegerDataValidator integerMinus50toMinus10(IDoubleRange(-50, -10));
+INumericDataValidator decimalFromMinus5("0123456789", IDoubleRange(-5, 5));
 
 const std::string digits32(32, '1');
 
@@ -90,8 +100,56 @@ TEST(NumericValidators, JudgeEachKey) {
        "-50"},
       {"negative range: positive digit", &floatNegative, "", {0, 0}, typed('5'), 0, 0, ""},
       {"negative range: plus sign", &floatNegative, "", {0, 0}, typed('+'), 0, 0, ""},
-      {"negative range: a decimal point gets the plain test", &floatNegative, "-1", {2, 2},
-       typed('.'), 0, 0, "-1"},
+      {"negative range: -1. cannot reach -10", &floatNegative, "-1", {2, 2}, typed('.'), 0, 0,
+       "-1"},
+      {"negative range: -1 and more digits can", &floatNegative, "-", {1, 1}, typed('1'), 0, 1,
+       "-1"},
+
+      // Mended: a float range that excludes the small values refused the
+      // decimal point, so 0.75 in 0.5 to 99.5 came out as 075.
+      {"point after 0 on the way to 0.75", &floatHalfTo99, "0", {1, 1}, typed('.'), 0, 1, "0."},
+      {"0.7 on the way to 0.75", &floatHalfTo99, "0.", {2, 2}, typed('7'), 0, 1, "0.7"},
+      {"0.75 in range", &floatHalfTo99, "0.7", {3, 3}, typed('5'), 1, 1, "0.75"},
+      {"lone point on the way to .5", &floatHalfTo99, "", {0, 0}, typed('.'), 0, 1, "."},
+      {"0.4 cannot reach 0.5", &floatHalfTo99, "0.", {2, 2}, typed('4'), 0, 0, "0."},
+      {"0.0 has no continuation into the range", &floatHalfTo99, "0.", {2, 2}, typed('0'), 0, 0,
+       "0."},
+      {"0. under strict is 0, out of range", &floatHalfTo99, "0", {1, 1}, typed('.'), 1, 0, "0"},
+      {"99.5 then 9 is past the top", &floatHalfTo99, "99.5", {4, 4}, typed('9'), 0, 0, "99.5"},
+      {"1. cannot start 10 to 100", &float10to100, "1", {1, 1}, typed('.'), 0, 0, "1"},
+      {"1 can start 10 to 100", &float10to100, "", {0, 0}, typed('1'), 0, 1, "1"},
+      {"no exponent in a continuation", &float10to100, "1", {1, 1}, typed('e'), 0, 0, "1"},
+      {"a second point is no number being typed", &floatHalfTo99, "0.", {2, 2}, typed('.'), 0, 0,
+       "0."},
+      {"narrow range: 0.25 reached digit by digit", &floatTenths, "0.2", {3, 3}, typed('5'), 0, 1,
+       "0.25"},
+      {"narrow range: 0.3 is beyond it", &floatTenths, "0.", {2, 2}, typed('3'), 0, 0, "0."},
+      {"a 30-digit bound is not missed by a rounding", &float30Digits,
+       "15" + std::string(26, '0'), {28, 28}, typed('0'), 0, 1, "15" + std::string(27, '0')},
+      {"an infinite bound still needs the digits", &floatToInfinity, "", {0, 0}, typed('1'), 0, 0,
+       ""},
+      {"float continuation would need 33 characters", &floatHalfTo99, std::string(31, '0'),
+       {31, 31}, typed('.'), 0, 0, std::string(31, '0')},
+
+      // Mended: an integer range below zero could never be typed.
+      {"integer minus while the range reaches below zero", &integerFromMinus50, "", {0, 0},
+       typed('-'), 0, 1, "-"},
+      {"integer negative value", &integerFromMinus50, "-", {1, 1}, typed('5'), 1, 1, "-5"},
+      {"integer negative value out of range", &integerFromMinus50, "-5", {2, 2}, typed('1'), 0, 0,
+       "-5"},
+      {"integer minus in front of digits", &integerFromMinus50, "5", {0, 0}, typed('-'), 0, 1,
+       "-5"},
+      {"integer second minus", &integerFromMinus50, "-", {1, 1}, typed('-'), 0, 0, "-"},
+      {"integer minus after a digit", &integerFromMinus50, "5", {1, 1}, typed('-'), 0, 0, "5"},
+      {"integer plus stays refused", &integerFromMinus50, "", {0, 0}, typed('+'), 0, 0, ""},
+      {"integer all-negative range: -1 on the way to -10", &integerMinus50toMinus10, "-", {1, 1},
+       typed('1'), 0, 1, "-1"},
+      {"integer all-negative range: -6 cannot reach it", &integerMinus50toMinus10, "-", {1, 1},
+       typed('6'), 0, 0, "-"},
+      {"integer all-negative range: positive digit", &integerMinus50toMinus10, "", {0, 0},
+       typed('5'), 0, 0, ""},
+      {"decimal validator below zero takes the minus too", &decimalFromMinus5, "", {0, 0},
+       typed('-'), 0, 1, "-"},
 
       // Hexadecimal, 0 to 255.
       {"hex FF", &hex, "F", {1, 1}, typed('F'), 1, 1, "FF"},
@@ -178,6 +236,27 @@ TEST(NumericValidators, ValueTestGoesThroughTheVirtualTable) {
   EXPECT_EQ(text, "12");
   EXPECT_EQ(numeric.dataIsValid(&text, digit, 1, IRange(2, 2)), 0);
   EXPECT_EQ(text, "12");
+}
+
+// The same answers under a German locale, whose decimal separator is a
+// comma: the texts are read in the C locale.
+TEST(NumericValidators, NumbersIgnoreTheLocale) {
+  scrpanel::test::GermanLocale german;
+  if (!german.active())
+    GTEST_SKIP() << german.whyNot();
+  IFloatDataValidator oneToTwo(IDoubleRange(1, 2));
+  EXPECT_EQ(oneToTwo.dataIsInRange("2.5"), 0);
+  EXPECT_EQ(oneToTwo.dataIsInRange("1.5"), 1);
+  EXPECT_EQ(oneToTwo.dataIsInRange("1,5"), 1); // reads as 1, as in the C locale
+  // clang-format off
+  std::vector<KeyRow> rows = {
+      {"2.5 is beyond 1 to 2", &oneToTwo, "2.", {2, 2}, typed('5'), 1, 0, "2."},
+      {"1.5 lies in 1 to 2", &oneToTwo, "1.", {2, 2}, typed('5'), 1, 1, "1.5"},
+      {"0.75 typed digit by digit", &floatHalfTo99, "0.", {2, 2}, typed('7'), 0, 1, "0.7"},
+      {"hex FF", &hex, "F", {1, 1}, typed('F'), 1, 1, "FF"},
+  };
+  // clang-format on
+  expectRows(rows);
 }
 
 } // namespace

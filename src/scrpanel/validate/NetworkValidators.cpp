@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "scrpanel/validate/NetworkValidators.h"
 
-#include <cstdlib>
+#include "scrpanel/validate/CLocaleInternal.h"
+
 #include <utility>
 
 ITcpipDataValidator::ITcpipDataValidator()
@@ -30,7 +31,7 @@ int ITcpipDataValidator::isDottedAddress(const IString& text, int strict) const 
     if (end == start) // only the last number can be empty here
       return strict ? 0 : 1;
     IString number = text.subString(start, end - start);
-    if (!validRange.includes(static_cast<double>(std::strtoul(number.c_str(), nullptr, 10))))
+    if (!validRange.includes(static_cast<double>(scrpanel::detail::strtoulInC(number.c_str()))))
       return 0;
     if (dot == 0)
       return 1;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "scrpanel/validate/NumericValidators.h"
 
-#include <cstdlib>
+#include "scrpanel/validate/CLocaleInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -16,6 +21,35 @@ int digitValue(char c, int base) {
   else if (c >= 'A' && c <= 'F')
     value = c - 'A' + 10;
   return value < base ? value : -1;
+}
+
+// The value of a text of digits in base 16 or 2, exactly as the decimal
+// digits that x2d or b2d would make of it and strtod of those: up to 128
+// bits are converted exactly, which a 32-character field never exceeds.
+// False when the text is longer; a text with a character that is no digit
+// of the base (or an empty one) is 0, as those conversions give "0".
+bool digitsValue(const IString& text, int base, double* value) {
+  const std::size_t length = text.length();
+  const int bitsPerDigit = base == 16 ? 4 : 1;
+#ifdef __SIZEOF_INT128__
+  using Exact = unsigned __int128;
+#else
+  using Exact = std::uint64_t;
+#endif
+  if (length * bitsPerDigit > sizeof(Exact) * 8)
+    return false;
+  Exact number = 0;
+  const char* chars = text.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    const int digit = digitValue(chars[i], base);
+    if (digit < 0) {
+      *value = 0;
+      return true;
+    }
+    number = number * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+  }
+  *value = static_cast<double>(number); // rounded to nearest, as strtod rounds
+  return true;
 }
 
 } // namespace
@@ -33,7 +67,7 @@ int INumericDataValidator::dataIsValid(IString* text, IKeyboardEvent& event, int
   IString newText;
   int result = newTextHasValidSize(text, event, strict, selection, &newText);
   if (result && newText.length() > 0 && !acceptsAnyCharacter()) {
-    result = holdsOnlyValidCharacters(newText);
+    result = holdsOnlyValidCharacters(newText) || hasAllowedLeadingMinus(newText);
     if (result && validRange.lower() != validRange.upper()) {
       result = dataIsInRange(newText);
       if (!result && !strict)
@@ -46,49 +80,104 @@ int INumericDataValidator::dataIsValid(IString* text, IKeyboardEvent& event, int
 }
 
 int INumericDataValidator::dataIsInRange(IString text) {
-  return validRange.includes(std::strtod(text.c_str(), nullptr));
+  return validRange.includes(scrpanel::detail::strtodInC(text.c_str()));
 }
 
 void INumericDataValidator::updateValidRange(IDoubleRange range) {
   validRange = range;
 }
 
+// A decimal field whose character set lacks the minus sign could never hold
+// a negative number, even when its range has nothing else; so while the
+// range reaches below zero, one leading minus is let through.
+bool INumericDataValidator::hasAllowedLeadingMinus(const IString& text) const {
+  return digitBase == 10 && validRange.lower() < 0 && text.length() > 0 && text.data()[0] == '-' &&
+         holdsOnlyValidCharacters(text.subString(2));
+}
+
 // Each prefix of a number is judged on its way to the whole number, so a
 // range that excludes the small values would refuse the first digit of
-// every one of its own values. Appending k digits to the digits p gives the
-// magnitudes p * base^k to p * base^k + base^k - 1; the text can still be
-// typed into the range when one of these spans meets it.
+// every one of its own values. The text can still be typed into the range
+// when appending characters, within the maximum length, can give a value in
+// it: digits of the base, and for a decimal field whose character set has
+// the decimal point, one point and digits after it (no exponent, so that
+// "1." cannot start a value from 10 up). Appending k digits to the digits p
+// gives the magnitudes p * base^k to p * base^k + base^k - 1, and with a
+// point and at least one digit more anything from p * base^k up to (p + 1)
+// * base^k; after a point with digits d typed, the magnitudes from d up to
+// the next step of its last digit.
 int INumericDataValidator::canStillBeTypedIntoRange(const IString& text) const {
   const char* chars = text.data();
-  std::size_t length = text.length();
-  std::size_t first = 0;
+  const std::size_t length = text.length();
+  std::size_t i = 0;
   bool negative = false;
   if (digitBase == 10 && length > 0 && (chars[0] == '-' || chars[0] == '+')) {
     negative = chars[0] == '-';
-    first = 1;
+    i = 1;
   }
+  // Digits gathered in an integer, a handful at a time: one long chain of
+  // floating-point steps would cost more than the rest of the key.
   double magnitude = 0;
-  for (std::size_t i = first; i < length; ++i) {
-    int digit = digitValue(chars[i], digitBase);
-    if (digit < 0)
-      return 0;
-    magnitude = magnitude * digitBase + digit;
+  std::uint64_t chunk = 0, chunkScale = 1;
+  for (int digit; i < length && (digit = digitValue(chars[i], digitBase)) >= 0; ++i) {
+    chunk = chunk * digitBase + static_cast<unsigned>(digit);
+    chunkScale *= digitBase;
+    if (chunkScale >= 100000000) {
+      magnitude = magnitude * static_cast<double>(chunkScale) + static_cast<double>(chunk);
+      chunk = 0;
+      chunkScale = 1;
+    }
   }
-  double lower = validRange.lower(), upper = validRange.upper();
+  magnitude = magnitude * static_cast<double>(chunkScale) + static_cast<double>(chunk);
+  bool point = false;
+  double step = 1; // the value of the last digit place typed after the point
+  if (digitBase == 10 && i < length && chars[i] == '.') {
+    point = true;
+    for (++i; i < length && digitValue(chars[i], 10) >= 0; ++i) {
+      step /= 10;
+      magnitude += digitValue(chars[i], 10) * step;
+    }
+  }
+  if (i != length || length >= maximumLength())
+    return 0;
+  const std::size_t room = maximumLength() - length;
+
+  const double lower = validRange.lower(), upper = validRange.upper();
   if (!(lower <= upper))
     return 0;
+  // The range in magnitudes for the text's sign.
+  const double least = negative ? -upper : lower;
+  const double most = negative ? -lower : upper;
+  // The magnitudes are computed in doubles. Where a span is finer than
+  // their precision near the range (a 30-digit number, say), a text on its
+  // way to a bound must not fail by a rounding, so the test then allows a
+  // few units in the last place.
+  double precision =
+      4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(least), std::fabs(most));
+  if (!std::isfinite(precision)) // an infinite bound: its side needs no allowance
+    precision = 0;
+  // Whether magnitudes from `from` up to `from + span` (the top included
+  // when `closed`) meet the range.
+  auto meets = [&](double from, double span, bool closed) {
+    const double fuzz = span > precision ? 0 : precision;
+    const double top = from + span;
+    return from <= most + fuzz && (closed ? top >= least - fuzz : top > least - fuzz);
+  };
+  if (point) // the digits to come lie within one step of the last one typed
+    return meets(magnitude, step, false) ? 1 : 0;
+
+  const bool pointCanFollow = digitBase == 10 && holdsOnlyValidCharacters(IString('.'));
   double scale = 1;
-  for (std::size_t total = length + 1; total <= maximumLength(); ++total) {
-    scale *= digitBase;
-    double smallest = magnitude * scale;
-    double largest = smallest + (scale - 1);
-    double from = negative ? -largest : smallest;
-    double to = negative ? -smallest : largest;
-    if (from <= upper && to >= lower)
+  for (std::size_t k = 0; k <= room; ++k, scale *= digitBase) {
+    const double smallest = magnitude * scale;
+    if (smallest > most + precision)
+      return 0; // the spans only move away from zero
+    if (pointCanFollow && k + 2 <= room) {
+      if (meets(smallest, scale, false))
+        return 1;
+    } else if (k > 0 && meets(smallest, scale - 1, true)) {
       return 1;
-    // The spans only move away from zero: once past the range, stop.
-    if (negative ? to < lower : from > upper)
-      return 0;
+    }
   }
   return 0;
 }
@@ -103,6 +192,9 @@ IHexDataValidator::IHexDataValidator(IDoubleRange range)
     : INumericDataValidator("0123456789ABCDEFabcdef", range, 16) {}
 
 int IHexDataValidator::dataIsInRange(IString text) {
+  double value;
+  if (digitsValue(text, 16, &value))
+    return validRangeIncludes(value);
   text.x2d();
   return INumericDataValidator::dataIsInRange(std::move(text));
 }
@@ -121,6 +213,9 @@ IBinaryDataValidator::IBinaryDataValidator(IDoubleRange range)
     : INumericDataValidator("01", range, 2) {}
 
 int IBinaryDataValidator::dataIsInRange(IString text) {
+  double value;
+  if (digitsValue(text, 2, &value))
+    return validRangeIncludes(value);
   text.b2d();
   return INumericDataValidator::dataIsInRange(std::move(text));
 }

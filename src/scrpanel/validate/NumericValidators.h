@@ -8,19 +8,30 @@
 // the value test.
 //
 // While strict is 0, a text whose value is out of range is still accepted
-// when it is a plain number being typed, that is digits of the validator's
-// base (for the decimal validators optionally after one leading sign), and
-// appending further digits, up to the maximum length, can bring it into
-// the range: with the range 10 to 100 the first digit 1 is accepted, 150 is
+// when it is a number being typed and typing more, up to the maximum
+// length, can bring it into the range. A number being typed is digits of
+// the validator's base; for the decimal validators optionally after one
+// leading sign, and where the character set has the decimal point, with
+// one point and digits after it (no exponent). So with the range 10 to 100
+// the first digit 1 is accepted and 150 is not; with 0.5 to 99.5, "0." and
+// "0.7" on the way to "0.75" are accepted, while with 10 to 100 "1." is
 // not. Every other text, and every text under a nonzero strict, must lie in
-// the range itself.
+// the range as it stands.
+//
+// A decimal validator whose range reaches below zero (lower bound under 0)
+// also accepts one leading minus sign when its character set lacks it, as
+// the integer validator's does; a range from 0 up keeps refusing it.
+//
+// Numbers are read in the C locale whatever locale the host has set: the
+// decimal point is always ".".
 #ifndef SCRPANEL_VALIDATE_NUMERICVALIDATORS_H
 #define SCRPANEL_VALIDATE_NUMERICVALIDATORS_H
 
 #include "scrpanel/Export.h"
 #include "scrpanel/validate/IDataValidator.h"
 
-// Reads its texts with strtod; the caller chooses the character set.
+// Reads its texts with strtod (in the C locale); the caller chooses the
+// character set.
 class SCRPANEL_API INumericDataValidator : public IDataValidator {
 public:
   INumericDataValidator(IString validCharacters, IDoubleRange range);
@@ -29,6 +40,7 @@ public:
   int dataIsValid(IString* text, IKeyboardEvent& event, int strict, IRange selection) override;
   // Second slot. 1 when the number the text denotes lies in the value range
   // (bounds included), else 0; a text strtod cannot read counts as 0.0.
+  // strtod reads the longest number at the front ("1.2.3" as 1.2).
   virtual int dataIsInRange(IString text);
   // Third slot. Takes effect at the next key; the field's text is not re-judged.
   virtual void updateValidRange(IDoubleRange range);
@@ -38,14 +50,19 @@ protected:
   // which texts are a number still being typed.
   INumericDataValidator(IString validCharacters, IDoubleRange range, int digitBase);
 
+  // 1 when the value lies in the value range (bounds included).
+  int validRangeIncludes(double value) const noexcept { return validRange.includes(value); }
+
 private:
+  bool hasAllowedLeadingMinus(const IString& text) const;
   int canStillBeTypedIntoRange(const IString& text) const;
 
   IDoubleRange validRange;
   int digitBase;
 };
 
-// Decimal digits only: no sign, so no negative number can be typed.
+// Decimal digits, and one leading minus sign while the range reaches below
+// zero.
 class SCRPANEL_API IIntegerDataValidator : public INumericDataValidator {
 public:
   explicit IIntegerDataValidator(IDoubleRange range);
@@ -62,8 +79,8 @@ public:
 class SCRPANEL_API IHexDataValidator : public INumericDataValidator {
 public:
   explicit IHexDataValidator(IDoubleRange range);
-  // The hexadecimal number as the decimal digits of its value, then strtod;
-  // a text with any other character counts as 0.
+  // The value of the hexadecimal number, as strtod reads the decimal digits
+  // of it; a text with any other character counts as 0.
   int dataIsInRange(IString text) override;
 };
 
@@ -83,8 +100,8 @@ public:
 class SCRPANEL_API IBinaryDataValidator : public INumericDataValidator {
 public:
   explicit IBinaryDataValidator(IDoubleRange range);
-  // The binary number as the decimal digits of its value, then strtod; a
-  // text with any other character counts as 0.
+  // The value of the binary number, as strtod reads the decimal digits of
+  // it; a text with any other character counts as 0.
   int dataIsInRange(IString text) override;
 };
 
