@@ -22,6 +22,8 @@ namespace scrpanel::tools::run {
 
 namespace {
 
+const std::vector<std::string>* procedureEnvironment = nullptr;
+
 // A file with no name (gone once closed).
 int scratchFile() {
   const char* folder = std::getenv("TMPDIR");
@@ -116,6 +118,11 @@ std::string readFile(int fd) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (procedureEnvironment) {
+    ::clearenv();
+    for (const std::string& assignment : *procedureEnvironment)
+      ::putenv(const_cast<char*>(assignment.c_str())); // lives as long as this process
+  }
   const int nothing = ::open("/dev/null", O_RDONLY);
   if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
     ::_exit(126);
@@ -142,6 +149,10 @@ std::string readFile(int fd) {
 }
 
 } // namespace
+
+void setProcedureEnvironment(const std::vector<std::string>* environment) noexcept {
+  procedureEnvironment = environment;
+}
 
 ProcedureCall::ProcedureCall(const IString& procedure, const IString& argumentSpecification,
                              const VariableMap& variables, bool restricted) {

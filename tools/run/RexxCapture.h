@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace scrpanel::tools::run {
 
@@ -69,6 +70,11 @@ private:
   bool ended_ = false;
   std::string problem_;
 };
+
+// The environment a procedure's process gets in place of ours, as NAME=VALUE
+// strings, when ours is set aside (run --no-env); null gives ours. The
+// vector must outlive every call.
+void setProcedureEnvironment(const std::vector<std::string>* environment) noexcept;
 
 // The whole call at once: waits for its end, and keeps at most `limit` bytes
 // of what the procedure wrote (the last ones).

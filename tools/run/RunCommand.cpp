@@ -6,6 +6,7 @@
 #include "PanelRules.h"
 #include "VariableOptions.h"
 #include "run/PanelHost.h"
+#include "run/RexxCapture.h"
 #include "run/TerminalView.h"
 #include "run/TextUnits.h"
 #include "run/ValueOutput.h"
@@ -21,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace scrpanel::tools {
 
@@ -67,6 +70,7 @@ constexpr const char* usageText =
     "  --allow-rexx      let REXX buttons run their procedures, from the panel's\n"
     "                    folder only, in the interpreter's restricted mode\n"
     "  --trust-rexx      the same without restriction: host commands, file writes\n"
+    "  --no-env          %name% references never come from the environment\n"
     "%s"
     "  -h, --help        show this help\n"
     "\n"
@@ -85,6 +89,7 @@ struct RunOptions {
   bool jsonBytes = false;
   bool allowRexx = false;
   bool trustRexx = false;
+  bool noEnvironment = false;
   int outputFd = STDOUT_FILENO;
   VariableOptions variables;
   ReadLimitOptions limits;
@@ -149,6 +154,10 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
     }
     if (word == "--json-bytes") {
       options.json = options.jsonBytes = true;
+      continue;
+    }
+    if (word == "--no-env") {
+      options.noEnvironment = true;
       continue;
     }
     if (word == "--allow-rexx") {
@@ -222,6 +231,37 @@ std::string outputFdProblem(int fd) {
     return "--output-fd: descriptor " + std::to_string(fd) + " is not open for writing";
   return "";
 }
+
+// The environment, set aside while a panel is shown with --no-env, so that
+// no %name% reference can show an environment variable. What the program
+// itself takes from it is read first (the locale) or put back for the moment
+// it is read (the terminal's type and description for curses); a REXX
+// procedure gets it all back in its own process.
+class EnvironmentSetAside {
+public:
+  void setAside() {
+    for (char** entry = environ; entry && *entry; ++entry)
+      saved_.emplace_back(*entry);
+    ::clearenv();
+    run::setProcedureEnvironment(&saved_);
+  }
+  bool active() const noexcept { return !saved_.empty(); }
+  // Puts back the variables curses reads when it starts; clear() removes them.
+  void putBackForTerminal() {
+    for (const std::string& assignment : saved_) {
+      for (const char* name : {"TERM=", "TERMINFO=", "TERMINFO_DIRS=", "HOME="})
+        if (assignment.rfind(name, 0) == 0)
+          ::setenv(std::string(name, std::strlen(name) - 1).c_str(),
+                   assignment.c_str() + std::strlen(name), 1);
+    }
+  }
+  void clear() { ::clearenv(); }
+
+private:
+  std::vector<std::string> saved_;
+};
+
+EnvironmentSetAside environmentSetAside;
 
 std::string hexByte(unsigned char byte) {
   const char* digits = "0123456789ABCDEF";
@@ -297,7 +337,19 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
   int signalNumber = 0;
   bool timedOut = false;
   {
-    run::TerminalView view;
+    if (environmentSetAside.active())
+      environmentSetAside.putBackForTerminal();
+    std::optional<run::TerminalView> made;
+    try {
+      made.emplace();
+    } catch (...) {
+      if (environmentSetAside.active())
+        environmentSetAside.clear();
+      throw;
+    }
+    if (environmentSetAside.active())
+      environmentSetAside.clear();
+    run::TerminalView& view = *made;
     view.setBackTitle(options.title);
     if (options.mouse)
       view.enableMouse();
@@ -405,6 +457,8 @@ int runPanel(const RunOptions& options) {
   options.variables.fill(&variables);
   // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
   run::setUtf8Text(run::localeIsUtf8());
+  if (options.noEnvironment)
+    environmentSetAside.setAside(); // before anything is resolved
 
   // The file is read once, from the descriptor that opened, within the
   // limits; a panel of more elements than run can route stops the reading.

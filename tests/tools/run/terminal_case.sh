@@ -263,6 +263,24 @@ rexx_restricted_example)
   keys Escape
   wait_exit 255
   ;;
+no_env)
+  # --no-env: the label cannot show the environment variable, yet curses
+  # finds the terminal and a procedure gets the environment in its process.
+  start_script "SCRPANEL_SECRET=token $(printf '%q ' "$program" run --no-env --trust-rexx "$data/secret.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+  wait_screen "$v"' Token: \(not_defined\)'
+  screen_lacks 'Token: token'
+  keys Enter
+  wait_screen 'environment returned: token'
+  keys F10
+  wait_exit 0
+  expect_file out "got='token'\n"
+  start_script "SCRPANEL_SECRET=token $(printf '%q ' "$program" run "$data/secret.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+  wait_screen "$v"' Token: token'
+  keys Escape
+  wait_exit 255
+  ;;
 rexx_off)
   start "$data/lookup.SCR"
   wait_screen '^REXX buttons are off: procedures a panel names run only with --allow-rexx'
