@@ -7,28 +7,63 @@ namespace scrpanel::tools::run {
 
 namespace {
 
-attr_t attributesOf(Look look) {
-  switch (look) {
-  case Look::title:
-  case Look::focusedField:
-  case Look::defaultButton:
-  case Look::status:
-    return A_BOLD;
-  case Look::focusedButton:
-    return A_REVERSE;
-  case Look::focusedDefaultButton:
-    return A_REVERSE | A_BOLD;
-  case Look::disabled:
-  case Look::keyHelp:
-    return A_DIM;
-  case Look::notice:
-    return A_REVERSE;
-  default:
-    return A_NORMAL;
+short cursesColour(Colour colour) {
+  switch (colour) {
+  case Colour::black:
+    return COLOR_BLACK;
+  case Colour::red:
+    return COLOR_RED;
+  case Colour::green:
+    return COLOR_GREEN;
+  case Colour::yellow:
+    return COLOR_YELLOW;
+  case Colour::blue:
+    return COLOR_BLUE;
+  case Colour::magenta:
+    return COLOR_MAGENTA;
+  case Colour::cyan:
+    return COLOR_CYAN;
+  case Colour::white:
+    return COLOR_WHITE;
+  case Colour::standard:
+    break;
   }
+  return -1;
+}
+
+bool coloured(const Style& style) {
+  return style.foreground != Colour::standard || style.background != Colour::standard;
+}
+
+attr_t attributesOf(const Theme& theme, Look look) {
+  const Style& style = theme.style(look);
+  attr_t attributes = A_NORMAL;
+  if (style.bold)
+    attributes |= A_BOLD;
+  if (style.underline)
+    attributes |= A_UNDERLINE;
+  if (style.reverse)
+    attributes |= A_REVERSE;
+  if (style.dim)
+    attributes |= A_DIM;
+  if (theme.hasColours() && coloured(style) && has_colors())
+    attributes |= COLOR_PAIR(static_cast<int>(look) + 1);
+  return attributes;
 }
 
 } // namespace
+
+void CursesScreen::start(const Theme& theme) {
+  if (!theme.hasColours() || !has_colors() || start_color() == ERR)
+    return;
+  use_default_colors(); // "default" is the terminal's own colour
+  for (std::size_t i = 0; i < lookCount; ++i) {
+    const Style& style = theme.style(static_cast<Look>(i));
+    if (coloured(style))
+      init_pair(static_cast<short>(i + 1), cursesColour(style.foreground),
+                cursesColour(style.background));
+  }
+}
 
 int CursesScreen::rows() const noexcept {
   return LINES;
@@ -44,7 +79,7 @@ void CursesScreen::clear() {
 }
 
 void CursesScreen::put(int row, int column, std::string_view character, int, Look look) {
-  const attr_t attributes = attributesOf(look);
+  const attr_t attributes = attributesOf(theme_, look);
   if (character.size() == 1) {
     mvaddch(row, column, static_cast<unsigned char>(character[0]) | attributes);
     return;
@@ -76,7 +111,7 @@ void CursesScreen::putFrame(int row, int column, FramePart part, Look look) {
     shape = ACS_LRCORNER;
     break;
   }
-  mvaddch(row, column, shape | attributesOf(look));
+  mvaddch(row, column, shape | attributesOf(theme_, look));
 }
 
 void CursesScreen::placeCursor(int row, int column) {

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // CursesScreen: the Screen of the terminal that curses drives. Each Look
-// becomes attributes that a monochrome terminal shows: the focused field in
-// bold, the focused button in reverse video, disabled elements dimmed.
+// becomes the attributes and colours of a Theme: start() sets up the colour
+// pairs of a theme with colours, one per Look.
 #ifndef SCRPANEL_TOOLS_RUN_CURSESSCREEN_H
 #define SCRPANEL_TOOLS_RUN_CURSESSCREEN_H
 
 #include "run/Screen.h"
+#include "run/Theme.h"
 
 namespace scrpanel::tools::run {
 
@@ -13,7 +14,10 @@ class CursesScreen : public Screen {
 public:
   // On the curses screen that is current; `utf8` says whether the locale's
   // characters are UTF-8.
-  explicit CursesScreen(bool utf8) noexcept : utf8_(utf8) {}
+  CursesScreen(bool utf8, const Theme& theme) noexcept : utf8_(utf8), theme_(theme) {}
+  // Once after curses started: the colour pairs of the theme. A theme with
+  // colours on a terminal without them is shown without them.
+  static void start(const Theme& theme);
 
   int rows() const noexcept override;
   int columns() const noexcept override;
@@ -27,6 +31,7 @@ public:
 
 private:
   bool utf8_;
+  const Theme& theme_;
   int cursorRow_ = -1, cursorColumn_ = -1;
 };
 

@@ -9,6 +9,7 @@
 #include "run/RexxCapture.h"
 #include "run/TerminalView.h"
 #include "run/TextUnits.h"
+#include "run/Theme.h"
 #include "run/ValueOutput.h"
 #include "scrpanel/model/PanelTree.h"
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -61,6 +63,7 @@ constexpr const char* usageText =
     "  --title TEXT      a back title on the top line of the screen\n"
     "  --timeout SECONDS end with status 124 when no key comes for that long\n"
     "  --no-mouse        leave the terminal's mouse reporting off\n"
+    "  --no-color        draw without colours (so does NO_COLOR set to anything)\n"
     "  --json            write one JSON object instead; a value that is not UTF-8\n"
     "                    is refused\n"
     "  --json-bytes      with --json, write a byte that is not UTF-8 as \\udcXX\n"
@@ -97,6 +100,7 @@ struct RunOptions {
   std::string focus;
   std::string title;
   bool mouse = true;
+  bool colour = true;
   long timeoutSeconds = 0;
   std::string input;
 };
@@ -139,6 +143,10 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
     if (word == "-h" || word == "--help") {
       options.help = true;
       return options;
+    }
+    if (word == "--no-color") {
+      options.colour = false;
+      continue;
     }
     if (word == "--no-mouse") {
       options.mouse = false;
@@ -331,7 +339,7 @@ int runBatch(const RunOptions& options, PanelHost& host) {
   return writeValues(options, host.savedValues(), host.fieldNames(true));
 }
 
-int runInTerminal(const RunOptions& options, PanelHost& host) {
+int runInTerminal(const RunOptions& options, PanelHost& host, const run::Theme& theme) {
   using Clock = std::chrono::steady_clock;
   PanelHost::Outcome outcome = PanelHost::Outcome::carryOn;
   int signalNumber = 0;
@@ -353,6 +361,7 @@ int runInTerminal(const RunOptions& options, PanelHost& host) {
     view.setBackTitle(options.title);
     if (options.mouse)
       view.enableMouse();
+    view.setTheme(theme);
     // --timeout: the time the user has from the last key or click on.
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
     while (outcome == PanelHost::Outcome::carryOn) {
@@ -529,7 +538,21 @@ int runPanel(const RunOptions& options) {
     reportError("run", "--focus: the panel has no enabled field named '" + options.focus + "'");
     return runUsage;
   }
-  return options.batch ? runBatch(options, *host) : runInTerminal(options, *host);
+  if (options.batch)
+    return runBatch(options, *host);
+  // Colours unless NO_COLOR is set (to anything) or --no-color is given;
+  // SCRPANEL_COLORS overrides the standard theme's pairs.
+  run::Theme theme = run::Theme::monochrome();
+  if (options.colour && !std::getenv("NO_COLOR")) {
+    theme = run::Theme::standard();
+    if (const char* pairs = std::getenv("SCRPANEL_COLORS")) {
+      if (std::string problem = theme.override(pairs); !problem.empty()) {
+        reportError("run", "SCRPANEL_COLORS: " + problem);
+        return runUsage;
+      }
+    }
+  }
+  return runInTerminal(options, *host, theme);
 }
 
 } // namespace

@@ -157,6 +157,11 @@ TerminalView::~TerminalView() {
   end();
 }
 
+void TerminalView::setTheme(const Theme& theme) {
+  theme_ = theme.hasColours() && !has_colors() ? Theme::monochrome() : theme;
+  CursesScreen::start(theme_);
+}
+
 void TerminalView::enableMouse() {
   if (mouse_ || !output_)
     return;
@@ -360,7 +365,7 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
 }
 
 void TerminalView::show(PanelHost& host) {
-  CursesScreen screen(utf8_);
+  CursesScreen screen(utf8_, theme_);
   renderer_.paint(host, screen);
   screen.show();
 }

@@ -9,6 +9,7 @@
 
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
+#include "run/Theme.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -51,6 +52,9 @@ public:
   ~TerminalView();
 
   void show(PanelHost& host);
+  // The theme the screen is drawn in; the standard one is given colours only
+  // where the terminal has them. Before the first show.
+  void setTheme(const Theme& theme);
   // Turns on the terminal's mouse reporting (SGR encoding): clicks and the
   // wheel come from read() as kind mouse. It is turned off when the view ends.
   void enableMouse();
@@ -83,6 +87,7 @@ private:
   bool utf8_ = false;
   bool mouse_ = false;
   PanelRenderer renderer_;
+  Theme theme_ = Theme::monochrome();
 };
 
 } // namespace scrpanel::tools::run

@@ -154,3 +154,74 @@ case_timeout() {
   expect_file out ""
   expect_file err ""
 }
+
+# The colour theme, seen through capture-pane -e, which keeps the SGR
+# sequences: frame, fields and warnings in colours, NO_COLOR and --no-color
+# without any, and SCRPANEL_COLORS overriding a pair.
+colour_screen() { tm capture-pane -e -p -t run; }
+# start_env SETTINGS ARGUMENTS: `env SETTINGS scrpanel run ARGUMENTS`.
+start_env() {
+  local settings=$1
+  shift
+  start_script "env $settings $(printf '%q ' "$program" run "$@") >out 2>err
+echo \$? >status.part && mv status.part status"
+}
+esc=$'\e'
+
+case_colours() {
+  start_env "-u NO_COLOR -u SCRPANEL_COLORS" "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  colour_screen | grep -q "${esc}\[36m[│x]" || fail "the frame is not in cyan"
+  colour_screen | grep -q "${esc}\[1m${esc}\[33m Sign on to" || fail "the title is not bold yellow"
+  colour_screen | grep -q "${esc}\[1m${esc}\[30m${esc}\[43m________${esc}" ||
+    fail "the focused field is not black on yellow"
+  colour_screen | grep -q "${esc}\[30m${esc}\[46m________________${esc}" ||
+    fail "an unfocused field is not black on cyan"
+  type_text '!'
+  wait_screen '^Key refused'
+  colour_screen | grep -q "^${esc}\[1m${esc}\[31mKey refused" || fail "a refused key is not in red"
+  keys Escape
+  wait_exit 255
+
+  local setting
+  for setting in "NO_COLOR=1" "NO_COLOR=" "-u NO_COLOR --no-color"; do
+    if [[ $setting == *--no-color ]]; then
+      start_env "-u NO_COLOR" --no-color "$examples/login.SCR"
+    else
+      start_env "$setting" "$examples/login.SCR"
+    fi
+    wait_screen 'Sign on to'
+    type_text '!'
+    wait_screen '^Key refused'
+    if colour_screen | grep -q "${esc}\[[34][0-7]m"; then
+      fail "colours with $setting"
+    fi
+    # Monochrome as before: the focused field bold, fields drawn with '_'.
+    colour_screen | grep -q "${esc}\[1m________" || fail "no bold focused field with $setting"
+    wait_screen "$v"' ________________ '
+    keys Escape
+    wait_exit 255
+  done
+
+  # A terminal without colours gets the monochrome look.
+  start_env "-u NO_COLOR TERM=vt220" "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  if colour_screen | grep -q "${esc}\[[34][0-7]m"; then
+    fail "colours on a terminal without them"
+  fi
+  keys Escape
+  wait_exit 255
+
+  start_env "-u NO_COLOR SCRPANEL_COLORS=field=white,red:frame=green" "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  colour_screen | grep -q "${esc}\[37m${esc}\[41m________________${esc}" ||
+    fail "SCRPANEL_COLORS did not make the fields white on red"
+  colour_screen | grep -q "${esc}\[32m[│x]" || fail "SCRPANEL_COLORS did not make the frame green"
+  keys Escape
+  wait_exit 255
+
+  start_env "-u NO_COLOR SCRPANEL_COLORS=fields=black" "$examples/login.SCR"
+  wait_exit 2
+  grep -q "^scrpanel run: SCRPANEL_COLORS: 'fields=black' is not PART=FOREGROUND" "$work/err" ||
+    fail "a wrong SCRPANEL_COLORS is not reported"
+}
