@@ -25,7 +25,8 @@ namespace scrpanel::tools {
 namespace {
 
 constexpr const char* usageText =
-    "usage: scrpanel describe [--key ATTR=VALUE] [--range] FILE NAME\n"
+    "usage: scrpanel describe [--key ATTR=VALUE] [--range] [--max-line-bytes N]\n"
+    "                         [--max-file-bytes N] FILE NAME\n"
     "\n"
     "Reads the panel file FILE (or FILE.SCR when FILE does not open) and writes\n"
     "the first element named NAME (letter case counts) as tag-shaped text.\n"
@@ -34,10 +35,16 @@ constexpr const char* usageText =
     "                    ATTR is compared in lower case, as attributes are stored\n"
     "  --range           also write every element after it up to and including\n"
     "                    the first closing element </NAME>\n"
+    "%s"
     "  -h, --help        show this help\n"
     "\n"
-    "Exit status: 0 written, 1 no element matched or the output could not be\n"
-    "written, 2 a wrong command line or a file that cannot be opened.\n";
+    "The reading stops as soon as the answer is complete; the rest of the file\n"
+    "is not read. Control bytes show as \\xNN when the output is a terminal.\n"
+    "\n"
+    "Exit status: 0 written, 1 no element matched (the whole file was read), 2\n"
+    "anything failed: a wrong command line, a file that cannot be opened, a read\n"
+    "that fails before the answer is complete (nothing is written), memory\n"
+    "running out, output that cannot be written.\n";
 
 struct DescribeOptions {
   std::string file;
@@ -46,6 +53,7 @@ struct DescribeOptions {
   std::string keyValue;
   bool range = false;
   bool help = false;
+  ReadLimitOptions limits;
 };
 
 // "" when the key is taken, else what is wrong with it.
@@ -88,6 +96,7 @@ std::optional<DescribeOptions> parseOptions(const std::vector<std::string>& argu
                                           : takeKey(arguments[++i], &options);
     } else if (word.rfind("--key=", 0) == 0) {
       problem = takeKey(word.substr(6), &options);
+    } else if (options.limits.take(arguments, &i, &problem)) {
     } else {
       problem = "unknown option '" + word + "' (see 'scrpanel describe --help')";
     }
@@ -107,13 +116,21 @@ std::optional<DescribeOptions> parseOptions(const std::vector<std::string>& argu
   return options;
 }
 
-// Hands the describer each element as the reader appends it.
+// Thrown to stop the reading once the description is complete.
+struct DescriptionComplete {};
+
+// Hands the describer each element as the reader appends it, and stops the
+// reading as soon as the describer has its answer: the rest of the file is
+// never read.
 class DescriberFeed : public ReaderObserver {
 public:
   explicit DescriberFeed(XElementDescriber* describer) : describer_(describer) {}
   void elementFinished(XElement* element, SourcePosition, SourcePosition, bool appended) override {
-    if (appended)
-      describer_->processElement(element);
+    if (!appended)
+      return;
+    describer_->processElement(element);
+    if (!describer_->isActive())
+      throw DescriptionComplete{};
   }
 
 private:
@@ -127,7 +144,7 @@ int describeCommand(const std::vector<std::string>& arguments) {
   if (!options)
     return exitUsage;
   if (options->help) {
-    std::cout << usageText;
+    printHelp(usageText);
     return exitSuccess;
   }
   PanelInput input;
@@ -143,54 +160,62 @@ int describeCommand(const std::vector<std::string>& arguments) {
   XElementDescriber describer(IString(options->name), IString(options->keyAttribute.value_or("")),
                               IString(options->keyValue), &results, &done, options->range ? 1 : 0);
   DescriberFeed feed(&describer);
+  ReadResult result;
   std::exception_ptr failure;
-  const ReadLimitOptions limits;
-  ReadResult read;
 
   std::thread feeder([&] {
     try {
-      read = input.read(&elements, &variables, ReadExtent::wholeFile, &feed, limits);
+      result = input.read(&elements, &variables, ReadExtent::wholeFile, &feed, options->limits);
+    } catch (const DescriptionComplete&) {
+      return; // the describer posted, and has let go of everything
     } catch (...) {
       failure = std::current_exception();
     }
     // The elements ran out before the description was complete.
-    if (describer.isActive())
-      describer.postSem();
+    describer.postSem();
   });
+  struct Cleanup {
+    std::thread& feeder;
+    ElementSequence& elements;
+    ~Cleanup() {
+      if (feeder.joinable())
+        feeder.join();
+      for (XElement* element : elements)
+        delete element;
+    }
+  } cleanup{feeder, elements};
 
   done.wait();
-  // From here the describer has let go of the results.
-  CommandOutput output;
-  output.showControlBytesOnTerminal();
-  for (XElement* element : results)
-    element->writeDebugInfo(output.stream());
-  const std::string writeProblem = output.finish();
-  feeder.join();
-
+  // From here the describer has let go of the results. Its answer is
+  // complete unless the elements ran out first: then the reading is over,
+  // and whether it got to the end decides.
+  const bool complete = !describer.isActive();
+  if (!complete) {
+    feeder.join();
+    if (failure)
+      std::rethrow_exception(failure);
+    if (std::string problem = input.problem(result, options->limits); !problem.empty()) {
+      reportError("describe", problem);
+      return exitUsage;
+    }
+  }
   const bool matched = results.numberOfElements() != 0;
-  const bool rangeOpen = matched && options->range && describer.isActive();
-  for (XElement* element : elements)
-    delete element;
-  if (failure)
-    std::rethrow_exception(failure);
-  // What was found in part of a file is no answer about the file.
-  if (std::string problem = input.problem(read, limits); !problem.empty()) {
-    reportError("describe", problem);
-    return exitUsage;
-  }
-
-  if (!writeProblem.empty()) {
-    reportError("describe", "cannot write standard output: " + writeProblem);
-    return exitFailure;
-  }
   if (!matched) {
     std::string wanted = "no element " + options->name;
     if (options->keyAttribute)
       wanted += " with " + *options->keyAttribute + "=" + options->keyValue;
-    reportError("describe", wanted + " in " + options->file);
+    reportError("describe", wanted + " in " + input.name());
     return exitFailure;
   }
-  if (rangeOpen)
+  CommandOutput output;
+  output.showControlBytesOnTerminal();
+  for (XElement* element : results)
+    element->writeDebugInfo(output.stream());
+  if (std::string problem = output.finish(); !problem.empty()) {
+    reportError("describe", "cannot write standard output: " + problem);
+    return exitUsage;
+  }
+  if (!complete)
     reportError("describe",
                 "no </" + options->name + "> after it: the range runs to the end of the file");
   return exitSuccess;
