@@ -3,6 +3,7 @@
 // tree's debug dump.
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "scrpanel/diag/DebugDump.h"
 #include "scrpanel/model/PanelTree.h"
 
 #include "scrpanel/model/XVariable.h"
@@ -136,7 +137,7 @@ int dumpCommand(const std::vector<std::string>& arguments) {
     reportError("dump", problem);
     return exitUsage;
   }
-  tree.writeDebugInfo(output.stream());
+  scrpanel::writeDebugInfo(*tree.topLevel(), *output.stream());
   if (std::string reason = output.finish(); !reason.empty()) {
     reportError("dump", "cannot write " + outputName + ": " + reason);
     return exitUsage;

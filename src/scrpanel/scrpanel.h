@@ -31,6 +31,7 @@
 #include "scrpanel/validate/NetworkValidators.h"
 #include "scrpanel/validate/NumericValidators.h"
 
+#include "scrpanel/diag/DebugDump.h"
 #include "scrpanel/diag/XElementDescriber.h"
 #include "scrpanel/diag/XEventSem.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "scrpanel/diag/DebugDump.h"
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,92 @@ TEST(DebugDump, AClosedStreamIsLeftFailed) {
   std::ofstream closed;
   EXPECT_NO_THROW(tree.panel.writeDebugInfo(&closed));
   EXPECT_TRUE(closed.fail());
+}
+
+// Any output stream, or a string: the same text as to a file.
+TEST(DebugDumpToStreams, SameTextAsToAFile) {
+  WorkedExample tree;
+  const std::string toFile = dumpOf(tree.panel);
+  std::ostringstream out;
+  out << "before:";
+  scrpanel::writeDebugInfo(tree.panel, out);
+  EXPECT_EQ(out.str(), "before:" + toFile); // continues where the stream stands
+  EXPECT_EQ(scrpanel::debugInfoText(tree.panel), toFile);
+
+  ElementSequence sequence;
+  sequence.add(&tree.data);
+  sequence.add(nullptr);
+  sequence.add(&tree.dataEnd);
+  EXPECT_EQ(scrpanel::debugInfoText(sequence), dumpOf(tree.data) + dumpOf(tree.dataEnd));
+
+  XAttribute attribute("mode", "first last");
+  std::ostringstream attributeOut;
+  scrpanel::writeDebugInfo(attribute, attributeOut);
+  EXPECT_EQ(attributeOut.str(), "\n     mode = \"first last\"");
+}
+
+// A host's element class that overrides writeDebugInfo is reached through
+// its virtual slot, also inside a compound.
+class HostElement : public XElement {
+public:
+  void writeDebugInfo(std::ofstream* output) override { *output << "host's own" << std::endl; }
+};
+
+TEST(DebugDumpToStreams, GoesThroughTheVirtualOperation) {
+  XCompoundElement list;
+  list.setName("list");
+  HostElement own;
+  list.addElement(&own);
+  EXPECT_EQ(scrpanel::debugInfoText(list), "<list>\nhost's own\n</list>\n");
+}
+
+// A buffer that counts flushes and can refuse to take characters.
+class CountingBuffer : public std::streambuf {
+public:
+  explicit CountingBuffer(bool refuse) : refuse_(refuse) {}
+  std::string taken;
+  int syncs = 0;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (refuse_)
+      return traits_type::eof();
+    taken += traits_type::to_char_type(c);
+    return c;
+  }
+  int sync() override {
+    ++syncs;
+    return 0;
+  }
+
+private:
+  bool refuse_;
+};
+
+TEST(DebugDumpToStreams, FlushesEachLineAndReportsErrorsInTheStream) {
+  WorkedExample tree;
+  CountingBuffer counting(false);
+  std::ostream out(&counting);
+  scrpanel::writeDebugInfo(tree.panel, out);
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(counting.taken, dumpOf(tree.panel));
+  EXPECT_EQ(counting.syncs, static_cast<int>(workedExampleLines.size()));
+
+  CountingBuffer refusing(true);
+  std::ostream failing(&refusing);
+  scrpanel::writeDebugInfo(tree.panel, failing);
+  EXPECT_TRUE(failing.bad());
+
+  std::ostream throwing(&refusing);
+  throwing.exceptions(std::ios::badbit);
+  EXPECT_THROW(scrpanel::writeDebugInfo(tree.panel, throwing), std::ios::failure);
+
+  CountingBuffer unused(false);
+  std::ostream alreadyFailed(&unused);
+  alreadyFailed.setstate(std::ios::failbit);
+  scrpanel::writeDebugInfo(tree.panel, alreadyFailed);
+  EXPECT_EQ(unused.taken, "");
+  EXPECT_TRUE(alreadyFailed.fail());
 }
 
 } // namespace

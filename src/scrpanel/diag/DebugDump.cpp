@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The debug dump: elements and trees written as tag-shaped text. Nesting
 // shows only through the order of the lines; nothing is escaped.
+#include "scrpanel/diag/DebugDump.h"
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <fstream>
+#include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -56,3 +59,53 @@ void XCompoundElement::writeDebugInfo(std::ofstream* output) {
     child->writeDebugInfo(output);
   out << "</" << elementName << '>' << std::endl;
 }
+
+namespace {
+
+// The designed operations write to an output file stream. One that writes
+// into the buffer of another stream lets them write anywhere, through the
+// element's own virtual operation.
+template <typename Write> void throughFileStream(std::ostream& output, Write write) {
+  std::ostream::sentry ready(output);
+  if (!ready)
+    return;
+  std::ofstream redirected;
+  static_cast<std::ios&>(redirected).rdbuf(output.rdbuf());
+  write(&redirected);
+  if (!redirected)
+    output.setstate(std::ios::badbit);
+}
+
+} // namespace
+
+namespace scrpanel {
+
+void writeDebugInfo(XElement& element, std::ostream& output) {
+  throughFileStream(output, [&](std::ofstream* stream) { element.writeDebugInfo(stream); });
+}
+
+void writeDebugInfo(XAttribute& attribute, std::ostream& output) {
+  throughFileStream(output, [&](std::ofstream* stream) { attribute.writeDebugInfo(stream); });
+}
+
+void writeDebugInfo(const ElementSequence& elements, std::ostream& output) {
+  throughFileStream(output, [&](std::ofstream* stream) {
+    for (XElement* element : elements)
+      if (element)
+        element->writeDebugInfo(stream);
+  });
+}
+
+std::string debugInfoText(XElement& element) {
+  std::ostringstream text;
+  writeDebugInfo(element, text);
+  return text.str();
+}
+
+std::string debugInfoText(const ElementSequence& elements) {
+  std::ostringstream text;
+  writeDebugInfo(elements, text);
+  return text.str();
+}
+
+} // namespace scrpanel
