@@ -219,6 +219,14 @@ std::string PanelInput::open(const std::string& name) {
   return "cannot open " + name + ": " + std::strerror(given);
 }
 
+std::string PanelInput::openStandardInput() {
+  fd_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0)
+    return std::string("cannot read standard input: ") + std::strerror(errno);
+  name_ = "(standard input)";
+  return "";
+}
+
 bool PanelInput::isFile(const std::string& other) const {
   struct stat a, b;
   return fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::stat(other.c_str(), &b) == 0 &&

@@ -55,6 +55,9 @@ public:
   // Opens the name as the reader would: as given, else with ".SCR"
   // appended. "" when one opened, else "cannot open NAME: REASON".
   std::string open(const std::string& name);
+  // Reads standard input instead (a copy of descriptor 0), named
+  // "(standard input)". "" when it is open for reading, else why not.
+  std::string openStandardInput();
   // The name that opened.
   const std::string& name() const noexcept { return name_; }
   int descriptor() const noexcept { return fd_; }

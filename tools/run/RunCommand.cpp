@@ -54,6 +54,9 @@ constexpr const char* usageText =
     "it in. On OK the values are written to standard output as NAME='VALUE' lines\n"
     "that a POSIX shell can eval; nothing is written on Cancel or Esc. The screen is\n"
     "drawn on /dev/tty, so eval \"$(scrpanel run form.SCR)\" works.\n"
+    "With FILE -, the panel is read from standard input (a here-document) and the\n"
+    "keys still come from /dev/tty; procedures are then looked for in the current\n"
+    "folder.\n"
     "\n"
     "  --var NAME=VALUE  give a variable a value before the panel is shown\n"
     "  --vars FILE       give variables values from a file of NAME=VALUE lines\n"
@@ -456,12 +459,19 @@ int runPanel(const RunOptions& options) {
     reportError("run", problem);
     return runUsage;
   }
+  // "-": the panel comes from standard input (a here-document), the keys
+  // from the terminal as always; procedures are looked for in the current
+  // folder.
+  const bool fromStandardInput = options.input == "-";
   PanelInput input;
-  if (std::string problem = input.open(options.input); !problem.empty()) {
+  if (std::string problem =
+          fromStandardInput ? input.openStandardInput() : input.open(options.input);
+      !problem.empty()) {
     reportError("run", problem);
     return runUsage;
   }
   const std::string opened = input.name();
+  const std::string panelPath = fromStandardInput ? "./" + opened : opened;
   VariableMap variables;
   options.variables.fill(&variables);
   // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
@@ -495,7 +505,7 @@ int runPanel(const RunOptions& options) {
   rules.firstPanelOnly = true;
   rules.warnings = false;
   rules.variables = &variables;
-  rules.panelFile = opened;
+  rules.panelFile = panelPath;
   const std::vector<RuleFinding> findings = checkPanelRules(reading, rules);
   if (hasErrors(findings)) {
     std::string lines;
@@ -508,14 +518,14 @@ int runPanel(const RunOptions& options) {
 
   std::optional<PanelHost> host;
   try {
-    host.emplace(tree.get(), &variables, folderOf(opened));
+    host.emplace(tree.get(), &variables, folderOf(panelPath));
     if (!options.json) {
       for (const std::string& name : host->fieldNames())
         if (!run::isShellName(name))
           throw run::PanelError("the field name '" + name +
                                 "' cannot be a shell variable's name (use --json)");
     }
-    host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, opened});
+    host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, panelPath});
     // A checklist takes every --var of its name.
     for (const std::string& name : host->fieldNames(true))
       if (options.variables.find(name))

@@ -225,3 +225,27 @@ case_colours() {
   grep -q "^scrpanel run: SCRPANEL_COLORS: 'fields=black' is not PART=FOREGROUND" "$work/err" ||
     fail "a wrong SCRPANEL_COLORS is not reported"
 }
+
+# `run -`: the panel from a here-document, the keys from the terminal, and a
+# procedure name taken against the current folder.
+case_here_document() {
+  cp "$data/lookup.rexx" "$work/"
+  start_script "eval \"\$($(printf %q "$program") run --trust-rexx - <<'PANEL'
+<panel title=\"From a here-document\">
+<text>Postcode:</text>
+<entry name=postcode col=12 width=6 type=integer required>
+<button col=20 rexx=lookup.rexx args=\"%postcode% %city% %region% %greeting%\" sets=\"city region\">Look up</button>
+<entry name=city row=2 col=12 width=20>
+</panel>
+PANEL
+)\"
+printf '%s|%s' \"\$postcode\" \"\$city\" >result.part && mv result.part result
+echo done >status"
+  wait_screen 'From a here-document'
+  type_text 12345
+  keys Tab Enter
+  wait_screen "$v"' +Springfield_'
+  keys F10
+  wait_exit done
+  expect_file result "12345|Springfield"
+}
