@@ -59,7 +59,9 @@ void BM_References(benchmark::State& state) {
 BENCHMARK(BM_References)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A chain of distinct names, each value naming the next: every reference is
-// found inside the expansion of all the ones before it.
+// found inside the expansion of all the ones before it. Ten times the depth
+// should cost less than twelve times the time (from /100000 to /1000000):
+// telling whether a name is being expanded must not slow down with depth.
 void BM_NestedChain(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
   auto chainName = [](int level) {
@@ -78,7 +80,7 @@ void BM_NestedChain(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * depth);
 }
-BENCHMARK(BM_NestedChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedChain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Names whose values name the next one twice: the call ends at the bound on
 // nested replacements (16 MiB for a short text).

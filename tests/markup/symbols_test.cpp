@@ -338,6 +338,104 @@ TEST(ProcessSymbols, NestedReferencesShareTheBound) {
   EXPECT_TRUE(sameText(substituted(padded, map), paddedExpected));
 }
 
+std::string substituted(const std::string& text, VariableMap& map, SymbolBudget& budget) {
+  IString resolved(text);
+  processSymbols(&resolved, &map, &budget);
+  return resolved.toStdString();
+}
+
+// One budget for many texts: every replacement counts, nested or not; the
+// first that does not fit and everything after it stay as written.
+TEST(SymbolBudget, IsSharedByTheTextsGivenIt) {
+  VariableMap map = mapOf({{"u", "Ann"}, {"R", "%u%"}, {"e", ""}, {"long", "0123456789"}});
+  const struct {
+    const char* label;
+    std::size_t bytes;
+    std::vector<std::pair<std::string, std::string>> texts; // text, result, in turn
+    std::size_t remaining;
+    bool spent;
+  } rows[] = {
+      {"enough for all", 100, {{"%u% %u%", "Ann Ann"}, {"[%R%]", "[Ann]"}}, 100 - 12, false},
+      {"exactly enough", 6, {{"%u%", "Ann"}, {"%u%", "Ann"}}, 0, false},
+      {"runs out in the second text",
+       7,
+       {{"%u% %u%", "Ann Ann"}, {"%u%", "%u%"}, {"%u%", "%u%"}},
+       1,
+       true},
+      {"a nested reference counts too", 5, {{"%R%", "%u%"}}, 2, true},
+      {"nothing smaller expands after the first refusal",
+       5,
+       {{"%u%%long%%u%", "Ann%long%%u%"}},
+       2,
+       true},
+      {"(empty) and (not_defined) count", 7, {{"%e%", "(empty)"}, {"%none%", "%none%"}}, 0, true},
+      {"entities are still replaced",
+       0,
+       {{"&lt;%u%&gt;", "<%u%>"}, {"&pct;u&pct;", "%u%"}},
+       0,
+       true},
+      {"a text without references leaves the budget", 0, {{"plain", "plain"}}, 0, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    SymbolBudget budget(row.bytes);
+    for (const auto& [text, result] : row.texts)
+      EXPECT_EQ(substituted(text, map, budget), result) << text;
+    EXPECT_EQ(budget.remaining(), row.remaining);
+    EXPECT_EQ(budget.isSpent(), row.spent);
+  }
+}
+
+// Values that each double the one before stay within the bound of every
+// single call, yet cost that bound again in every text: one budget for all
+// the texts bounds their sum.
+TEST(SymbolBudget, BoundsTheWorkOfManyTexts) {
+  Pairs variables;
+  for (int level = 0; level < 30; ++level) {
+    std::string next = "%D" + std::to_string(level + 1) + "%";
+    variables.emplace_back("D" + std::to_string(level), next + next);
+  }
+  variables.emplace_back("D30", "x");
+  VariableMap map = mapOf(variables);
+  const std::size_t bytes = 1 << 20;
+  SymbolBudget budget(bytes);
+  std::size_t total = 0;
+  std::string first;
+  for (int text = 0; text < 100; ++text) {
+    std::string result = substituted("%D0%", map, budget);
+    if (text == 0)
+      first = result;
+    total += result.size();
+  }
+  EXPECT_TRUE(budget.isSpent());
+  EXPECT_EQ(first.compare(0, 4, "xxxx"), 0); // the first text got as far as the leaves
+  // What was replaced fits the budget; what was left as written lies
+  // inside those replacements.
+  EXPECT_LE(total, 2 * bytes + 100 * 4);
+  EXPECT_EQ(substituted("%D0%", map, budget), "%D0%");
+}
+
+// Cycles deeper than a few names are caught the same way, and a name is
+// free to expand again once its own expansion is over.
+TEST(ProcessSymbols, DeepCyclesAndRepeatsAfterTheExpansion) {
+  for (int length : {2, 15, 16, 17, 40, 1000}) {
+    SCOPED_TRACE(length);
+    Pairs variables;
+    std::string expected = "[";
+    for (int i = 0; i < length; ++i) {
+      std::string next = i + 1 < length ? "C" + std::to_string(i + 1) : "C0";
+      variables.emplace_back("C" + std::to_string(i), "<%" + next + "%");
+      expected += "<";
+    }
+    variables.emplace_back("again", "%C0%|%C0%");
+    VariableMap map = mapOf(variables);
+    expected += "%C0%]";
+    EXPECT_EQ(substituted("[%C0%]", map), expected);
+    std::string inner = expected.substr(1, expected.size() - 2);
+    EXPECT_EQ(substituted("[%again%]", map), "[" + inner + "|" + inner + "]");
+  }
+}
+
 TEST(ProcessSymbols, DeepChainOfDistinctNames) {
   // Fixed-width names arrive in key order, which keeps building the map cheap.
   auto name = [](int level) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -43,9 +44,14 @@ const char* environmentValue(const IString& name) {
 // replacement goes on top of the rest of the text it was found in. So the
 // names of the segments on the stack are the expansions in progress.
 struct Segment {
+  static constexpr std::size_t noVariable = ~std::size_t(0);
   IString text;
   std::size_t position = 0;
-  IString name;          // whose value this is
+  // Whose value this is: the variable's place in the map, or noVariable with
+  // the name for a value from the environment. The original text has
+  // neither.
+  std::size_t variable = noVariable;
+  IString environmentName;
   bool expanding = true; // false for the original text
   std::size_t remaining() const { return text.length() - position; }
   const char* next() const { return text.data() + position; }
@@ -53,10 +59,10 @@ struct Segment {
 
 class ReferenceExpander {
 public:
-  ReferenceExpander(IString text, const VariableMap& variables)
-      : variables_(variables), budget_(budgetFor(text.length())) {
+  ReferenceExpander(IString text, const VariableMap& variables, SymbolBudget* shared)
+      : variables_(variables), budget_(budgetFor(text.length())), shared_(shared) {
     result_.reserve(text.length());
-    stack_.push_back(Segment{std::move(text), 0, IString(), false});
+    stack_.push_back(Segment{std::move(text), 0, Segment::noVariable, IString(), false});
   }
 
   IString run() {
@@ -73,9 +79,46 @@ public:
   }
 
 private:
+  // A shallow stack is searched for the variable; past this depth a mark
+  // per variable of the map answers at once, however deep chains go.
+  static constexpr std::size_t searchedDepth = 16;
+
+  bool isExpanding(std::size_t variable) const {
+    if (!marks_.empty())
+      return marks_[variable];
+    for (const Segment& segment : stack_)
+      if (segment.variable == variable)
+        return true;
+    return false;
+  }
+
+  void push(Segment segment) {
+    stack_.push_back(std::move(segment));
+    Segment& top = stack_.back();
+    if (top.variable == Segment::noVariable) {
+      // Deque elements stay where they are while others come and go, so the
+      // set may hold views of the names inside them.
+      expandingInEnvironment_.insert(top.environmentName.view());
+      return;
+    }
+    if (marks_.empty() && stack_.size() > searchedDepth) {
+      marks_.assign(variables_.numberOfElements(), false);
+      for (const Segment& segment : stack_)
+        if (segment.expanding && segment.variable != Segment::noVariable)
+          marks_[segment.variable] = true;
+    } else if (!marks_.empty()) {
+      marks_[top.variable] = true;
+    }
+  }
+
   void pop() {
-    if (stack_.back().expanding)
-      expanding_.erase(stack_.back().name.view());
+    const Segment& top = stack_.back();
+    if (top.expanding) {
+      if (top.variable == Segment::noVariable)
+        expandingInEnvironment_.erase(top.environmentName.view());
+      else if (!marks_.empty())
+        marks_[top.variable] = false;
+    }
     stack_.pop_back();
   }
 
@@ -124,7 +167,8 @@ private:
     for (std::size_t i = stack_.size(); i-- > 0;)
       result_.append(stack_[i].next(), stack_[i].remaining());
     stack_.clear();
-    expanding_.clear();
+    expandingInEnvironment_.clear();
+    marks_.clear();
   }
 
   void leaveAsWritten() {
@@ -133,24 +177,26 @@ private:
     result_ += '%';
   }
 
-  // The replacement for name_, as the lookup rules give it.
-  IString valueOfName() const {
-    if (const XVariable* variable = variables_.find(name_)) {
-      IString value = variable->value();
-      return value.length() ? value : emptyValue;
-    }
-    if (const char* environment = environmentValue(name_))
-      return IString(environment);
-    return undefinedValue;
-  }
-
   void replace() {
-    // The closing percent sign came out of the expansion of this very name:
-    // expanding it again would repeat the same steps forever.
-    if (!expanding_.empty() && expanding_.count(name_.view()))
-      return leaveAsWritten();
+    // A closing percent sign that came out of the expansion of this very
+    // name: expanding it again would repeat the same steps forever.
+    IString value;
+    std::size_t variable = Segment::noVariable;
+    if (const XVariable* found = variables_.find(name_)) {
+      variable = variables_.positionOf(found);
+      if (isExpanding(variable))
+        return leaveAsWritten();
+      value = found->value();
+      if (!value.length())
+        value = emptyValue;
+    } else if (const char* environment = environmentValue(name_)) {
+      if (!expandingInEnvironment_.empty() && expandingInEnvironment_.count(name_.view()))
+        return leaveAsWritten();
+      value = IString(environment);
+    } else {
+      value = undefinedValue;
+    }
 
-    IString value = valueOfName();
     // References closed in the text as given are replaced whatever their
     // size: there are no more of them than percent signs in the text. Only
     // those closed inside replacements can multiply, and they share a budget.
@@ -160,21 +206,23 @@ private:
         return leaveAsWritten();
       budget_ -= value.length();
     }
+    if (shared_ && !shared_->take(value.length()))
+      return leaveAsWritten();
 
     if (!value.indexOf('%')) {
       result_ += value; // nothing in it to scan again
       return;
     }
-    // Deque elements stay where they are while others come and go, so the
-    // set may hold views of the names inside them.
-    stack_.push_back(Segment{std::move(value), 0, std::move(name_), true});
-    expanding_.insert(stack_.back().name.view());
+    IString environmentName = variable == Segment::noVariable ? std::move(name_) : IString();
+    push(Segment{std::move(value), 0, variable, std::move(environmentName), true});
   }
 
   const VariableMap& variables_;
   std::size_t budget_;
+  SymbolBudget* shared_;
   std::deque<Segment> stack_;
-  std::unordered_set<std::string_view> expanding_;
+  std::vector<bool> marks_; // by place in the map, once the stack is deep
+  std::unordered_set<std::string_view> expandingInEnvironment_;
   IString name_;
   IString result_;
 };
@@ -194,9 +242,13 @@ constexpr Entity entities[] = {
 } // namespace
 
 void processSymbols(IString* text, VariableMap* variables) {
+  processSymbols(text, variables, nullptr);
+}
+
+void processSymbols(IString* text, VariableMap* variables, SymbolBudget* budget) {
   assert(text && variables && "processSymbols: text and map must be given");
   if (text->indexOf('%'))
-    *text = ReferenceExpander(std::move(*text), *variables).run();
+    *text = ReferenceExpander(std::move(*text), *variables, budget).run();
   if (!text->indexOf('&'))
     return;
   for (const Entity& entity : entities)

@@ -40,7 +40,45 @@
 #include "scrpanel/model/XVariable.h"
 #include "scrpanel/platform/IString.h"
 
+#include <cstddef>
+
 // Both pointers must be valid (asserted in debug builds); the map is only read.
 SCRPANEL_API void processSymbols(IString* text, VariableMap* variables);
+
+// A substitution budget that many texts share, so that a caller bounds the
+// work of a whole panel and not only of each text: every replacement made
+// by a call given the budget, closed in the text as given or inside another
+// replacement, counts its length against it. A reference whose replacement
+// does not fit is left as written, and so is every reference after it, in
+// that text and in every later text given the same budget: once spent, a
+// budget stays spent. Entities are replaced all the same. A budget belongs
+// to one thread at a time.
+class SymbolBudget {
+public:
+  explicit SymbolBudget(std::size_t bytes) noexcept : remaining_(bytes) {}
+
+  // Bytes of replacements still allowed.
+  std::size_t remaining() const noexcept { return remaining_; }
+  // True once a reference was left as written because the budget ran out.
+  bool isSpent() const noexcept { return spent_; }
+  // Takes `bytes` when they fit and answers true; otherwise the budget is
+  // spent from now on and the answer is false.
+  bool take(std::size_t bytes) noexcept {
+    if (spent_ || bytes > remaining_) {
+      spent_ = true;
+      return false;
+    }
+    remaining_ -= bytes;
+    return true;
+  }
+
+private:
+  std::size_t remaining_;
+  bool spent_ = false;
+};
+
+// processSymbols drawing on a shared budget as well as the bound of each
+// call; a null budget gives processSymbols(text, variables).
+SCRPANEL_API void processSymbols(IString* text, VariableMap* variables, SymbolBudget* budget);
 
 #endif

@@ -81,6 +81,13 @@ public:
     return found ? &items_[at] : nullptr;
   }
 
+  // Where `element`, an element of this map, lies in its storage: a number
+  // below numberOfElements(), the same while the map is unchanged, for
+  // tables indexed by element. Storage order need not be key order.
+  std::size_t positionOf(const Element* element) const noexcept {
+    return static_cast<std::size_t>(element - items_.begin());
+  }
+
   // 1 with the cursor on the element; 0 with the cursor invalid.
   int locateElementWithKey(const Key& key, Cursor& cursor) const {
     checkOwner(cursor);
