@@ -274,6 +274,11 @@ TEST(RunBatch, ReadsThePanelOnceWithinItsLimits) {
          2,
          "",
          "scrpanel run: " + work + "/many.SCR: the panel has more than 65535 elements\n"});
+  check({"a read error is an error, not half a panel",
+         {"--batch", "/proc/self/mem"},
+         2,
+         "",
+         "scrpanel run: cannot read /proc/self/mem: Input/output error\n"});
   check({"a line past --max-line-bytes",
          {"--batch", "--max-line-bytes", "10", data + "bound_panel.SCR"},
          2,
