@@ -30,6 +30,7 @@
 #include "scrpanel/validate/IDataValidator.h"
 #include "scrpanel/validate/NetworkValidators.h"
 #include "scrpanel/validate/NumericValidators.h"
+#include "scrpanel/validate/ValidatorFactory.h"
 
 #include "scrpanel/diag/DebugDump.h"
 #include "scrpanel/diag/XElementDescriber.h"
