@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +61,9 @@ class ReaderMemoryTest : public ::testing::Test {
 protected:
   ReaderMemoryTest() {
     char pattern[] = "/tmp/scrpanel-memory-XXXXXX";
-    directory = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    directory = pattern;
     // Two short lines, then a line of 4 MiB, which the reader's buffer
     // must grow to hold.
     path = directory + "/big.SCR";
@@ -68,7 +73,8 @@ protected:
     largestAllowed = static_cast<std::size_t>(-1);
     for (XElement* element : elements)
       delete element;
-    std::system(("rm -rf '" + directory + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
   }
 
   std::string directory;

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,11 +41,22 @@ class ReadResultTest : public ::testing::Test {
 protected:
   ReadResultTest() {
     char pattern[] = "/tmp/scrpanel-result-XXXXXX";
-    directory = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    directory = pattern;
   }
   ~ReadResultTest() override {
     clear();
-    std::system(("chmod -R u+rwx '" + directory + "'; rm -rf '" + directory + "'").c_str());
+    // Cases take permissions away; give them back before removing.
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::recursive_directory_iterator entry(directory, ignored), end; entry != end;
+         entry.increment(ignored)) {
+      if (!entry->is_symlink(ignored))
+        fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(directory, ignored);
   }
 
   void clear() {

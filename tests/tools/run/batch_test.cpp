@@ -298,7 +298,8 @@ TEST(RunBatch, ReadsThePanelOnceWithinItsLimits) {
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out, "city='Here'\n");
   }
-  std::system(("rm -rf '" + work + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
 }
 
 TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
