@@ -337,6 +337,24 @@ TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
       {"float", "float: must be a number from -10 to 10\n"},
       {"integer", "integer: must be a whole number from 0 to 500\n"},
   };
+  const struct {
+    const char* assignment;
+    const char* err; // "" when taken
+  } signedRows[] = {
+      {"count=-5", ""},
+      {"temperature=-50", ""},
+      {"temperature=-51", "temperature: must be a whole number from -50 to 50\n"},
+      {"count=5-", "count: must be a whole number\n"},
+      {"count=--5", "count: must be a whole number\n"},
+      {"ratio=0.75", ""},
+      {"ratio=0.4", "ratio: must be a number from 0.5 to 99.5\n"},
+  };
+  for (const auto& row : signedRows) {
+    SCOPED_TRACE(row.assignment);
+    Ran ran = runProgram({"--batch", "--var", row.assignment, data + "numbers.SCR"});
+    EXPECT_EQ(ran.status, *row.err ? 1 : 0);
+    EXPECT_EQ(ran.err, row.err);
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.field) + "=" + row.value);
     Ran ran = runProgram({"--batch", "--var", "free=x", "--var",

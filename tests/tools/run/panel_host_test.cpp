@@ -282,6 +282,27 @@ TEST(PanelHostGroups, DisabledElementsTakeNoFocusAndAreNotJudged) {
   EXPECT_EQ(panel.focusedName(), "user");
 }
 
+TEST(PanelHostKeys, NumbersTakeWhatCanStillBecomeOne) {
+  const struct Row {
+    int field; // tabs from the first field
+    std::string typed;
+    std::string value;
+  } rows[] = {
+      {0, "-5", "-5"},     // integer without min
+      {1, "-5", "-5"},     // integer from -50
+      {1, "5-", "5"},      // a sign only in front
+      {2, "0.75", "0.75"}, // float from 0.5: "0." is on the way
+      {2, "1.", "1."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    Panel panel("numbers.SCR");
+    panel.press(Key::tab, row.field);
+    panel.type(row.typed);
+    EXPECT_EQ(panel.value(), row.value);
+  }
+}
+
 TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
   struct Row {
     const char* label;

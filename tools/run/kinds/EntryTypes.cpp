@@ -21,6 +21,13 @@ IDoubleRange valueRange(const EntryLimits& limits) {
   return IDoubleRange(limits.minimum.value_or(-infinity), limits.maximum.value_or(infinity));
 }
 
+// An integer or float field without `min` takes negative numbers, like one
+// whose `min` is below zero: its range is open downwards.
+IDoubleRange signedRange(const EntryLimits& limits) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  return IDoubleRange(limits.minimum.value_or(-infinity), limits.maximum.value_or(infinity));
+}
+
 IRange lengthRange(const EntryLimits& limits) {
   return IRange(static_cast<std::int32_t>(std::max(limits.minimumLength, 0L)),
                 static_cast<std::int32_t>(limits.maximumLength)); // -1: no limit
@@ -92,11 +99,11 @@ const EntryType types[] = {
      "letters and digits only", false, 20},
     {"integer",
      [](const EntryLimits& l) {
-       return Kinds(in_place_type<IIntegerDataValidator>, valueRange(l));
+       return Kinds(in_place_type<IIntegerDataValidator>, signedRange(l));
      },
      "a whole number", true, 10, false, isInteger},
     {"float",
-     [](const EntryLimits& l) { return Kinds(in_place_type<IFloatDataValidator>, valueRange(l)); },
+     [](const EntryLimits& l) { return Kinds(in_place_type<IFloatDataValidator>, signedRange(l)); },
      "a number", true, 10, false, isFloat},
     {"hex",
      [](const EntryLimits& l) { return Kinds(in_place_type<IHexDataValidator>, valueRange(l)); },
