@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "scrpanel/platform/IString.h"
 
+#include "scrpanel/platform/BlockPool.h"
+
 #include <algorithm>
 #include <functional>
 #include <istream>
@@ -18,17 +20,20 @@ namespace {
 constexpr std::size_t headerSize = sizeof(std::size_t);
 constexpr std::size_t maximumLength = (std::size_t(1) << 62);
 
-// Heap blocks hold the capacity, then capacity + 1 characters.
+// Heap blocks hold the capacity, then capacity + 1 characters. They come
+// from the block pools, and the capacity is all that the pool's slot holds.
 char* allocateCharacters(std::size_t capacity) {
   if (capacity > maximumLength)
     throw std::length_error("IString: text too long");
-  auto* block = static_cast<char*>(::operator new(headerSize + capacity + 1));
+  std::size_t bytes = headerSize + capacity + 1;
+  auto* block = static_cast<char*>(scrpanel::allocateBlock(bytes));
+  capacity = scrpanel::usableBlockSize(bytes) - headerSize - 1;
   std::memcpy(block, &capacity, headerSize);
   return block + headerSize;
 }
 
 void freeCharacters(char* characters) noexcept {
-  ::operator delete(characters - headerSize);
+  scrpanel::releaseBlock(characters - headerSize);
 }
 
 inline bool isBlank(char c) {
