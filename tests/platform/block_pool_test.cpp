@@ -4,6 +4,7 @@
 // whichever thread it is freed; blocks of the ordinary heap handed back go
 // back to the heap.
 #include "scrpanel/platform/BlockPool.h"
+#include "scrpanel/platform/CompactVector.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,16 @@
 namespace {
 
 using scrpanel::allocateBlock;
+using scrpanel::blockSlotSize;
 using scrpanel::maxPooledBlock;
 using scrpanel::releaseBlock;
 using scrpanel::usableBlockSize;
 
 struct Block {
   unsigned char* at;
-  std::size_t size;
+  std::size_t size; // usable
   unsigned char mark;
+  std::size_t asked;
 };
 
 // Fills the usable size, as the collections do when they take the slot's
@@ -32,7 +35,7 @@ struct Block {
 Block make(std::size_t size, unsigned char mark) {
   auto* at = static_cast<unsigned char*>(allocateBlock(size));
   std::memset(at, mark, usableBlockSize(size));
-  return {at, usableBlockSize(size), mark};
+  return {at, usableBlockSize(size), mark, size};
 }
 
 void expectDisjointAndIntact(std::vector<Block>& blocks) {
@@ -40,7 +43,9 @@ void expectDisjointAndIntact(std::vector<Block>& blocks) {
             [](const Block& a, const Block& b) { return a.at < b.at; });
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const Block& b = blocks[i];
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.at) % 16, 0u) << "block " << i;
+    std::size_t alignment = b.asked > 0 && b.asked % 16 == 0 ? 16 : 8;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.at) % alignment, 0u)
+        << "block " << i << " of " << b.asked << " bytes";
     EXPECT_TRUE(std::all_of(b.at, b.at + b.size, [&](unsigned char c) { return c == b.mark; }))
         << "block " << i << " of " << b.size << " bytes was overwritten";
     if (i + 1 < blocks.size()) {
@@ -54,8 +59,58 @@ TEST(BlockPool, UsableSizeCoversTheSizeAskedInEveryClass) {
   for (std::size_t size = 0; size <= maxPooledBlock + 64; ++size) {
     EXPECT_GE(usableBlockSize(size), size) << size;
     if (size > 0 && size <= maxPooledBlock) {
-      EXPECT_LT(usableBlockSize(size) - size, 16u) << size;
+      EXPECT_LT(usableBlockSize(size) - size, 8u) << size;
     }
+  }
+}
+
+TEST(BlockPool, SlotSizeNamesTheSlotOrTheHeap) {
+  for (std::size_t size : {1u, 16u, 17u, 100u, 256u, 257u, 5000u}) {
+    void* block = allocateBlock(size);
+    std::size_t slot = blockSlotSize(block);
+    // 0 for the heap: the pools are off under the sanitizers and valgrind.
+    EXPECT_TRUE(slot == 0 || (size <= maxPooledBlock && slot == usableBlockSize(size)))
+        << size << " bytes in a slot of " << slot;
+    releaseBlock(block);
+  }
+  void* heap = ::operator new(64);
+  EXPECT_EQ(blockSlotSize(heap), 0u);
+  ::operator delete(heap);
+  EXPECT_EQ(blockSlotSize(nullptr), 0u);
+}
+
+// The collections' storage keeps its elements across growth from pool slots
+// to heap blocks, and reserve makes room that later adds use.
+TEST(BlockPool, CollectionsGrowFromSlotsIntoTheHeap) {
+  struct Wide {
+    std::uint64_t a, b, c, d;
+  };
+  scrpanel::detail::CompactVector<Wide> items;
+  std::uint64_t generation = items.generation();
+  for (std::uint64_t i = 0; i < 300; ++i) {
+    items.pushBack(Wide{i, i * 3, ~i, i + 7});
+    EXPECT_NE(items.generation(), generation);
+    generation = items.generation();
+  }
+  items.insert(0, Wide{9, 9, 9, 9});
+  ASSERT_EQ(items.size(), 301u);
+  EXPECT_EQ(items[0].a, 9u);
+  for (std::uint64_t i = 0; i < 300; ++i) {
+    const Wide& w = items[i + 1];
+    ASSERT_TRUE(w.a == i && w.b == i * 3 && w.c == ~i && w.d == i + 7) << i;
+  }
+  scrpanel::detail::CompactVector<Wide> copy(items);
+  EXPECT_EQ(copy.size(), 301u);
+  EXPECT_EQ(copy[300].d, 299u + 7);
+
+  scrpanel::detail::CompactVector<std::uint64_t> reserved;
+  reserved.reserve(5);
+  const std::uint64_t* first = nullptr;
+  for (std::uint64_t i = 0; i < 5; ++i) {
+    reserved.pushBack(i);
+    if (i == 0)
+      first = reserved.begin();
+    EXPECT_EQ(reserved.begin(), first) << "an add within the reserved room moved the block";
   }
 }
 

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
 #include <type_traits>
+#include <unistd.h>
 
 #if defined(__has_include)
 #if __has_include(<valgrind/valgrind.h>)
@@ -36,14 +38,14 @@ namespace {
 
 using scrpanel::maxPooledBlock;
 
-constexpr std::size_t granule = 16; // slot sizes are its multiples
+constexpr std::size_t granule = 8; // slot sizes are its multiples
 constexpr std::size_t classCount = maxPooledBlock / granule;
 constexpr std::size_t slabSize = 64 * 1024;
 
 constexpr std::size_t classOf(std::size_t size) noexcept {
   return size == 0 ? 0 : (size - 1) / granule;
 }
-constexpr std::size_t slotSizeOf(std::size_t sizeClass) noexcept {
+constexpr std::size_t classSlotSize(std::size_t sizeClass) noexcept {
   return (sizeClass + 1) * granule;
 }
 
@@ -103,13 +105,6 @@ public:
     return true;
   }
 
-  void erase(const void* slab) noexcept {
-    std::uint64_t address = reinterpret_cast<std::uintptr_t>(slab);
-    Word* leaf = leaves_[leafIndex(address)].load(std::memory_order_relaxed);
-    std::size_t bit = bitIndex(address);
-    leaf[bit / 64].fetch_and(~(std::uint64_t(1) << (bit % 64)), std::memory_order_release);
-  }
-
 private:
   using Word = std::atomic<std::uint64_t>;
   static constexpr unsigned slabBits = 16; // log2(slabSize)
@@ -137,8 +132,8 @@ struct FreeSlot {
 // its slab by masking its address. Each slab serves one slot size, keeps its
 // free slots and a count of those handed out (to a block or to a thread's
 // cache); the slabs of a size with a free slot are on that size's list. A
-// slab that empties is kept in reserve for any size, up to a bound, and
-// beyond it given back.
+// slab that empties is kept for any size; beyond a bound its pages go back
+// to the system.
 class SharedSlabs {
 public:
   constexpr SharedSlabs() noexcept = default;
@@ -153,7 +148,7 @@ public:
     while (got < wanted) {
       Slab* slab = open;
       if (!slab) {
-        slab = spare_ ? popSpare() : newSlab();
+        slab = spareSlab();
         if (!slab)
           break;
         slab->format(sizeClass);
@@ -180,36 +175,20 @@ public:
 
   // Gives back a chain of slots, each to its own slab.
   void give(FreeSlot* chain) noexcept {
-    Slab* surplus = nullptr;
-    {
-      std::lock_guard<SpinLock> hold(lock_);
-      while (chain) {
-        FreeSlot* slot = chain;
-        chain = chain->next;
-        Slab* slab = slabOf(slot);
-        Slab*& open = open_[slab->sizeClass];
-        if (slab->live == slab->capacity)
-          link(open, slab);
-        slot->next = slab->free;
-        slab->free = slot;
-        if (--slab->live == 0) {
-          unlink(open, slab);
-          if (spareCount_ < spareLimit) {
-            slab->next = spare_;
-            spare_ = slab;
-            ++spareCount_;
-          } else {
-            registry_.erase(slab);
-            slab->next = surplus;
-            surplus = slab;
-          }
-        }
+    std::lock_guard<SpinLock> hold(lock_);
+    while (chain) {
+      FreeSlot* slot = chain;
+      chain = chain->next;
+      Slab* slab = slabOf(slot);
+      Slab*& open = open_[slab->sizeClass];
+      if (slab->live == slab->capacity)
+        link(open, slab);
+      slot->next = slab->free;
+      slab->free = slot;
+      if (--slab->live == 0) {
+        unlink(open, slab);
+        keepSpare(slab);
       }
-    }
-    while (surplus) {
-      Slab* slab = surplus;
-      surplus = surplus->next;
-      ::operator delete(slab, std::align_val_t(slabSize));
     }
   }
 
@@ -217,6 +196,9 @@ public:
 
   static std::size_t classOfSlot(const void* block) noexcept {
     return slabOf(const_cast<void*>(block))->sizeClass;
+  }
+  static std::size_t slotSizeOfSlot(const void* block) noexcept {
+    return slabOf(const_cast<void*>(block))->slotSize;
   }
 
 private:
@@ -234,39 +216,95 @@ private:
       free = nullptr;
       handedOut = live = 0;
       sizeClass = forClass;
-      slotSize = slotSizeOf(forClass);
+      slotSize = classSlotSize(forClass);
       capacity = (slabSize - headerSize) / slotSize;
     }
   };
-  static constexpr std::size_t headerSize = (sizeof(Slab) + granule - 1) / granule * granule;
-  // Empty slabs kept in reserve, up to 1 MiB, so that blocks made and freed
-  // in a loop do not make and free a slab each time. Keeping more buys the
-  // next read nothing measurable and makes freeing slower: the heap merges
-  // its own free blocks only when large blocks come back to it.
-  static constexpr std::size_t spareLimit = 16;
+  // Rounded to 16, so that slots whose size is a multiple of 16 are 16-aligned.
+  static constexpr std::size_t headerSize = (sizeof(Slab) + 15) / 16 * 16;
+  // Empty slabs keep their pages, for the next read, up to 256 MiB; beyond
+  // that their pages are offered back to the system (all but the first,
+  // which holds the slab's header and its place on the list). Slabs stay
+  // slabs: their addresses are never given back.
+  static constexpr std::size_t keptLimit = 4096;
+  // Slabs are cut from chunks of 2 MiB, mapped from the system at once.
+  static constexpr std::size_t slabsPerChunk = 32;
 
   static Slab* slabOf(void* block) noexcept {
     return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
   }
 
-  Slab* newSlab() noexcept {
-    void* memory = ::operator new(slabSize, std::align_val_t(slabSize), std::nothrow);
-    if (!memory)
-      return nullptr;
-    if (!registry_.insert(memory)) {
-      ::operator delete(memory, std::align_val_t(slabSize));
+  // Under the lock. An empty slab with its pages first, then one whose pages
+  // went back, then a fresh one.
+  Slab* spareSlab() noexcept {
+    Slab* slab = kept_;
+    if (slab) {
+      kept_ = slab->next;
+      --keptCount_;
+    } else if ((slab = released_)) {
+      released_ = slab->next;
+    } else if (!(slab = freshSlab())) {
       return nullptr;
     }
-    auto* slab = static_cast<Slab*>(memory);
     slab->previous = slab->next = nullptr;
     return slab;
   }
 
-  Slab* popSpare() noexcept {
-    Slab* slab = spare_;
-    spare_ = slab->next;
-    --spareCount_;
-    slab->previous = slab->next = nullptr;
+  void keepSpare(Slab* slab) noexcept {
+    if (keptCount_ < keptLimit) {
+      slab->next = kept_;
+      kept_ = slab;
+      ++keptCount_;
+      return;
+    }
+    releasePages(slab);
+    slab->next = released_;
+    released_ = slab;
+  }
+
+  // Lazily where the system can: the pages stay until it needs them, and a
+  // slab used again before that costs nothing.
+  static void releasePages(Slab* slab) noexcept {
+    std::size_t page = pageSize();
+    if (page >= slabSize)
+      return;
+#ifdef MADV_FREE
+    if (::madvise(reinterpret_cast<char*>(slab) + page, slabSize - page, MADV_FREE) == 0)
+      return;
+#endif
+    ::madvise(reinterpret_cast<char*>(slab) + page, slabSize - page, MADV_DONTNEED);
+  }
+
+  static std::size_t pageSize() noexcept {
+    long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::size_t>(size) : slabSize;
+  }
+
+  // The next slab of the current chunk, mapping a new chunk when it is used
+  // up. Null when the system has no memory left or the registry no room.
+  Slab* freshSlab() noexcept {
+    if (chunkNext_ == chunkEnd_) {
+      // Mapped one slab larger, so that the slabs can start at an aligned
+      // address; the unaligned ends are unmapped again.
+      std::size_t length = slabsPerChunk * slabSize + slabSize;
+      void* mapped =
+          ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped == MAP_FAILED)
+        return nullptr;
+      auto start = reinterpret_cast<std::uintptr_t>(mapped);
+      std::uintptr_t aligned = (start + slabSize - 1) & ~(slabSize - 1);
+      std::uintptr_t end = aligned + slabsPerChunk * slabSize;
+      if (aligned > start)
+        ::munmap(mapped, aligned - start);
+      if (start + length > end)
+        ::munmap(reinterpret_cast<void*>(end), start + length - end);
+      chunkNext_ = reinterpret_cast<char*>(aligned);
+      chunkEnd_ = reinterpret_cast<char*>(end);
+    }
+    if (!registry_.insert(chunkNext_))
+      return nullptr;
+    auto* slab = reinterpret_cast<Slab*>(chunkNext_);
+    chunkNext_ += slabSize;
     return slab;
   }
 
@@ -289,8 +327,11 @@ private:
 
   SpinLock lock_;
   Slab* open_[classCount] = {}; // per size, slabs with a free slot
-  Slab* spare_ = nullptr;       // empty slabs kept in reserve
-  std::size_t spareCount_ = 0;
+  Slab* kept_ = nullptr;        // empty slabs that keep their pages
+  std::size_t keptCount_ = 0;
+  Slab* released_ = nullptr;  // empty slabs whose pages went back
+  char* chunkNext_ = nullptr; // the slabs of the chunk not yet used
+  char* chunkEnd_ = nullptr;
   SlabRegistry registry_;
 };
 
@@ -305,11 +346,8 @@ SharedSlabs slabs;
 // slabs when the thread ends (see CacheReturn), and a cache that has been
 // returned sends every later slot straight to the shared slabs.
 struct ThreadCache {
-  struct List {
-    FreeSlot* slots;
-    std::size_t count;
-  };
-  List lists[classCount];
+  FreeSlot* slots[classCount];
+  std::uint16_t counts[classCount];
   bool registered; // CacheReturn will empty it when the thread ends
   bool returned;   // the thread is ending: no caching any more
 };
@@ -329,10 +367,10 @@ struct CacheReturn {
   ~CacheReturn() {
     ThreadCache& own = cache;
     own.returned = true;
-    for (ThreadCache::List& list : own.lists) {
-      slabs.give(list.slots);
-      list.slots = nullptr;
-      list.count = 0;
+    for (std::size_t sizeClass = 0; sizeClass < classCount; ++sizeClass) {
+      slabs.give(own.slots[sizeClass]);
+      own.slots[sizeClass] = nullptr;
+      own.counts[sizeClass] = 0;
     }
   }
   void arm() noexcept {}
@@ -348,10 +386,9 @@ void registerCache(ThreadCache& own) {
 
 void* slotFromSlabs(std::size_t sizeClass) noexcept {
   ThreadCache& own = cache;
-  ThreadCache::List& list = own.lists[sizeClass];
-  if (FreeSlot* slot = list.slots) {
-    list.slots = slot->next;
-    --list.count;
+  if (FreeSlot* slot = own.slots[sizeClass]) {
+    own.slots[sizeClass] = slot->next;
+    --own.counts[sizeClass];
     return slot;
   }
   FreeSlot* chain;
@@ -360,8 +397,8 @@ void* slotFromSlabs(std::size_t sizeClass) noexcept {
     return nullptr;
   if (!own.returned) {
     registerCache(own);
-    list.slots = chain->next;
-    list.count = got - 1;
+    own.slots[sizeClass] = chain->next;
+    own.counts[sizeClass] = static_cast<std::uint16_t>(got - 1);
   }
   return chain;
 }
@@ -374,20 +411,20 @@ void slotToSlabs(void* block) noexcept {
     slabs.give(slot);
     return;
   }
-  ThreadCache::List& list = own.lists[SharedSlabs::classOfSlot(block)];
-  if (list.count == 0)
+  std::size_t sizeClass = SharedSlabs::classOfSlot(block);
+  if (own.counts[sizeClass] == 0)
     registerCache(own);
-  slot->next = list.slots;
-  list.slots = slot;
-  if (++list.count < cacheLimit)
+  slot->next = own.slots[sizeClass];
+  own.slots[sizeClass] = slot;
+  if (++own.counts[sizeClass] < cacheLimit)
     return;
   // Keep one batch, give back the rest.
-  FreeSlot* last = list.slots;
+  FreeSlot* last = slot;
   for (std::size_t i = 1; i < batch; ++i)
     last = last->next;
   FreeSlot* surplus = last->next;
   last->next = nullptr;
-  list.count = batch;
+  own.counts[sizeClass] = batch;
   slabs.give(surplus);
 }
 
@@ -413,7 +450,7 @@ void* allocateBlock(std::size_t size) {
       if (void* slot = slotFromSlabs(classOf(size)))
         return slot;
     // The heap gets the whole slot size, which usableBlockSize promised.
-    return ::operator new(slotSizeOf(classOf(size)));
+    return ::operator new(classSlotSize(classOf(size)));
   }
   return ::operator new(size);
 }
@@ -430,7 +467,11 @@ void releaseBlock(void* block) noexcept {
 }
 
 std::size_t usableBlockSize(std::size_t size) noexcept {
-  return size <= maxPooledBlock ? slotSizeOf(classOf(size)) : size;
+  return size <= maxPooledBlock ? classSlotSize(classOf(size)) : size;
+}
+
+std::size_t blockSlotSize(const void* block) noexcept {
+  return block && slabs.owns(block) ? SharedSlabs::slotSizeOfSlot(block) : 0;
 }
 
 } // namespace scrpanel

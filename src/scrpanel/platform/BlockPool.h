@@ -6,7 +6,7 @@
 // merges its free blocks on the way back.
 //
 // Blocks of up to maxPooledBlock bytes come from slabs, one slot size per
-// 16 bytes of block size, with a cache of free slots per thread in front of
+// 8 bytes of block size, with a cache of free slots per thread in front of
 // the shared slabs; larger ones come from the ordinary heap. releaseBlock
 // tells the two apart by the address alone, so any block of either kind, or
 // one made with ::operator new, may be handed to it, from any thread.
@@ -24,7 +24,8 @@ namespace scrpanel {
 
 constexpr std::size_t maxPooledBlock = 256;
 
-// At least `size` bytes, aligned for any fundamental type up to 16 bytes.
+// At least `size` bytes, 16-aligned when `size` is a non-zero multiple of 16, else
+// 8-aligned (a block for a type of alignment 16 always has such a size).
 // Throws std::bad_alloc when no memory is left.
 SCRPANEL_API void* allocateBlock(std::size_t size);
 // Takes back a block from allocateBlock or from ::operator new; null is ignored.
@@ -32,6 +33,9 @@ SCRPANEL_API void releaseBlock(void* block) noexcept;
 // The bytes a block of `size` bytes may really use: its slot size when it
 // comes from a slab, else `size`.
 SCRPANEL_API std::size_t usableBlockSize(std::size_t size) noexcept;
+// The slot size of a block from the slabs; 0 for a block of the ordinary
+// heap (also one that allocateBlock made there).
+SCRPANEL_API std::size_t blockSlotSize(const void* block) noexcept;
 
 } // namespace scrpanel
 

@@ -3,8 +3,10 @@
 // allocated while empty. An element holds two such collections and a panel
 // file becomes millions of elements, most of them with no windows and few
 // attributes, so an empty collection must cost a single null pointer. The
-// block, a 16-byte header and the elements, comes from the library's block
-// pools (BlockPool.h), and its capacity is whatever the pool's slot holds.
+// block, an 8-byte header (size and generation) and the elements, comes from
+// the library's block pools (BlockPool.h); its capacity is whatever the
+// pool's slot holds, so that it need not be stored. A block too large for
+// the pools keeps its capacity in 16 bytes in front of the header.
 #ifndef SCRPANEL_PLATFORM_COMPACTVECTOR_H
 #define SCRPANEL_PLATFORM_COMPACTVECTOR_H
 
@@ -12,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -47,23 +50,23 @@ public:
   T& operator[](std::size_t i) noexcept { return items()[i]; }
   const T& operator[](std::size_t i) const noexcept { return items()[i]; }
 
-  // Counts every change of content, so that a cursor can tell it is stale.
-  // The count survives clear() because the block does.
+  // Counts every change of content, modulo 2^32, so that a cursor can tell
+  // it is stale. The count survives clear() because the block does.
   std::uint64_t generation() const noexcept { return block_ ? block_->generation : 0; }
 
   // Makes room for `capacity` elements in all, in a block of that
   // size when it has to grow; nothing happens for 0 or when they fit.
   void reserve(std::size_t capacity) {
-    if (capacity > (block_ ? block_->capacity : 0))
+    if (capacity > (block_ ? this->capacity() : 0))
       grow(capacity);
   }
 
   template <typename U> void insert(std::size_t at, U&& value) {
-    if (!block_ || block_->size == block_->capacity) {
+    if (!block_ || block_->size == capacity()) {
       // The value may be one of our own elements, which growing moves away:
       // take it before the block is replaced.
       T fresh(std::forward<U>(value));
-      grow(block_ ? 2 * std::size_t(block_->capacity) : 2);
+      grow(block_ ? 2 * capacity() : 2);
       place(at, std::move(fresh));
       return;
     }
@@ -91,38 +94,68 @@ public:
   }
 
 private:
-  // Sizes are counted in 32 bits, which keeps the header at 16 bytes; the
-  // elements follow it, 16-aligned on every machine.
-  struct alignas(16) Block {
+  // Sizes are counted in 32 bits, which keeps the header at 8 bytes.
+  struct Block {
     std::uint32_t size;
-    std::uint32_t capacity;
-    std::uint64_t generation;
+    std::uint32_t generation;
   };
-  static_assert(sizeof(Block) == 16, "the block header is two words");
-  static_assert(alignof(T) <= alignof(Block), "element alignment beyond the block header");
+  // A block for T of alignment 16 has a size that is a multiple of 16,
+  // which the pools align to 16.
+  static_assert(alignof(T) <= 16, "element alignment beyond what the pools give");
+  // The elements start behind the header, aligned for T.
+  static constexpr std::size_t headerBytes = alignof(T) > sizeof(Block) ? alignof(T)
+                                                                        : sizeof(Block);
+  // In front of a heap block's header: its capacity, padded to 16 bytes.
+  static constexpr std::size_t heapPrefix = 16;
   static constexpr std::size_t maxCapacity = UINT32_MAX;
 
-  T* items() const noexcept { return reinterpret_cast<T*>(block_ + 1); }
+  T* items() const noexcept {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + headerBytes);
+  }
+
+  std::size_t capacity() const noexcept {
+    if (std::size_t slot = blockSlotSize(block_))
+      return (slot - headerBytes) / sizeof(T);
+    std::size_t stored;
+    std::memcpy(&stored, reinterpret_cast<const char*>(block_) - heapPrefix, sizeof stored);
+    return stored;
+  }
+
+  static void release(Block* block) noexcept {
+    if (blockSlotSize(block))
+      releaseBlock(block);
+    else
+      releaseBlock(reinterpret_cast<char*>(block) - heapPrefix);
+  }
 
   void grow(std::size_t capacity) {
-    if (capacity > maxCapacity || capacity > (SIZE_MAX - sizeof(Block)) / sizeof(T))
+    if (capacity > maxCapacity || capacity > (SIZE_MAX - heapPrefix - headerBytes) / sizeof(T))
       throw std::length_error("CompactVector: too many elements");
-    std::size_t bytes = sizeof(Block) + capacity * sizeof(T);
-    auto* fresh = static_cast<Block*>(allocateBlock(bytes));
-    std::size_t usable = (usableBlockSize(bytes) - sizeof(Block)) / sizeof(T);
+    std::size_t bytes = headerBytes + capacity * sizeof(T);
+    void* memory = bytes <= maxPooledBlock ? allocateBlock(bytes) : nullptr;
+    Block* fresh;
+    if (memory && blockSlotSize(memory)) {
+      fresh = static_cast<Block*>(memory);
+    } else {
+      // A heap block (the pools may also answer with one), with room for
+      // the capacity in front.
+      releaseBlock(memory);
+      auto* prefixed = static_cast<char*>(allocateBlock(heapPrefix + bytes));
+      std::memcpy(prefixed, &capacity, sizeof capacity);
+      fresh = reinterpret_cast<Block*>(prefixed + heapPrefix);
+    }
     fresh->size = 0;
-    fresh->capacity = static_cast<std::uint32_t>(usable < maxCapacity ? usable : maxCapacity);
     fresh->generation = 0;
     if (block_) {
       T* from = items();
-      T* to = reinterpret_cast<T*>(fresh + 1);
+      T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(fresh) + headerBytes);
       for (std::size_t i = 0; i < block_->size; ++i) {
         new (to + i) T(std::move(from[i]));
         from[i].~T();
       }
       fresh->size = block_->size;
       fresh->generation = block_->generation; // moving is no change of content
-      releaseBlock(block_);
+      release(block_);
     }
     block_ = fresh;
   }
@@ -157,7 +190,7 @@ private:
       return;
     for (T& value : *this)
       value.~T();
-    releaseBlock(block_);
+    release(block_);
     block_ = nullptr;
   }
 
