@@ -281,6 +281,11 @@ private:
   void sharedName(const PlacedElement& placed, const std::string& kind);
   void procedure(const PlacedElement& placed);
   void overlap(const PlacedElement& placed, const std::string& kind);
+  // A list's items, from the elements up to its closing tag; sets
+  // listEnd_ to the index of that tag.
+  std::vector<XElement*> listItems(const PlacedElement& placed);
+  // The mistakes of a list and of a checkbox that `run` refuses.
+  void choiceRules(const PlacedElement& placed, const std::string& kind);
 
   bool swallowedAt(SourcePosition at) const {
     for (const PanelReading::Swallow& swallow : reading_.swallows())
@@ -303,6 +308,8 @@ private:
     const PlacedElement* element;
   };
   std::map<unsigned long, std::vector<Drawn>> rows_;
+  std::size_t listEnd_ = 0;     // elements before this index are the items of a list
+  unsigned long rowBottom_ = 0; // the lowest row an element of lastRow_ reaches
   unsigned long lastRow_ = 0;
 };
 
@@ -318,6 +325,7 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
              describedElement(element) + ": the field name '" + name +
                  "' cannot be a shell variable's name (use --json)");
   }
+  choiceRules(placed, kind);
   if (!options_.warnings)
     return;
   if (!isKnownTag(kind))
@@ -419,36 +427,86 @@ void Judge::procedure(const PlacedElement& placed) {
   report(placed.at, Severity::warning, std::move(message));
 }
 
+std::vector<XElement*> Judge::listItems(const PlacedElement& placed) {
+  const std::vector<PlacedElement>& elements = reading_.elements();
+  std::size_t at = static_cast<std::size_t>(&placed - elements.data()) + 1;
+  std::vector<XElement*> items;
+  for (; at < elements.size(); ++at) {
+    XElement* element = elements[at].element;
+    const std::string kind = kindOf(element);
+    if (element->isEndingElement() && (kind == "list" || kind == "panel"))
+      break;
+    if (!element->isEndingElement() && kind == "item")
+      items.push_back(element);
+  }
+  listEnd_ = at;
+  return items;
+}
+
+void Judge::choiceRules(const PlacedElement& placed, const std::string& kind) {
+  XElement* element = placed.element;
+  if (kind == "list" && listItems(placed).empty())
+    report(placed.at, Severity::error, describedElement(element) + ": the list has no items");
+  bool given = false;
+  if (kind == "check" && attributeValue(element, "value", &given).empty() && given)
+    report(placed.at, Severity::error,
+           describedElement(element) + ": value is empty, which is the value of an unchecked box");
+}
+
 void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
   CellRequest request;
   XElement* element = placed.element;
+  const std::vector<PlacedElement>& elements = reading_.elements();
+  if (kind == "item" && static_cast<std::size_t>(&placed - elements.data()) < listEnd_)
+    return; // drawn by its list
+  unsigned long height = 1;
+  if (kind == "list") {
+    const std::vector<XElement*> items = listItems(placed);
+    std::size_t widest = 0;
+    for (XElement* item : items)
+      widest = std::max(widest, substitutedText(item, options_.variables).size());
+    std::optional<long> givenHeight = wholeNumber(attributeValue(element, "height"));
+    height = givenHeight && *givenHeight > 0
+                 ? static_cast<unsigned long>(*givenHeight)
+                 : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), 15));
+    std::optional<long> givenWidth = wholeNumber(attributeValue(element, "width"));
+    request.width =
+        givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;
+  }
   if (std::optional<long> row = wholeNumber(attributeValue(element, "row")))
     request.row = *row;
   if (std::optional<long> column = wholeNumber(attributeValue(element, "col")))
     request.column = *column;
-  request.width = cellWidthOf(element, kind, options_.variables);
+  if (kind != "list")
+    request.width = cellWidthOf(element, kind, options_.variables);
   if (request.width == 0)
     return;
-  unsigned long row = lastRow_ + 1;
+  unsigned long row = rowBottom_ + 1;
   if (request.row > 0)
     row = static_cast<unsigned long>(request.row);
   else if (request.column > 0 && lastRow_ > 0)
     row = lastRow_;
+  const unsigned long bottom = row + height - 1;
+  rowBottom_ = row == lastRow_ ? std::max(rowBottom_, bottom) : bottom;
   lastRow_ = row;
   const unsigned long first = request.column > 0 ? static_cast<unsigned long>(request.column) : 1;
   const unsigned long last = first + request.width - 1;
-  std::vector<Drawn>& drawn = rows_[row];
-  for (const Drawn& other : drawn) {
-    if (other.last < first || other.first > last)
-      continue;
-    report(placed.at, Severity::warning,
-           describedElement(element) + " (row " + std::to_string(row) + ", columns " +
-               std::to_string(first) + "-" + std::to_string(last) + ") is drawn over " +
-               describedElement(other.element->element) + " from " + place(other.element->at) +
-               " (columns " + std::to_string(other.first) + "-" + std::to_string(other.last) + ")");
-    break;
+  bool reported = false;
+  for (unsigned long at = row; at <= bottom; ++at) {
+    std::vector<Drawn>& drawn = rows_[at];
+    for (const Drawn& other : drawn) {
+      if (reported || other.last < first || other.first > last)
+        continue;
+      report(placed.at, Severity::warning,
+             describedElement(element) + " (row " + std::to_string(at) + ", columns " +
+                 std::to_string(first) + "-" + std::to_string(last) + ") is drawn over " +
+                 describedElement(other.element->element) + " from " + place(other.element->at) +
+                 " (columns " + std::to_string(other.first) + "-" + std::to_string(other.last) +
+                 ")");
+      reported = true;
+    }
+    drawn.push_back({first, last, &placed});
   }
-  drawn.push_back({first, last, &placed});
 }
 
 void Judge::finishPanel(const PlacedElement& panel, std::size_t elementCount) {
