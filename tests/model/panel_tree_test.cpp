@@ -4,6 +4,7 @@
 #include "scrpanel/model/PanelTree.h"
 
 #include "scrpanel/markup/Reader.h"
+#include "scrpanel/platform/IStaticText.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,29 @@ TEST_F(TakingDown, ErasedFirstTheCanvasMayGoBeforeTheTree) {
   // Nothing is left to erase: the tree goes without touching the canvas
   // (the sanitizer builds would catch it).
   tree.reset();
+}
+
+// The canvas goes first. The tree must not reach into it then: the sanitizer
+// builds catch a read of the freed canvas. A window the host made without
+// a parent outlives the canvas's system window, so the element still
+// deletes it.
+TEST_F(TakingDown, ACanvasGoneFirstIsNotTouched) {
+  ElementSequence elements = elementsOf("panel entry /panel");
+  XElement* entry = elements.elementAtPosition(2);
+  IWindowHandle field;
+  auto tree = std::make_unique<PanelTree>(&elements);
+  {
+    IMultiCellCanvas canvas(1);
+    tree->setCanvas(&canvas);
+    entry->draw(&canvas, 2, 0, 3, 4, 1, 1); // no text: only its cell is kept
+    auto* window =
+        new IStaticText(2, nullptr, nullptr, IRectangle(0, 0, 0, 0), IStaticText::defaultStyle());
+    entry->addWindow(window);
+    canvas.addToCell(window, 3, 4);
+    field = window->handle();
+  }
+  tree.reset();
+  EXPECT_EQ(IWindow::windowWithHandle(field), nullptr) << "the entry's window was not deleted";
 }
 
 TEST_F(TakingDown, ACanvasGivenAtTheStartIsTheOneErasedFrom) {

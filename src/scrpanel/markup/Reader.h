@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reader: turns a panel description file into a flat sequence of
 // elements in file order. A closing tag becomes an element of its own with
-// the ending flag set; nesting them is the host's business.
+// the ending flag set; PanelTree (model/PanelTree.h) nests them into a tree.
 //
 // The file is opened under the name given, else with ".SCR" appended. Every
 // element appended was made with new and belongs to the caller; each keeps a

@@ -12,7 +12,8 @@ constexpr std::size_t noMatch = static_cast<std::size_t>(-1);
 
 } // namespace
 
-PanelTree::PanelTree(ElementSequence* elements, IMultiCellCanvas* canvas) : canvas_(canvas) {
+PanelTree::PanelTree(ElementSequence* elements, IMultiCellCanvas* canvas) {
+  setCanvas(canvas);
   owned_.reserve(elements->numberOfElements());
   for (XElement* element : *elements)
     owned_.emplace_back(element);
@@ -30,14 +31,28 @@ PanelTree::~PanelTree() {
   owned_.clear();
 }
 
+void PanelTree::setCanvas(IMultiCellCanvas* canvas) noexcept {
+  canvas_ = canvas;
+  canvasHandle_ = canvas ? canvas->handle() : IWindowHandle();
+}
+
 void PanelTree::erase() {
   if (!canvas_)
     return;
+  // A canvas deleted already has left the window registry. Its place is
+  // taken by an empty one, which holds no cell to clear, so that the
+  // elements still delete their windows without reaching into freed memory.
+  std::unique_ptr<IMultiCellCanvas> standIn;
+  IMultiCellCanvas* canvas = canvas_;
+  if (IWindow::windowWithHandle(canvasHandle_) != canvas_) {
+    standIn = std::make_unique<IMultiCellCanvas>(0);
+    canvas = standIn.get();
+  }
   // A compound's erase takes down its own labels only, so each is erased.
   for (const auto& compound : compounds_)
-    compound->erase(canvas_);
+    compound->erase(canvas);
   for (const auto& element : owned_)
-    element->erase(canvas_);
+    element->erase(canvas);
 }
 
 void PanelTree::writeDebugInfo(std::ofstream* output) {

@@ -23,7 +23,10 @@
 // erase, and erase needs the canvas they were placed on. The tree erases
 // every element it holds from its canvas (given to the constructor or to
 // setCanvas) before it deletes them. So draw the elements on that canvas,
-// and let the tree go (or call erase) before the canvas goes.
+// and let the tree go (or call erase) before the canvas goes. Should the
+// canvas go first all the same, the tree notices and does not touch it;
+// the elements then delete only the windows still valid, as erase does,
+// and the labels that went down with the canvas's system window are lost.
 #ifndef SCRPANEL_MODEL_PANELTREE_H
 #define SCRPANEL_MODEL_PANELTREE_H
 
@@ -61,7 +64,7 @@ public:
   const ElementSequence& readElements() const noexcept { return flat_; }
 
   // The canvas the host draws this panel's elements on; null for none.
-  void setCanvas(IMultiCellCanvas* canvas) noexcept { canvas_ = canvas; }
+  void setCanvas(IMultiCellCanvas* canvas) noexcept;
   IMultiCellCanvas* canvas() const noexcept { return canvas_; }
   // Erases every element taken over and every compound made from the
   // canvas, which deletes the labels they drew; nothing without a canvas.
@@ -78,7 +81,9 @@ private:
   std::vector<std::unique_ptr<XCompoundElement>> compounds_;
   ElementSequence flat_;
   ElementSequence top_;
-  IMultiCellCanvas* canvas_;
+  IMultiCellCanvas* canvas_ = nullptr;
+  // The canvas's handle, by which erase tells that it is still there.
+  IWindowHandle canvasHandle_;
 };
 
 } // namespace scrpanel
