@@ -5,12 +5,14 @@
 //
 // Reads FILE (or FILE.SCR) and says why when it cannot; nests the elements
 // into a tree that owns them; draws them on a canvas; fills the fields from
-// the host's variables; judges a keystroke in the house number field; and
+// the host's variables; judges keystrokes in the house number field with
+// the validator its type names; writes that field's debug dump; and
 // takes the panel down in the one order that leaves nothing behind: erase
 // from the canvas, delete the elements, then let the canvas go.
 #include <scrpanel/scrpanel.h>
 
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -62,16 +64,42 @@ int main(int argc, char** argv) {
     std::cout << "street is \"" << street->value() << "\"\n";
   std::cout << "house has " << (variables.find("house") ? "a" : "no") << " variable now\n";
 
-  // 5. Judge keys in the house number field, as its entry handler would.
-  IIntegerDataValidator house(IDoubleRange(1, 99999));
+  // 5. Judge keys in the house number field, as its entry handler would,
+  //    with the validator its type and bounds ask for.
+  XElement* house = nullptr;
+  for (XElement* element : tree.readElements()) {
+    IString name;
+    if (element->attributeExists("name", &name, 0) && name == "house")
+      house = element;
+  }
+  if (!house) {
+    std::cerr << "panel_host: " << read.openedName << " has no house field\n";
+    return 2;
+  }
+  IString type, minimum, maximum;
+  house->attributeExists("type", &type, 0);
+  scrpanel::ValidatorLimits limits;
+  if (house->attributeExists("min", &minimum, 0))
+    limits.minimum = std::stod(minimum.toStdString());
+  if (house->attributeExists("max", &maximum, 0))
+    limits.maximum = std::stod(maximum.toStdString());
+  scrpanel::ValidatorHolder validator = scrpanel::makeValidator(type.view(), limits);
+  if (!validator) {
+    std::cerr << "panel_host: no validator for the type '" << type << "'\n";
+    return 2;
+  }
   IString typed("1");
   for (char character : {'x', '7'}) {
     IKeyboardEvent key = IKeyboardEvent::forCharacter(nullptr, character);
     const int end = static_cast<int>(typed.length());
-    const int accepted = house.dataIsValid(&typed, key, 0, IRange(end, end));
-    std::cout << "house: '" << character << "' " << (accepted ? "accepted, " : "refused, ") << "\""
-              << typed << "\"\n";
+    const int accepted = validator->dataIsValid(&typed, key, 0, IRange(end, end));
+    std::cout << validator.typeName() << " house: '" << character << "' "
+              << (accepted ? "accepted, " : "refused, ") << "\"" << typed << "\"\n";
   }
+
+  // The field as the debug dump shows it, to any stream.
+  std::cout << "dump: ";
+  scrpanel::writeDebugInfo(*house, std::cout);
 
   // 6. Take it down: erase while the canvas lives (the tree would do it
   //    when it goes), then the tree deletes the elements, then the canvas

@@ -125,6 +125,9 @@ if cmake -S "$source_dir/examples/host" -B "$work/host-build" -G Ninja \
   said=$("$work/host-build/panel_host" "$source_dir/examples/address") ||
     fail "the host example failed on the address panel"
   grep -q '^street is "Dam"$' <<<"$said" || fail "the host example did not fill the fields: $said"
+  grep -q "^integer house: '7' accepted, \"17\"$" <<<"$said" ||
+    fail "the host example's validator did not judge the key: $said"
+  grep -q '^dump: <entry$' <<<"$said" || fail "the host example wrote no dump: $said"
   grep -q '^labels left on the canvas: 0$' <<<"$said" ||
     fail "the host example left labels behind: $said"
 else
