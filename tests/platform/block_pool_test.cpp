@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -170,6 +173,46 @@ TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {
   expectDisjointAndIntact(live);
   for (const Block& b : live)
     releaseBlock(b.at);
+}
+
+// A child forked while another thread is inside the pools must still get
+// blocks: a lock held across fork would hang it.
+TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
+  std::atomic<bool> stop{false};
+  // Blocks of one size made and freed in runs longer than a thread's cache,
+  // so that the threads are in and out of the shared lock all the time.
+  auto churn = [&] {
+    std::vector<void*> held;
+    while (!stop.load()) {
+      for (int i = 0; i < 512; ++i)
+        held.push_back(allocateBlock(64));
+      for (void* block : held)
+        releaseBlock(block);
+      held.clear();
+    }
+  };
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 3; ++t)
+    busy.emplace_back(churn);
+  for (int round = 0; round < 200; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10); // a hung child ends by the signal, which fails the test
+      std::vector<void*> held;
+      for (int i = 0; i < 4000; ++i)
+        held.push_back(allocateBlock(static_cast<std::size_t>(i % 250)));
+      for (void* block : held)
+        releaseBlock(block);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+  }
+  stop = true;
+  for (std::thread& thread : busy)
+    thread.join();
 }
 
 } // namespace

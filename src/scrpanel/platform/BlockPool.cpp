@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <type_traits>
@@ -194,6 +195,9 @@ public:
 
   bool owns(const void* block) const noexcept { return registry_.contains(block); }
 
+  void lockForFork() noexcept { lock_.lock(); }
+  void unlockAfterFork() noexcept { lock_.unlock(); }
+
   static std::size_t classOfSlot(const void* block) noexcept {
     return slabOf(const_cast<void*>(block))->sizeClass;
   }
@@ -340,6 +344,16 @@ private:
 static_assert(std::is_trivially_destructible<SpinLock>::value,
               "the slabs' lock must outlive every static block");
 SharedSlabs slabs;
+
+// A process that forks while another thread holds the slabs' lock would
+// leave the child a lock that nobody releases: the lock is taken across
+// fork, as the C library does for its heap.
+struct ForkSafety {
+  ForkSafety() { ::pthread_atfork(lock, unlock, unlock); }
+  static void lock() noexcept { slabs.lockForFork(); }
+  static void unlock() noexcept { slabs.unlockAfterFork(); }
+};
+ForkSafety forkSafety;
 
 // A thread's free slots. Plain data, so that it needs no construction and is
 // usable at any time of the thread's life; the slots go back to the shared
