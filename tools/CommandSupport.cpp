@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,9 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
 
 std::string visibleText(std::string_view text, bool keepLayout) {
   static const char digits[] = "0123456789abcdef";
+  // Most text has nothing to show otherwise.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(text);
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {

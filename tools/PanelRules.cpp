@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -541,11 +542,22 @@ bool isShellVariableName(std::string_view name) {
                      [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
+void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding) {
+  char place[48];
+  const int length =
+      std::snprintf(place, sizeof place, ":%lu:%lu", finding.at.line, finding.at.column);
+  *out += visibleText(file);
+  out->append(place, static_cast<std::size_t>(length));
+  *out += finding.severity == Severity::error ? ": error: " : ": warning: ";
+  *out += visibleText(finding.message);
+  *out += '\n';
+}
+
 std::string formatFinding(std::string_view file, const RuleFinding& finding) {
-  return visibleText(std::string(file) + ":" + std::to_string(finding.at.line) + ":" +
-                     std::to_string(finding.at.column) +
-                     (finding.severity == Severity::error ? ": error: " : ": warning: ") +
-                     finding.message);
+  std::string line;
+  appendFinding(&line, file, finding);
+  line.pop_back();
+  return line;
 }
 
 bool hasErrors(const std::vector<RuleFinding>& findings) {

@@ -43,6 +43,8 @@ struct RuleFinding {
 // "FILE:LINE:COLUMN: error: MESSAGE" (or "warning:"), control bytes shown
 // as \xNN, ready for a line of its own.
 std::string formatFinding(std::string_view file, const RuleFinding& finding);
+// The same appended to *out, with a line feed.
+void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding);
 
 // True when one of the findings is an error: a panel `run` refuses.
 bool hasErrors(const std::vector<RuleFinding>& findings);

@@ -130,14 +130,25 @@ std::optional<LintOptions> parseOptions(const std::vector<std::string>& argument
 // As restoring a panel does: a named element whose name has no value yet
 // gives it its text.
 void addFieldDefaults(const PanelReading& reading, VariableMap* variables) {
+  // Added in key order: the map keeps its entries sorted, and adding in
+  // file order would shift the block at every name.
+  std::vector<std::pair<IString, IString>> defaults;
   for (const PlacedElement& placed : reading.elements()) {
     IString name;
     if (placed.element->isEndingElement() ||
         !placed.element->attributeExists(IString("name"), &name, 0))
       continue;
+    defaults.emplace_back(std::move(name), placed.element->text());
+  }
+  // The first element of a name gives it its text.
+  std::stable_sort(defaults.begin(), defaults.end(),
+                   [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+  for (std::size_t i = 0; i < defaults.size(); ++i) {
+    if (i > 0 && defaults[i].first.compare(defaults[i - 1].first) == 0)
+      continue;
     VariableMap::Cursor cursor(*variables);
-    if (!variables->locateElementWithKey(name, cursor))
-      variables->add(XVariable(name, placed.element->text()));
+    if (!variables->locateElementWithKey(defaults[i].first, cursor))
+      variables->add(XVariable(defaults[i].first, defaults[i].second));
   }
 }
 
@@ -200,11 +211,13 @@ int lintCommand(const std::vector<std::string>& arguments) {
         findings.begin(), findings.end(), [](const Diagnostic& a, const Diagnostic& b) {
           return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
         });
+    std::string report;
     for (const Diagnostic& diagnostic : findings) {
       const bool error = diagnostic.severity == Severity::error;
       failed = failed || error || options->warningsAreErrors;
-      std::cout << formatFinding(input.name(), diagnostic) << '\n';
+      appendFinding(&report, input.name(), diagnostic);
     }
+    std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
     if (!readProblem.empty()) {
       reportError("lint", readProblem);
       unreadable = true;
