@@ -120,17 +120,35 @@ bool isKnownTag(std::string_view kind) {
   return false;
 }
 
-const AttributeRule* ruleFor(std::string_view kind, std::string_view attribute) {
-  const AttributeRule* general = nullptr;
-  for (const AttributeRule& rule : tagRules) {
-    if (rule.attribute != attribute)
-      continue;
-    if (rule.tag == kind)
-      return &rule;
-    if (rule.tag == "*")
-      general = &rule;
-  }
-  return general;
+// The rows that apply to a tag: its own, then those of every element (a
+// tag's own row for an attribute comes first, so it wins). Unknown tags get
+// only the latter.
+const std::vector<const AttributeRule*>& rulesOf(std::string_view kind) {
+  using Table = std::unordered_map<std::string_view, std::vector<const AttributeRule*>>;
+  static const Table byTag = [] {
+    Table table;
+    for (const AttributeRule& rule : tagRules)
+      if (rule.tag != "*")
+        table[rule.tag].push_back(&rule);
+    for (auto& [tag, rules] : table)
+      for (const AttributeRule& rule : tagRules)
+        if (rule.tag == "*")
+          rules.push_back(&rule);
+    for (const AttributeRule& rule : tagRules)
+      if (rule.tag == "*")
+        table[""].push_back(&rule);
+    return table;
+  }();
+  auto found = byTag.find(kind);
+  return found != byTag.end() ? found->second : byTag.at("");
+}
+
+const AttributeRule* ruleIn(const std::vector<const AttributeRule*>& rules,
+                            std::string_view attribute) {
+  for (const AttributeRule* rule : rules)
+    if (rule->attribute == attribute)
+      return rule;
+  return nullptr;
 }
 
 // "ok or cancel", "one of alpha, alnum, ..."
@@ -205,13 +223,44 @@ std::string valueProblem(const AttributeRule& rule, const std::string& value) {
   return "";
 }
 
-std::string attributeValue(XElement* element, std::string_view name, bool* present = nullptr) {
-  IString value;
-  const bool found = element->attributeExists(IString(name), &value, 0) != 0;
-  if (present)
-    *present = found;
-  return found ? value.toStdString() : std::string();
-}
+// An element's attributes read once, for the many questions the rules ask
+// of them; the storage is kept from one element to the next.
+class Attributes {
+public:
+  void read(XElement* element) {
+    count_ = 0;
+    for (const XAttribute& attribute : *element->allAttributes()) {
+      if (count_ == items_.size())
+        items_.emplace_back();
+      Item& item = items_[count_++];
+      item.name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view();
+      item.value.assign(attribute.attributeValue().view());
+    }
+  }
+  // The value, or "" with *present false when the element lacks it.
+  const std::string& value(std::string_view name, bool* present = nullptr) const {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (items_[i].name == name) {
+        if (present)
+          *present = true;
+        return items_[i].value;
+      }
+    if (present)
+      *present = false;
+    static const std::string none;
+    return none;
+  }
+  struct Item {
+    std::string_view name; // in the element's own map
+    std::string value;
+  };
+  const Item* begin() const noexcept { return items_.data(); }
+  const Item* end() const noexcept { return items_.data() + count_; }
+
+private:
+  std::vector<Item> items_;
+  std::size_t count_ = 0;
+};
 
 std::string place(SourcePosition at) {
   return std::to_string(at.line) + ":" + std::to_string(at.column);
@@ -228,11 +277,11 @@ std::string substitutedText(XElement* element, VariableMap* variables) {
   return text.toStdString();
 }
 
-unsigned long entryDefaultWidth(XElement* entry) {
-  if (std::optional<long> maximum = wholeNumber(attributeValue(entry, "maxlen"));
+unsigned long entryDefaultWidth(const Attributes& attributes) {
+  if (std::optional<long> maximum = wholeNumber(attributes.value("maxlen"));
       maximum && *maximum > 0)
     return static_cast<unsigned long>(std::min(*maximum, 40L));
-  const std::string type = attributeValue(entry, "type");
+  const std::string& type = attributes.value("type");
   if (type == "ip")
     return 15;
   if (type == "sna")
@@ -242,17 +291,18 @@ unsigned long entryDefaultWidth(XElement* entry) {
   return 20;
 }
 
-unsigned long cellWidthOf(XElement* element, const std::string& kind, VariableMap* variables) {
+unsigned long cellWidthOf(XElement* element, const Attributes& attributes, const std::string& kind,
+                          VariableMap* variables) {
   if (kind == "entry") {
-    std::optional<long> width = wholeNumber(attributeValue(element, "width"));
-    return width && *width > 0 ? static_cast<unsigned long>(*width) : entryDefaultWidth(element);
+    std::optional<long> width = wholeNumber(attributes.value("width"));
+    return width && *width > 0 ? static_cast<unsigned long>(*width) : entryDefaultWidth(attributes);
   }
   const std::string text = substitutedText(element, variables);
   if (kind == "button") {
     if (!text.empty())
       return text.size() + 4;
-    const std::string action = attributeValue(element, "action");
-    const std::string procedure = attributeValue(element, "rexx");
+    const std::string& action = attributes.value("action");
+    const std::string& procedure = attributes.value("rexx");
     const std::size_t caption = action == "ok"       ? 2
                                 : action == "cancel" ? 6
                                 : procedure.empty()  ? 6
@@ -295,9 +345,17 @@ private:
     return false;
   }
 
+  // How messages name the element being judged: "entry 'city'".
+  std::string described(XElement* element) const {
+    bool named = false;
+    const std::string& name = attributes_.value("name", &named);
+    return element->name().toStdString() + (named ? " '" + name + "'" : std::string());
+  }
+
   const RuleOptions& options_;
   const PanelReading& reading_;
   std::vector<RuleFinding>* findings_;
+  Attributes attributes_; // of the element being judged
 
   struct Named {
     const PlacedElement* first;
@@ -316,14 +374,15 @@ private:
 
 void Judge::element(const PlacedElement& placed, bool laidOut) {
   XElement* element = placed.element;
+  attributes_.read(element);
   const std::string kind = kindOf(element);
   attributes(element, kind, placed.at);
   if (isFieldTag(kind) && options_.shellNames) {
     bool bound = false;
-    const std::string name = attributeValue(element, "name", &bound);
+    const std::string& name = attributes_.value("name", &bound);
     if (bound && !isShellVariableName(name))
       report(placed.at, Severity::error,
-             describedElement(element) + ": the field name '" + name +
+             described(element) + ": the field name '" + name +
                  "' cannot be a shell variable's name (use --json)");
   }
   choiceRules(placed, kind);
@@ -344,42 +403,40 @@ void Judge::attributes(XElement* element, const std::string& kind, SourcePositio
   // A tag that took in the next one holds that one's attributes too: the
   // error about it says enough.
   const bool known = isKnownTag(kind) && !swallowedAt(at);
-  AttributeMap* map = element->allAttributes();
-  for (const XAttribute& attribute : *map) {
-    const IString& key = KeyOpsAttributeMap<XAttribute, IString>::key(attribute);
-    const AttributeRule* rule = ruleFor(kind, key.view());
+  const std::vector<const AttributeRule*>& rules = rulesOf(kind);
+  for (const Attributes::Item& attribute : attributes_) {
+    const AttributeRule* rule = ruleIn(rules, attribute.name);
     if (!rule) {
       if (known && options_.warnings)
         report(at, Severity::warning,
-               describedElement(element) + ": '" + key.toStdString() + "' is not an attribute of " +
-                   kind + "; it is ignored");
+               described(element) + ": '" + std::string(attribute.name) +
+                   "' is not an attribute of " + kind + "; it is ignored");
       continue;
     }
-    const std::string value = attribute.attributeValue().toStdString();
-    std::string problem = valueProblem(*rule, value);
+    std::string problem = valueProblem(*rule, attribute.value);
     if (problem.empty())
       continue;
     if (rule->kind == ValueKind::procedure)
       report(at, Severity::error,
-             describedElement(element) + ": " + key.toStdString() + " " + problem);
+             described(element) + ": " + std::string(attribute.name) + " " + problem);
     else
       report(at, Severity::error,
-             describedElement(element) + ": " + key.toStdString() + " '" + value + "' " + problem +
-                 (rule->hint.empty() ? "" : " (" + std::string(rule->hint) + ")"));
+             described(element) + ": " + std::string(attribute.name) + " '" + attribute.value +
+                 "' " + problem + (rule->hint.empty() ? "" : " (" + std::string(rule->hint) + ")"));
   }
   for (const OrderedPair& pair : orderedPairs) {
     if (pair.tag != kind)
       continue;
     bool haveLower = false, haveUpper = false;
-    const std::string lower = attributeValue(element, pair.lower, &haveLower);
-    const std::string upper = attributeValue(element, pair.upper, &haveUpper);
+    const std::string& lower = attributes_.value(pair.lower, &haveLower);
+    const std::string& upper = attributes_.value(pair.upper, &haveUpper);
     if (!haveLower || !haveUpper)
       continue;
     std::optional<double> low = decimalNumber(lower), high = decimalNumber(upper);
     if (low && high && *low > *high)
       report(at, Severity::error,
-             describedElement(element) + ": " + std::string(pair.lower) + " " + lower +
-                 " is above " + std::string(pair.upper) + " " + upper);
+             described(element) + ": " + std::string(pair.lower) + " " + lower + " is above " +
+                 std::string(pair.upper) + " " + upper);
   }
 }
 
@@ -387,11 +444,11 @@ void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
   if (!isFieldTag(kind) && kind != "button")
     return;
   bool bound = false;
-  const std::string name = attributeValue(placed.element, "name", &bound);
+  const std::string& name = attributes_.value("name", &bound);
   if (!bound)
     return;
   bool hasValue = false;
-  attributeValue(placed.element, "value", &hasValue);
+  attributes_.value("value", &hasValue);
   const bool valueButton = kind == "button" && hasValue;
   auto [found, first] = names_.try_emplace(name, Named{&placed, valueButton});
   if (first)
@@ -401,7 +458,7 @@ void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
   if (valueButton && found->second.valueButton)
     return;
   report(placed.at, Severity::warning,
-         describedElement(placed.element) + " shares its name with " +
+         described(placed.element) + " shares its name with " +
              describedElement(found->second.first->element) + " from " +
              place(found->second.first->at) + "; both stand for the variable " + name);
 }
@@ -409,12 +466,11 @@ void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
 // A panel from elsewhere that runs a procedure runs code: say which file.
 void Judge::procedure(const PlacedElement& placed) {
   bool present = false;
-  const std::string name = attributeValue(placed.element, "rexx", &present);
+  const std::string& name = attributes_.value("rexx", &present);
   if (!present || name.empty() || options_.panelFile.empty())
     return;
   const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
-  std::string message =
-      describedElement(placed.element) + " runs the REXX procedure '" + name + "'";
+  std::string message = described(placed.element) + " runs the REXX procedure '" + name + "'";
   if (resolved.problem.empty()) {
     message +=
         ": " + resolved.path + ", in the panel's folder (run runs it only with --allow-rexx)";
@@ -447,11 +503,11 @@ std::vector<XElement*> Judge::listItems(const PlacedElement& placed) {
 void Judge::choiceRules(const PlacedElement& placed, const std::string& kind) {
   XElement* element = placed.element;
   if (kind == "list" && listItems(placed).empty())
-    report(placed.at, Severity::error, describedElement(element) + ": the list has no items");
+    report(placed.at, Severity::error, described(element) + ": the list has no items");
   bool given = false;
-  if (kind == "check" && attributeValue(element, "value", &given).empty() && given)
+  if (kind == "check" && attributes_.value("value", &given).empty() && given)
     report(placed.at, Severity::error,
-           describedElement(element) + ": value is empty, which is the value of an unchecked box");
+           described(element) + ": value is empty, which is the value of an unchecked box");
 }
 
 void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
@@ -466,20 +522,20 @@ void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
     std::size_t widest = 0;
     for (XElement* item : items)
       widest = std::max(widest, substitutedText(item, options_.variables).size());
-    std::optional<long> givenHeight = wholeNumber(attributeValue(element, "height"));
+    std::optional<long> givenHeight = wholeNumber(attributes_.value("height"));
     height = givenHeight && *givenHeight > 0
                  ? static_cast<unsigned long>(*givenHeight)
                  : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), 15));
-    std::optional<long> givenWidth = wholeNumber(attributeValue(element, "width"));
+    std::optional<long> givenWidth = wholeNumber(attributes_.value("width"));
     request.width =
         givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;
   }
-  if (std::optional<long> row = wholeNumber(attributeValue(element, "row")))
+  if (std::optional<long> row = wholeNumber(attributes_.value("row")))
     request.row = *row;
-  if (std::optional<long> column = wholeNumber(attributeValue(element, "col")))
+  if (std::optional<long> column = wholeNumber(attributes_.value("col")))
     request.column = *column;
   if (kind != "list")
-    request.width = cellWidthOf(element, kind, options_.variables);
+    request.width = cellWidthOf(element, attributes_, kind, options_.variables);
   if (request.width == 0)
     return;
   unsigned long row = rowBottom_ + 1;
@@ -499,7 +555,7 @@ void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
       if (reported || other.last < first || other.first > last)
         continue;
       report(placed.at, Severity::warning,
-             describedElement(element) + " (row " + std::to_string(at) + ", columns " +
+             described(element) + " (row " + std::to_string(at) + ", columns " +
                  std::to_string(first) + "-" + std::to_string(last) + ") is drawn over " +
                  describedElement(other.element->element) + " from " + place(other.element->at) +
                  " (columns " + std::to_string(other.first) + "-" + std::to_string(other.last) +

@@ -69,17 +69,32 @@ void PanelChecker::lineRead(unsigned long line, std::string_view text) {
 }
 
 void PanelChecker::tagOpened(SourcePosition) {
-  tagAttributes_.clear();
+  attributeCount_ = 0;
+}
+
+// What a value can hold that scanSymbols reports.
+bool holdsSymbols(std::string_view text) {
+  return text.find_first_of("%&") != std::string_view::npos;
 }
 
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
-  StoredAttribute stored{std::string(attribute.name),
-                         attribute.nameAt,
-                         {std::string(attribute.value), {}},
-                         attribute.quoteLeftOpen};
-  for (const ValuePart& part : attribute)
-    stored.value.anchors.push_back({part.offset, part.at});
-  tagAttributes_.push_back(std::move(stored));
+  if (attributeCount_ == tagAttributes_.size())
+    tagAttributes_.emplace_back();
+  StoredAttribute& stored = tagAttributes_[attributeCount_++];
+  stored.name.assign(attribute.name);
+  stored.nameAt = attribute.nameAt;
+  stored.quoteLeftOpen = attribute.quoteLeftOpen;
+  // A message shows at most the start of a value; only one that holds
+  // symbols is kept whole, with where its words stand.
+  stored.symbols = holdsSymbols(attribute.value);
+  stored.value.anchors.clear();
+  if (stored.symbols) {
+    stored.value.text.assign(attribute.value);
+    for (const ValuePart& part : attribute)
+      stored.value.anchors.push_back({part.offset, part.at});
+  } else {
+    stored.value.text.assign(attribute.value.substr(0, 41));
+  }
 }
 
 void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view,
@@ -98,25 +113,44 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
 }
 
 void PanelChecker::checkAttributes(SourcePosition closedAt) {
-  std::unordered_map<std::string_view, std::size_t> last; // name -> its latest store
-  for (std::size_t i = 0; i < tagAttributes_.size(); ++i) {
-    const StoredAttribute& attribute = tagAttributes_[i];
-    auto [found, first] = last.try_emplace(attribute.name, i);
-    if (first)
+  const std::size_t count = attributeCount_;
+  // The latest store of each name, found by a look back over the tag's
+  // attributes while they are few and by a table when they are many.
+  std::unordered_map<std::string_view, std::size_t> latest;
+  const bool many = count > 16;
+  auto earlierOf = [&](std::size_t i) -> std::size_t {
+    const std::string& name = tagAttributes_[i].name;
+    if (many) {
+      auto [found, first] = latest.try_emplace(name, i);
+      const std::size_t earlier = first ? i : found->second;
+      found->second = i;
+      return earlier;
+    }
+    for (std::size_t k = i; k-- > 0;)
+      if (tagAttributes_[k].name == name)
+        return k;
+    return i;
+  };
+  keptAttribute_.assign(count, true);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t earlierIndex = earlierOf(i);
+    if (earlierIndex == i)
       continue;
-    const StoredAttribute& earlier = tagAttributes_[found->second];
+    keptAttribute_[earlierIndex] = false;
+    const StoredAttribute& attribute = tagAttributes_[i];
+    const StoredAttribute& earlier = tagAttributes_[earlierIndex];
     report(attribute.nameAt, Severity::warning,
            "attribute '" + attribute.name + "' is given again: " + shown(attribute.value.text) +
                " replaces " + shown(earlier.value.text) + " from " + place(earlier.nameAt));
-    found->second = i;
   }
 
   // Only the values the element keeps can ever be shown.
-  for (const auto& [name, index] : last)
-    checkSymbols(tagAttributes_[index].value);
+  for (std::size_t i = 0; i < count; ++i)
+    if (keptAttribute_[i] && tagAttributes_[i].symbols)
+      checkSymbols(tagAttributes_[i].value);
 
-  if (!tagAttributes_.empty() && tagAttributes_.back().quoteLeftOpen)
-    openQuote_ = OpenQuote{closedAt, tagAttributes_.back().name};
+  if (count != 0 && tagAttributes_[count - 1].quoteLeftOpen)
+    openQuote_ = OpenQuote{closedAt, tagAttributes_[count - 1].name};
 }
 
 void PanelChecker::textDropped(SourcePosition at, std::string_view) {
@@ -163,16 +197,18 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
   } else {
     IString bound;
     if (element->attributeExists("name", &bound, 0))
-      boundNames_.insert(bound.toStdString());
+      boundNames_.emplace_back(bound.view());
     const std::string name = element->name().toStdString();
     if (element->isEndingElement())
       closeElement(name, opened);
     else
       beginElement(name, opened);
-    PlacedText placed{text.toStdString(), std::move(textParts_)};
-    if (placed.text.size() != textLength_) // addText joined otherwise: no places
-      placed.anchors = {{0, opened}};
-    checkSymbols(placed);
+    if (holdsSymbols(text.view())) {
+      PlacedText placed{text.toStdString(), std::move(textParts_)};
+      if (placed.text.size() != textLength_) // addText joined otherwise: no places
+        placed.anchors = {{0, opened}};
+      checkSymbols(placed);
+    }
   }
   textLength_ = 0;
   textParts_.clear();
@@ -229,12 +265,14 @@ void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
   open_.pop_back();
 }
 
-bool PanelChecker::isDefined(const std::string& name) const {
-  return variables_.find(name) || boundNames_.count(name) ||
-         (useEnvironment_ && inEnvironment(name));
+bool PanelChecker::isBound(const std::string& name) const {
+  return std::binary_search(boundNames_.begin(), boundNames_.end(), name);
 }
 
 std::vector<Diagnostic> PanelChecker::finish() {
+  // Sorted once, for the look-ups below.
+  std::sort(boundNames_.begin(), boundNames_.end());
+  boundNames_.erase(std::unique(boundNames_.begin(), boundNames_.end()), boundNames_.end());
   const std::string percentHint = "; write &pct; for a percent sign";
   // Defined names by their lower case, for a hint at a name that is only
   // spelt differently.
@@ -245,7 +283,7 @@ std::vector<Diagnostic> PanelChecker::finish() {
     definedByLower.try_emplace(lowerCased(bound), bound);
 
   for (const SymbolFindings::Reference& reference : symbols_.references) {
-    if (variables_.find(reference.name) || boundNames_.count(reference.name))
+    if (variables_.find(reference.name) || isBound(reference.name))
       continue;
     if (useEnvironment_ && inEnvironment(reference.name)) {
       report(reference.at, Severity::warning,

@@ -81,25 +81,31 @@ private:
   void checkSymbols(const PlacedText& text);
   void beginElement(const std::string& name, SourcePosition at);
   void closeElement(const std::string& name, SourcePosition at);
-  bool isDefined(const std::string& name) const;
+  bool isBound(const std::string& name) const; // once finish sorted the names
 
   const VariableOptions& variables_;
   bool useEnvironment_;
   bool carriageReturnSeen_ = false;
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
-  std::unordered_set<std::string> boundNames_; // values of name attributes
+  // Values of name attributes, in file order until finish sorts them.
+  std::vector<std::string> boundNames_;
   bool droppedTextSeen_ = false;
 
   // The attributes of the tag being read, in the order the tag parser
   // stored them, repeats included; each value with where its words stand.
+  // The storage is kept from tag to tag: the first attributeCount_ are the
+  // tag's.
   struct StoredAttribute {
     std::string name;
     SourcePosition nameAt;
-    PlacedText value;
-    bool quoteLeftOpen;
+    PlacedText value; // whole only when it holds symbols, else its start
+    bool symbols = false;
+    bool quoteLeftOpen = false;
   };
   std::vector<StoredAttribute> tagAttributes_;
+  std::size_t attributeCount_ = 0;
+  std::vector<bool> keptAttribute_;
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
   struct OpenQuote {
