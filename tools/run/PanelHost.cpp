@@ -80,6 +80,8 @@ std::string rexxFailure(std::int32_t returned) {
 
 PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelFolder)
     : variables_(variables), panelFolder_(std::move(panelFolder)), canvas_(canvasId) {
+  budgetNotice_ = "References left as written: the panel's texts passed " +
+                  std::to_string(substitutionBudgetBytes >> 20) + " MiB of substitutions";
   ElementSequence* top = tree->topLevel();
   XElement* const* begin = top->begin();
   XElement* const* end = top->end();
@@ -118,9 +120,11 @@ PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelF
     }
   }
   focus_ = focusable_.size();
+  shareSubstitutionBudget(&budget_); // from here on, when nothing can throw any more
 }
 
 PanelHost::~PanelHost() {
+  shareSubstitutionBudget(nullptr);
   running_.reset(); // stops a procedure that still runs
   for (const auto& element : owned_)
     element->erase(&canvas_);
@@ -243,6 +247,7 @@ void PanelHost::fitTexts() {
 }
 
 void PanelHost::layout() {
+  beginDrawing();
   columns_ = rows_ = 0;
   owners_.clear();
   fitTexts();

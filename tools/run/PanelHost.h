@@ -16,6 +16,7 @@
 #include "run/kinds/ButtonElement.h"
 #include "run/kinds/EntryElement.h"
 #include "run/kinds/PanelElement.h"
+#include "scrpanel/markup/Symbols.h"
 #include "scrpanel/model/PanelTree.h"
 
 #include <chrono>
@@ -118,7 +119,16 @@ public:
   // The element that put the window on the canvas, or 0.
   HostElement* ownerOf(const IWindow* window) const;
   // The status line: what the last key led to, else a standing notice.
-  const std::string& status() const noexcept { return status_.empty() ? notice_ : status_; }
+  const std::string& status() const noexcept {
+    if (!status_.empty())
+      return status_;
+    return budget_.isSpent() ? budgetNotice_ : notice_;
+  }
+  // Before the panel's texts are drawn afresh: the substitution budget that
+  // all of them share is full again. Past it, references are left as
+  // written, and the status line says so.
+  void beginDrawing() noexcept { budget_ = SymbolBudget(substitutionBudgetBytes); }
+  static constexpr std::size_t substitutionBudgetBytes = std::size_t(4) << 20;
   // Whether the status tells of a refused key or a mistake.
   bool statusWarns() const noexcept { return warns_ && !status_.empty(); }
   // The focused element's `help`, resolved ("" when it has none), and
@@ -183,6 +193,8 @@ private:
   bool warns_ = false;
   bool helpOpen_ = false;
   std::string notice_;
+  SymbolBudget budget_{substitutionBudgetBytes};
+  std::string budgetNotice_;
   std::vector<std::string> messages_;
   RexxPolicy rexx_;
   std::vector<ButtonElement*> rexxButtons_;

@@ -98,6 +98,7 @@ bool PanelRenderer::canvasCellAt(int row, int column, unsigned long* canvasColum
 }
 
 void PanelRenderer::paint(PanelHost& host, Screen& screen) {
+  host.beginDrawing(); // the panel's texts share one substitution budget
   screen.clear();
   const int lines = screen.rows(), columns = screen.columns();
   const std::string title = host.title();

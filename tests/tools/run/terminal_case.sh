@@ -281,6 +281,19 @@ echo \$? >status.part && mv status.part status"
   keys Escape
   wait_exit 255
   ;;
+substitution_budget)
+  {
+    echo small=fine
+    for i in $(seq 1 29); do echo "a$i=%a$((i + 1))%%a$((i + 1))%"; done
+    echo a30=x
+  } >"$work/growing.vars"
+  start --vars "$work/growing.vars" "$data/growing.SCR"
+  wait_screen "$v"' Small: fine'
+  wait_screen "$v"' %a1%'
+  wait_screen "^References left as written: the panel's texts passed 4 MiB of substitutions\$"
+  keys Escape
+  wait_exit 255
+  ;;
 rexx_off)
   start "$data/lookup.SCR"
   wait_screen '^REXX buttons are off: procedures a panel names run only with --allow-rexx'

@@ -12,10 +12,20 @@ std::optional<std::string> attributeOf(XElement* element, const char* name) {
   return value.toStdString();
 }
 
+namespace {
+
+SymbolBudget* sharedBudget = nullptr;
+
+} // namespace
+
+void shareSubstitutionBudget(SymbolBudget* budget) noexcept {
+  sharedBudget = budget;
+}
+
 std::string substituted(const IString& text, VariableMap* variables) {
   IString copy = text;
   VariableMap none(0);
-  processSymbols(&copy, variables ? variables : &none);
+  processSymbols(&copy, variables ? variables : &none, sharedBudget);
   return copy.toStdString();
 }
 

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 
+class SymbolBudget;
+
 namespace scrpanel::tools::run {
 
 // A mistake in the panel file that keeps it from being shown: an entry of
@@ -32,6 +34,9 @@ public:
 std::optional<std::string> attributeOf(XElement* element, const char* name);
 // The text with its %name% references and entities resolved.
 std::string substituted(const IString& text, VariableMap* variables);
+// The budget every later substituted() draws on, shared by all the texts of
+// a panel; null for none.
+void shareSubstitutionBudget(SymbolBudget* budget) noexcept;
 // The attribute as a whole number from 0 to `highest`, or -1 when the
 // element lacks it; throws PanelError for any other value.
 long wholeNumberOf(XElement* element, const char* attribute, long highest);
