@@ -34,11 +34,23 @@ as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
 }
 
+# Installed for the machine's own architecture (or for all), or, for a name
+# with ":ARCH", for that one: a package installed for two architectures is
+# not one dpkg -s can name.
+is_installed() {
+  if [[ $1 == *:* ]]; then
+    dpkg-query -W -f='${db:Status-Abbrev}\n' "$1" 2>/dev/null | grep -q '^ii'
+  else
+    dpkg-query -W -f='${db:Status-Abbrev}${Architecture}\n' "$1" 2>/dev/null |
+      grep -qE "^ii ($(dpkg --print-architecture)|all)$"
+  fi
+}
+
 updated=no
 install_missing() {
   local missing=()
   for package in "$@"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    is_installed "$package" || missing+=("$package")
   done
   ((${#missing[@]} == 0)) && return 0
   echo "installing: ${missing[*]}"
