@@ -27,7 +27,8 @@
 // a fresh process of its own (this program started again), which reports its
 // peak resident set (VmHWM, which a fresh exec starts at zero, unlike
 // ru_maxrss, which keeps the parent's high-water mark) and, for the reader,
-// the high-water mark of live bytes through operator new.
+// the high-water mark of live bytes through operator new (which the block
+// pools' slabs do not pass through).
 #include "scrpanel/markup/Reader.h"
 #include "support/CountedRuns.h"
 #include "support/HeapCounter.h"
@@ -442,7 +443,10 @@ void reportPeakMemory() {
                 row.parser, peak.peakBytes / 1e6, peak.peakBytes / fileBytes, growth / 1e6,
                 growth / fileBytes, growth / elements);
     if (std::strcmp(row.parser, "reader") == 0) {
-      std::printf("           live heap high-water (counting operator new) %7.1f MB = %5.2f x "
+      // The library's block pools map their slabs directly: only the larger
+      // blocks (the sequence, the line buffer) pass through operator new.
+      std::printf("           of it through operator new (the block pools' slabs not counted) "
+                  "%7.1f MB = %5.2f x "
                   "file, %6.1f bytes per element\n",
                   peak.heapHighWater / 1e6, peak.heapHighWater / fileBytes,
                   peak.heapHighWater / elements);

@@ -2,8 +2,10 @@
 // The reader on a generated panel file of about 10 MB, next to the floor of
 // a plain std::getline read of the same file. Each reader iteration reads the
 // file into a fresh sequence and deletes the elements it appended. A counting
-// allocator gives the reader's peak heap use relative to the file size; the
-// growth of the resident set during a first read is printed beside it.
+// allocator gives the reader's peak use of operator new relative to the file
+// size (the library's block pools map their slabs directly and are not
+// counted); the growth of the resident set during a first read, which
+// counts everything, is printed beside it.
 #include "scrpanel/markup/Reader.h"
 #include "support/CountedRuns.h"
 #include "support/HeapCounter.h"
@@ -137,7 +139,7 @@ public:
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (floor_ > 0 && reader_ > 0)
-      std::printf("reader throughput / getline floor: %.3f (1/%.1f; target at least 1/6)\n",
+      std::printf("reader throughput / getline floor: %.3f (1/%.1f; target at least 1/4)\n",
                   reader_ / floor_, floor_ / reader_);
   }
 
