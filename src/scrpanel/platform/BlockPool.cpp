@@ -428,18 +428,15 @@ void slotToSlabs(void* block) noexcept {
   std::size_t sizeClass = SharedSlabs::classOfSlot(block);
   if (own.counts[sizeClass] == 0)
     registerCache(own);
+  if (own.counts[sizeClass] == cacheLimit) {
+    // A full cache goes back whole: splitting it would mean walking it.
+    slabs.give(own.slots[sizeClass]);
+    own.slots[sizeClass] = nullptr;
+    own.counts[sizeClass] = 0;
+  }
   slot->next = own.slots[sizeClass];
   own.slots[sizeClass] = slot;
-  if (++own.counts[sizeClass] < cacheLimit)
-    return;
-  // Keep one batch, give back the rest.
-  FreeSlot* last = slot;
-  for (std::size_t i = 1; i < batch; ++i)
-    last = last->next;
-  FreeSlot* surplus = last->next;
-  last->next = nullptr;
-  own.counts[sizeClass] = batch;
-  slabs.give(surplus);
+  ++own.counts[sizeClass];
 }
 
 bool usePools() noexcept {
