@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 using hosttest::TrackedWindow;
 
@@ -411,5 +412,71 @@ TEST(NullPointersDeathTest, AreCaughtInDebugBuilds) {
   EXPECT_DEATH(compound.addElement(nullptr), "null child");
 }
 #endif
+
+// Taking a panel down in either order: the labels that draw made are
+// deleted exactly once, whether the element or the canvas goes first. A
+// probe window made a child of the label shows whether the label object was
+// deleted (the probe then loses its parent) or only its system window went.
+class LabelLifetime : public ::testing::Test {
+protected:
+  void drawOn(IMultiCellCanvas& on) {
+    element->setText("label");
+    element->draw(&on, 7, 0, 2, 3, 1, 1);
+    IWindow* label = on.windowAt(2, 3);
+    ASSERT_NE(label, nullptr);
+    probe = std::make_unique<IWindow>(99, label);
+  }
+  bool labelDeleted() const { return probe->parent() == nullptr; }
+
+  std::unique_ptr<IMultiCellCanvas> canvas = std::make_unique<IMultiCellCanvas>(1);
+  std::unique_ptr<XElement> element = std::make_unique<XElement>();
+  std::unique_ptr<IWindow> probe;
+};
+
+TEST_F(LabelLifetime, ElementDeletedWithoutEraseLeavesTheLabelTillTheCanvasGoes) {
+  drawOn(*canvas);
+  element.reset();
+  IWindow* label = canvas->windowAt(2, 3); // still on the canvas, as before
+  ASSERT_EQ(label, probe->parent());
+  EXPECT_TRUE(label->isWindowValid());
+  EXPECT_FALSE(labelDeleted());
+  canvas.reset();
+  EXPECT_TRUE(labelDeleted());
+}
+
+TEST_F(LabelLifetime, CanvasDeletedFirstLeavesTheElementUsableTillItGoes) {
+  drawOn(*canvas);
+  canvas.reset();
+  EXPECT_FALSE(labelDeleted()); // the element still lists it
+  EXPECT_EQ(element->totalWindows(), 1u);
+  EXPECT_EQ(element->containsWindowId(7), 1);
+  element->disable();
+  element.reset();
+  EXPECT_TRUE(labelDeleted());
+}
+
+TEST_F(LabelLifetime, EraseAfterTheCanvasWentDeletesTheLabel) {
+  drawOn(*canvas);
+  canvas.reset();
+  IMultiCellCanvas another(2);
+  element->erase(&another);
+  EXPECT_TRUE(labelDeleted());
+  EXPECT_EQ(element->totalWindows(), 0u);
+}
+
+// A window of the host's own is still left to the host: the canvas going
+// destroys its system window only, and neither erase nor the element's end
+// deletes it.
+TEST_F(LabelLifetime, TheHostsOwnWindowsStayTheHosts) {
+  bool deleted = false;
+  auto* own = new TrackedWindow(3, &deleted, canvas.get());
+  element->addWindow(own);
+  canvas.reset();
+  EXPECT_FALSE(deleted);
+  EXPECT_FALSE(own->isWindowValid());
+  element.reset();
+  EXPECT_FALSE(deleted);
+  delete own;
+}
 
 } // namespace

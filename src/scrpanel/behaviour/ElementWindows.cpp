@@ -10,6 +10,37 @@
 #include <cassert>
 #include <vector>
 
+namespace {
+
+// The label that draw makes. Nobody but its element knows it, so the
+// element sees that it is deleted once, whichever goes first: the element
+// or the canvas.
+class ElementLabel : public IStaticText {
+public:
+  using IStaticText::IStaticText;
+};
+
+bool isElementLabel(IWindow* window) {
+  return dynamic_cast<ElementLabel*>(window) != nullptr;
+}
+
+} // namespace
+
+// An element that goes without erase leaves its windows alive on the
+// canvas. The labels it made itself would then be lost: while the canvas
+// stands they stay on it and the canvas deletes them when it goes; a label
+// whose canvas has gone already is deleted here.
+XElement::~XElement() {
+  for (IWindow* window : windows) {
+    if (!isElementLabel(window))
+      continue;
+    if (window->isWindowValid())
+      window->setDeletedWithParent();
+    else
+      delete window;
+  }
+}
+
 void XElement::addWindow(IWindow* window) {
   assert(window && "XElement::addWindow: null window");
   windows.add(window);
@@ -50,8 +81,8 @@ void XElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned l
   startRow = row;
   if (shown.length() == 0)
     return;
-  auto* label = new IStaticText(windowId, canvas, canvas, IRectangle(0, 0, 0, 0),
-                                IStaticText::defaultStyle());
+  auto* label = new ElementLabel(windowId, canvas, canvas, IRectangle(0, 0, 0, 0),
+                                 IStaticText::defaultStyle());
   addWindow(label);
   label->setText(shown);
   label->setForegroundColor(presentation);
@@ -68,11 +99,12 @@ void XElement::erase(IMultiCellCanvas* canvas) {
     canvas->removeFromCell(startColumn, startRow);
   // Validity is taken before anything is deleted: deleting a window destroys
   // the system windows of its children, and a child listed after its parent
-  // would otherwise be skipped and lost.
+  // would otherwise be skipped and lost. A window no longer valid is left to
+  // whoever made it, except a label of ours, which nobody else deletes.
   std::vector<IWindow*> live;
   live.reserve(windows.numberOfElements());
   for (IWindow* window : windows)
-    if (window->isWindowValid())
+    if (window->isWindowValid() || isElementLabel(window))
       live.push_back(window);
   windows.removeAll();
   for (IWindow* window : live)

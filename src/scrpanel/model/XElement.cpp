@@ -13,8 +13,6 @@ void XElement::operator delete(void* block, std::size_t) noexcept {
   scrpanel::releaseBlock(block);
 }
 
-XElement::~XElement() = default;
-
 void XElement::setName(IString name) {
   elementName = std::move(name);
 }

@@ -45,9 +45,12 @@ IWindow::IWindow(unsigned long id, IWindow* parent, IWindow* owner)
 IWindow::~IWindow() {
   for (IMultiCellCanvas* canvas : std::vector<IMultiCellCanvas*>(canvases_))
     canvas->forget(this);
-  for (IWindow* child : children_) {
+  for (IWindow* child : std::vector<IWindow*>(children_)) {
     child->parent_ = nullptr;
-    child->destroySystemWindow();
+    if (child->deletedWithParent_)
+      delete child;
+    else
+      child->destroySystemWindow();
   }
   if (parent_)
     eraseOne(parent_->children_, this);
@@ -61,6 +64,11 @@ IWindow& IWindow::enable(int flag) noexcept {
 
 IWindow& IWindow::setEnableLocked(bool locked) noexcept {
   enableLocked_ = locked;
+  return *this;
+}
+
+IWindow& IWindow::setDeletedWithParent(bool deleted) noexcept {
+  deletedWithParent_ = deleted;
   return *this;
 }
 

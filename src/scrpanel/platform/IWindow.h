@@ -93,6 +93,10 @@ public:
   // What the window system does when it closes a window on its own: the
   // object stays, the system window and the handle's registration go.
   void destroySystemWindow() noexcept;
+  // When set, the parent deletes this window (the object) when the parent
+  // goes, instead of only destroying its system window. Off by default.
+  bool isDeletedWithParent() const noexcept { return deletedWithParent_; }
+  IWindow& setDeletedWithParent(bool deleted = true) noexcept;
 
   // The live window registered for a handle, or 0.
   static IWindow* windowWithHandle(const IWindowHandle& handle) noexcept;
@@ -110,6 +114,7 @@ private:
   bool enabled_ = true;
   bool enableLocked_ = false;
   bool valid_ = true;
+  bool deletedWithParent_ = false;
 };
 
 #endif
