@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -362,6 +363,51 @@ TEST(CallRexxSignals, DispositionsAndMaskAreLeftAsFound) {
   for (int i = 0; i < 4; ++i)
     sigaction(handled[i], &previous[i], nullptr);
   sigaction(SIGPIPE, &previousPipe, nullptr);
+}
+
+// While a procedure runs, a signal reaches the host's handler, not the
+// interpreter's (which would halt the procedure instead): a host that ends
+// on SIGTERM must be able to do so during a call too. The call is a
+// thread's first, when the interpreter installs its handlers.
+std::atomic<int> hostSignals{0};
+extern "C" void countSignal(int) {
+  ++hostSignals;
+}
+
+TEST(CallRexxSignals, TheHostsHandlersStayInForceDuringACall) {
+  struct sigaction counting;
+  std::memset(&counting, 0, sizeof counting);
+  counting.sa_handler = countSignal;
+  sigemptyset(&counting.sa_mask);
+  struct sigaction previous;
+  sigaction(SIGTERM, &counting, &previous);
+  hostSignals = 0;
+  std::atomic<bool> started{false};
+  std::atomic<std::int32_t> returned{1};
+  std::thread caller([&] {
+    VariableMap map;
+    IString result;
+    started = true;
+    returned = callRexx(IString(procedure("slow.rexx")), IString(), &result, &map);
+  });
+  while (!started)
+    std::this_thread::yield();
+  // Give the procedure time to start, signal the caller's thread until the
+  // host's handler has seen one, then stop the procedure.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 100 && hostSignals == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pthread_kill(caller.native_handle(), SIGTERM);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 500 && returned == 1; ++i) {
+    haltRexx();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  caller.join();
+  sigaction(SIGTERM, &previous, nullptr);
+  EXPECT_GT(hostSignals.load(), 0);
+  EXPECT_EQ(returned.load(), -4); // halted by haltRexx, not ended by the signal
 }
 
 // Halting from another thread. slow.rexx would run for 30 seconds.

@@ -98,8 +98,10 @@ bool sameDisposition(const struct sigaction& one, const struct sigaction& other)
 
 // Puts back only what changed, so that untouched dispositions stay exactly
 // as they are.
-void restoreDispositions() {
+void restoreDispositions(bool keepHaltHandler) {
   for (int signal = 1; signal < NSIG; ++signal) {
+    if (keepHaltHandler && signal == scrpanel::rexxHaltSignal())
+      continue;
     struct sigaction now;
     if (sigaction(signal, nullptr, &now) == 0 && !sameDisposition(now, savedDispositions[signal]))
       sigaction(signal, &savedDispositions[signal], nullptr);
@@ -154,9 +156,15 @@ public:
       if (callsRunning++ == 0)
         saveDispositions();
     }
-    // Sets up this thread's interpreter (and its handlers, put back later),
-    // so that the halt handler has nothing to allocate.
+    // Sets up this thread's interpreter, so that the halt handler has
+    // nothing to allocate. On a thread's first call that installs the
+    // interpreter's own SIGINT, SIGTERM and SIGHUP handlers, which are put
+    // back at once: the host's stay in force while the procedure runs.
     RexxQueryFunction("SCRPANEL_NO_SUCH_FUNCTION");
+    {
+      std::lock_guard<std::mutex> lock(dispositionLock);
+      restoreDispositions(true);
+    }
     haltRequested = 0;
     inCall = 1;
     for (HaltSlot& candidate : haltSlots) {
@@ -192,7 +200,7 @@ public:
     {
       std::lock_guard<std::mutex> lock(dispositionLock);
       if (--callsRunning == 0)
-        restoreDispositions();
+        restoreDispositions(false);
     }
     pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
   }

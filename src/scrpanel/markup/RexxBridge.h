@@ -49,11 +49,12 @@ SCRPANEL_API std::int32_t callRexxRestricted(IString procedure, IString argument
 
 // Both calls leave the process's signal dispositions and the calling
 // thread's signal mask as they found them, also when the call fails or
-// throws: the interpreter installs handlers of its own (SIGINT, SIGTERM,
-// SIGHUP) on a thread's first call, and these are put back. While calls
-// overlap on several threads, the dispositions come back when the last one
-// ends, as they were when the first one began. During a call the thread has
-// rexxHaltSignal() unblocked, handled by the library.
+// throws, and the host's handlers stay in force while the procedure runs:
+// the interpreter installs SIGINT, SIGTERM and SIGHUP handlers of its own
+// on a thread's first call, and these are put back before the procedure
+// starts. While calls overlap on several threads, the dispositions are
+// those found when the first one began. During a call the thread has
+// rexxHaltSignal() unblocked and handled by the library.
 
 // Asks every procedure running now in callRexx or callRexxRestricted, on any
 // thread, to stop: the interpreter raises its HALT condition at the next
