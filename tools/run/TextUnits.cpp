@@ -94,4 +94,14 @@ int characterColumns(std::string_view text, std::size_t at, std::size_t length) 
   return columns < 0 ? 1 : columns;
 }
 
+std::size_t textColumns(std::string_view text) noexcept {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = characterLength(text, at);
+    columns += static_cast<std::size_t>(characterColumns(text, at, length));
+    at += length;
+  }
+  return columns;
+}
+
 } // namespace scrpanel::tools::run

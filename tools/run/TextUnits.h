@@ -34,6 +34,8 @@ std::size_t characterCount(std::string_view text) noexcept;
 // terminal width of a printable character (0 for a combining mark), 1 for
 // anything shown as a mark instead.
 int characterColumns(std::string_view text, std::size_t at, std::size_t length) noexcept;
+// The columns of the whole text, character by character.
+std::size_t textColumns(std::string_view text) noexcept;
 
 } // namespace scrpanel::tools::run
 

@@ -373,6 +373,7 @@ utf8_typing)
   start "$data/utf8.SCR"
   wait_screen "$v"' Name: +Zoë Ångström_{4} +'"$v"
   wait_screen "$v"' Kanji: +山田太 +'"$v" # without the focus: its beginning
+  wait_screen '\[ Fertig ✓ \] '"$v"'$' # as wide as its columns, not its bytes
   keys BSpace
   type_text 'm🙂'
   wait_screen "$v"' Name: +Zoë Ångström🙂_{2} +'"$v"

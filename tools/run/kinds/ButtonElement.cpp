@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/ButtonElement.h"
 
+#include "run/TextUnits.h"
+
 namespace scrpanel::tools::run {
 
 ButtonElement::ButtonElement(XElement* source, ButtonListener* listener) : listener_(listener) {
@@ -41,7 +43,7 @@ std::string ButtonElement::caption() {
 }
 
 unsigned long ButtonElement::cellWidth() {
-  return caption().size() + 4; // "[ " and " ]"
+  return textColumns(caption()) + 4; // "[ " and " ]"
 }
 
 void ButtonElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
