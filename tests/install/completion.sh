@@ -57,6 +57,7 @@ expect 'dump -o '           "readme.txt"                            "--first-pan
 expect 'dump --first-panel ' "form.SCR"                             "readme.txt"
 expect 'lint --werror f'    "form.SCR"                              "lower.scr"
 expect 'preview --format '  "text html"                             "form.SCR"
+expect 'dump --max-line-bytes ' ""                                  "form.SCR readme.txt"
 # Every option that a command's help prints is offered after '-'.
 for command in $commands; do
   [[ $command == help ]] && continue
