@@ -10,6 +10,9 @@
 //
 // Ownership: an element owns its strings and attributes and the list of its
 // windows, not the windows (erase deletes those), and never its variable map.
+// The labels draw makes are the exception once they are left behind: an
+// element deleted without erase leaves them on the canvas, which deletes
+// them when it goes, and deletes them itself when the canvas went first.
 #ifndef SCRPANEL_MODEL_XELEMENT_H
 #define SCRPANEL_MODEL_XELEMENT_H
 
@@ -71,7 +74,8 @@ public:
                     unsigned long column, unsigned long row, unsigned long columnSpan,
                     unsigned long rowSpan);
   // Slot 11. Clears the element's cell and deletes its windows that are still
-  // valid; the window list is empty afterwards.
+  // valid, and the labels draw made also when they are not; the window list
+  // is empty afterwards.
   virtual void erase(IMultiCellCanvas* canvas);
   // Slots 12 and 13. enable leaves windows whose enabled state is locked
   // alone; disable reaches every window.
