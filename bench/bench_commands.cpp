@@ -26,8 +26,8 @@ const char* const program = SCRPANEL_PROGRAM;
 
 std::string scratchFile(const std::string& name, std::size_t mebibytes) {
   const char* folder = std::getenv("TMPDIR");
-  const std::string path = std::string(folder ? folder : "/tmp") + "/scrpanel-bench-" + name +
-                           "-" + std::to_string(mebibytes) + ".SCR";
+  const std::string path = std::string(folder ? folder : "/tmp") + "/scrpanel-bench-" + name + "-" +
+                           std::to_string(mebibytes) + ".SCR";
   if (::access(path.c_str(), R_OK) != 0)
     scrpanel::bench::writePanelFile(path, mebibytes << 20);
   return path;
