@@ -114,6 +114,14 @@ struct RuleOptions {
   std::string panelFile;
 };
 
+// Substitution bounds of the program. A panel's texts share one budget of
+// replacement bytes (SymbolBudget): past it, references are left as written.
+// lint warns about a reference that alone expands to more than
+// largestExpansion bytes, and about a panel whose references spend the
+// budget.
+constexpr std::size_t panelSymbolBudget = std::size_t(16) << 20;
+constexpr std::size_t largestExpansion = std::size_t(64) << 10;
+
 // The most elements a panel may hold: `run` routes commands to an element
 // by a window id of 16 bits.
 constexpr std::size_t mostPanelElements = 0xFFFF;

@@ -52,6 +52,9 @@ constexpr const char* usageText =
     "  a %name% reference that shows an environment variable (the panel can\n"
     "  show any of them, secrets too)\n"
     "  a REXX button: the file it runs, or why run does not run it\n"
+    "  a reference that alone expands to more than 64 KiB, and the one from which\n"
+    "  a panel's references spend run's budget of 16 MiB (it leaves the rest as\n"
+    "  written)\n"
     "  a carriage return not followed by a line feed (a file with such line ends\n"
     "  reads as one line), and a NUL byte in the name of a tag or an attribute\n"
     "Element texts and attribute values are both checked for %name% and &name;.\n"
@@ -189,15 +192,18 @@ int lintCommand(const std::vector<std::string>& arguments) {
       deleteAll(elements);
       throw;
     }
-    std::vector<Diagnostic> findings = checker.finish();
     const std::string readProblem = input.problem(result, options->limits);
-    // Judging half a file against the panel rules would only mislead.
+    // Labels are as wide as their text shows, and references as large as
+    // they expand to: with the values given, and those the fields start with.
+    VariableMap shown;
     if (readProblem.empty()) {
-      // Labels are as wide as their text shows: with the values given, and
-      // those the fields start with.
-      VariableMap shown;
       options->variables.fill(&shown);
       addFieldDefaults(reading, &shown);
+      checker.checkExpansions(&shown);
+    }
+    std::vector<Diagnostic> findings = checker.finish();
+    // Judging half a file against the panel rules would only mislead.
+    if (readProblem.empty()) {
       RuleOptions rules;
       rules.shellNames = !options->json;
       rules.variables = &shown;

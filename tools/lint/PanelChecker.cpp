@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lint/PanelChecker.h"
 
+#include "scrpanel/markup/Symbols.h"
 #include "scrpanel/model/XAttribute.h"
 
 #include <algorithm>
@@ -267,6 +268,28 @@ void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
 
 bool PanelChecker::isBound(const std::string& name) const {
   return std::binary_search(boundNames_.begin(), boundNames_.end(), name);
+}
+
+void PanelChecker::checkExpansions(VariableMap* values) {
+  SymbolBudget budget(panelSymbolBudget);
+  std::unordered_set<std::string_view> judged; // each name once, at its first reference
+  for (const SymbolFindings::Reference& reference : symbols_.references) {
+    if (!judged.insert(reference.name).second)
+      continue;
+    IString text("%" + reference.name + "%");
+    processSymbols(&text, values, &budget);
+    if (budget.isSpent()) {
+      report(reference.at, Severity::warning,
+             "the panel's references expand to more than " + std::to_string(panelSymbolBudget) +
+                 " bytes in all: from '%" + reference.name +
+                 "%' on, run leaves references as written");
+      return;
+    }
+    if (text.length() > largestExpansion)
+      report(reference.at, Severity::warning,
+             "'%" + reference.name + "%' expands to " + std::to_string(text.length()) +
+                 " bytes, more than " + std::to_string(largestExpansion));
+  }
 }
 
 std::vector<Diagnostic> PanelChecker::finish() {

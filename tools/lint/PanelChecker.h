@@ -64,6 +64,12 @@ public:
   // Call once the reading is over: judges the references, which elements
   // further down may define, and answers every finding in file order.
   std::vector<Diagnostic> finish();
+  // Before finish: expands every reference found with the values given
+  // (the environment too, unless it was kept out), drawing on one budget of
+  // panelSymbolBudget bytes as run does, and reports each name that alone
+  // expands to more than largestExpansion bytes, and where the budget runs
+  // out.
+  void checkExpansions(VariableMap* values);
 
 private:
   struct Begin {
