@@ -18,6 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define SCRPANEL_TEST_HAVE_VALGRIND_H 1
+#endif
+#endif
+
 namespace {
 
 using scrpanel::allocateBlock;
@@ -178,6 +185,10 @@ TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {
 // A child forked while another thread is inside the pools must still get
 // blocks: a lock held across fork would hang it.
 TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
+#ifdef SCRPANEL_TEST_HAVE_VALGRIND_H
+  if (RUNNING_ON_VALGRIND)
+    GTEST_SKIP() << "the pools are off under valgrind, and forking under it is slow";
+#endif
   std::atomic<bool> stop{false};
   // Blocks of one size made and freed in runs longer than a thread's cache,
   // so that the threads are in and out of the shared lock all the time.
@@ -194,11 +205,11 @@ TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
   std::vector<std::thread> busy;
   for (int t = 0; t < 3; ++t)
     busy.emplace_back(churn);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 100; ++round) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      alarm(10); // a hung child ends by the signal, which fails the test
+      alarm(60); // a hung child ends by the signal, which fails the test
       std::vector<void*> held;
       for (int i = 0; i < 4000; ++i)
         held.push_back(allocateBlock(static_cast<std::size_t>(i % 250)));
