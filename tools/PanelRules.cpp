@@ -692,6 +692,25 @@ void PanelReading::textDropped(SourcePosition at, std::string_view text) {
 }
 
 void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement* element) {
+  if (element && part.find_first_not_of(' ') != std::string_view::npos) {
+    auto [last, first] = lastTextLine_.try_emplace(element, at.line);
+    if (!first && last->second != at.line) {
+      // A text of a later line: the element's text holds the earlier ones,
+      // the blank that joins them, and this part.
+      auto [lines, none] = textLines_.try_emplace(element);
+      if (none) {
+        const std::string text = element->text().toStdString();
+        lines->second.push_back(
+            text.substr(0, text.size() - std::min(text.size(), part.size() + 1)));
+      }
+      lines->second.emplace_back(part);
+      last->second = at.line;
+    } else if (!first) {
+      auto lines = textLines_.find(element);
+      if (lines != textLines_.end())
+        (lines->second.back() += " ") += part;
+    }
+  }
   if (next_)
     next_->textAdded(at, part, element);
 }

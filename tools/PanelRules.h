@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace scrpanel::tools {
@@ -88,10 +89,17 @@ public:
   };
   const std::vector<Swallow>& swallows() const noexcept { return swallows_; }
 
+  // The text of each element whose text spans several lines of the file,
+  // line by line as the file has them (the reader joins them with blanks).
+  using TextLines = std::unordered_map<const XElement*, std::vector<std::string>>;
+  const TextLines& textLines() const noexcept { return textLines_; }
+
 private:
   ReaderObserver* next_;
   std::vector<PlacedElement> elements_;
   std::vector<Swallow> swallows_;
+  TextLines textLines_;
+  std::unordered_map<const XElement*, unsigned long> lastTextLine_;
   SourcePosition tagAt_;
   bool tagSwallowed_ = false;
   Swallow pending_;

@@ -3,6 +3,7 @@
 // in memory by the same renderer and written as text or as an HTML page.
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "PanelRules.h"
 #include "VariableOptions.h"
 #include "preview/HtmlPicture.h"
 #include "run/MemoryScreen.h"
@@ -147,8 +148,9 @@ int drawPreview(const PreviewOptions& options) {
   options.variables.fill(&variables);
   ElementSequence elements;
   const ReadLimitOptions limits;
+  PanelReading reading; // for the texts that span several lines
   const ReadResult read =
-      input.read(&elements, &variables, ReadExtent::firstPanel, nullptr, limits);
+      input.read(&elements, &variables, ReadExtent::firstPanel, &reading, limits);
   auto tree = std::make_unique<PanelTree>(&elements); // owns them from here
   if (std::string problem = input.problem(read, limits); !problem.empty()) {
     reportError("preview", problem);
@@ -157,6 +159,7 @@ int drawPreview(const PreviewOptions& options) {
   std::optional<run::PanelHost> host;
   try {
     host.emplace(tree.get(), &variables, "");
+    host->setTextLines(reading.textLines());
     for (const std::string& name : host->fieldNames(true))
       if (options.variables.find(name))
         variables.find(IString(name))->setValue(IString(options.variables.allValues(name)));

@@ -193,6 +193,14 @@ void PanelHost::start() {
   }
 }
 
+void PanelHost::setTextLines(
+    const std::unordered_map<const XElement*, std::vector<std::string>>& lines) {
+  for (XElement* element : inOrder_)
+    if (auto* text = dynamic_cast<TextElement*>(element))
+      if (auto found = lines.find(text->source()); found != lines.end())
+        text->setFileLines(found->second);
+}
+
 bool PanelHost::focusNamed(const std::string& name) {
   for (std::size_t i = 0; i < focusable_.size(); ++i) {
     const std::string* bound = kindOf(focusable_[i])->valueName();

@@ -73,6 +73,10 @@ public:
   // restoreCurrentValue on the panel, then the layout, the elements marked
   // `disabled`, and the focus on the first field that takes it.
   void start();
+  // The texts that span several lines of the file, line by line, by the
+  // element the reader made (PanelReading::textLines): they keep their line
+  // breaks. Before start().
+  void setTextLines(const std::unordered_map<const XElement*, std::vector<std::string>>& lines);
   // Gives the focus to the element that binds the name (or has it as its
   // `name`); false when no enabled element does.
   bool focusNamed(const std::string& name);

@@ -519,6 +519,7 @@ int runPanel(const RunOptions& options) {
   std::optional<PanelHost> host;
   try {
     host.emplace(tree.get(), &variables, folderOf(panelPath));
+    host->setTextLines(reading.textLines());
     if (!options.json) {
       for (const std::string& name : host->fieldNames())
         if (!run::isShellName(name))

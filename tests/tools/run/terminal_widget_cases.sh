@@ -52,6 +52,9 @@ echo done >status"
 case_help_focus_and_title() {
   start --title 'Backup tool 2.1' "$examples/settings.SCR"
   wait_screen '^Backup tool 2\.1$'
+  # The text keeps the line breaks of the file and wraps nowhere else.
+  wait_screen "$v"' These settings apply to every backup from now on\. +'"$v"
+  wait_screen "$v"' to leave them as they were\. +'"$v"
   wait_screen '^Compressed backups take about half the space'
   wait_screen 'F1 help$'
   keys Tab

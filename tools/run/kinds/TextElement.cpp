@@ -56,12 +56,19 @@ std::vector<std::string> wrappedLines(const std::string& text, unsigned long wid
 
 TextElement::TextElement(XElement* source)
     : isText_(lowerCased(source->name().toStdString()) == "text"),
-      wraps_(!attributeOf(source, "nowrap")) {
+      wraps_(!attributeOf(source, "nowrap")), source_(source) {
   copyElementInfo(source);
 }
 
 std::vector<std::string> TextElement::shownLines() {
-  return wrappedLines(substituted(elementText, variables), wraps_ ? room_ : 0);
+  // A text bound to a variable shows the variable's value, not the file's lines.
+  if (fileLines_.empty() || attributeOf(this, "name"))
+    return wrappedLines(substituted(elementText, variables), wraps_ ? room_ : 0);
+  std::vector<std::string> shown;
+  for (const std::string& line : fileLines_)
+    for (std::string& row : wrappedLines(substituted(IString(line), variables), wraps_ ? room_ : 0))
+      shown.push_back(std::move(row));
+  return shown;
 }
 
 unsigned long TextElement::cellWidth() {

@@ -5,7 +5,8 @@
 //
 // A text wider than the room the panel leaves it is wrapped at blanks into
 // as many rows as it needs (a word longer than a row is cut into pieces);
-// `nowrap` keeps it on one row, cut where the screen ends.
+// `nowrap` keeps it on one row, cut where the screen ends. A text written on
+// several lines of the file keeps its line breaks (setFileLines).
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_TEXTELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_TEXTELEMENT_H
 
@@ -24,6 +25,10 @@ public:
   unsigned long cellHeight() override;
   // The columns the text may take before it wraps; 0 for no limit.
   void setRoom(unsigned long columns) noexcept { room_ = columns; }
+  // The element the text was made of, and its text line by line as the
+  // file has it, which is then shown so (each line wrapped on its own).
+  const XElement* source() const noexcept { return source_; }
+  void setFileLines(std::vector<std::string> lines) { fileLines_ = std::move(lines); }
   // The rows the text is shown in.
   std::vector<std::string> shownLines();
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
@@ -36,6 +41,8 @@ private:
   bool isText_;
   bool wraps_;
   unsigned long room_ = 0;
+  const XElement* source_;
+  std::vector<std::string> fileLines_;
 };
 
 // The text cut into rows of at most `width` columns at blanks; runs of
