@@ -121,4 +121,22 @@ TEST(ChoiceBatch, ValuesInAndOut) {
   }
 }
 
+// What run writes, read back with --vars, chooses the same again: a
+// checklist's values, one a line, inside the quotes.
+TEST(ChoiceBatch, ItsOwnOutputReadsBack) {
+  Ran first = runBatch({"--var", "tops=x", "--var", "tops=z", "--var", "gift=yes"});
+  ASSERT_EQ(first.status, 0);
+  ASSERT_EQ(first.out, "fruit='b'\ntops='x\nz'\ngift='yes'\nfast='express'\n");
+  char name[] = "/tmp/scrpanel-choices-vars-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, first.out.data(), first.out.size()),
+            static_cast<ssize_t>(first.out.size()));
+  ::close(fd);
+  Ran again = runBatch({"--vars", name});
+  std::remove(name);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, first.out);
+}
+
 } // namespace
