@@ -293,21 +293,4 @@ CapturedCall ProcedureCall::finish(IString* result, VariableMap* variables) {
   return call;
 }
 
-CapturedCall callRexxCaptured(const IString& procedure, const IString& argumentSpecification,
-                              IString* result, VariableMap* variables, bool restricted,
-                              std::size_t limit) {
-  ProcedureCall running(procedure, argumentSpecification, *variables, restricted);
-  std::string written;
-  while (running.running()) {
-    written += running.poll(-1);
-    if (written.size() > 2 * limit)
-      written.erase(0, written.size() - limit);
-  }
-  if (written.size() > limit)
-    written.erase(0, written.size() - limit);
-  CapturedCall call = running.finish(result, variables);
-  call.written = std::move(written);
-  return call;
-}
-
 } // namespace scrpanel::tools::run

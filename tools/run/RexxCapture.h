@@ -76,12 +76,6 @@ private:
 // vector must outlive every call.
 void setProcedureEnvironment(const std::vector<std::string>* environment) noexcept;
 
-// The whole call at once: waits for its end, and keeps at most `limit` bytes
-// of what the procedure wrote (the last ones).
-CapturedCall callRexxCaptured(const IString& procedure, const IString& argumentSpecification,
-                              IString* result, VariableMap* variables, bool restricted,
-                              std::size_t limit = 64 * 1024);
-
 } // namespace scrpanel::tools::run
 
 #endif

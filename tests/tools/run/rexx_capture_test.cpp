@@ -14,7 +14,6 @@
 
 namespace {
 
-using scrpanel::tools::run::callRexxCaptured;
 using scrpanel::tools::run::CapturedCall;
 using scrpanel::tools::run::ProcedureCall;
 
@@ -77,8 +76,10 @@ TEST(ProcedureCall, TheCallerKeepsItsSignalHandlers) {
     sigaction(numbers[i], &mine, &before[i]);
   VariableMap variables;
   IString result;
-  CapturedCall call =
-      callRexxCaptured(IString(data + "lookup.rexx"), IString("12345"), &result, &variables, false);
+  ProcedureCall running(IString(data + "lookup.rexx"), IString("12345"), variables, false);
+  const std::string written = readUntil(running, "\x01"); // no such byte: to its end
+  CapturedCall call = running.finish(&result, &variables);
+  EXPECT_EQ(written, "Looking up 12345\nlookup: one line on standard error\n");
   EXPECT_EQ(call.problem, "");
   EXPECT_EQ(call.returned, 0);
   EXPECT_EQ(result.toStdString(), "12345 Springfield Central Hello");
