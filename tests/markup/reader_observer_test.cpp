@@ -181,7 +181,8 @@ public:
     std::string event = nameOf(element) + " " + std::string(attribute.name) + "=[" +
                         std::string(attribute.value) + "] " + place(attribute.nameAt);
     for (const scrpanel::ValuePart& part : attribute)
-      event += " " + std::to_string(part.offset) + "@" + place(part.at);
+      event += " " + std::to_string(part.offset) + "+" + std::to_string(part.length) + "@" +
+               place(part.at);
     if (attribute.quoteLeftOpen)
       event += " open";
     events.push_back(event);
@@ -199,20 +200,24 @@ TEST_F(ReaderHookTest, AttributesComeWithThePlacesOfTheirWords) {
                         "  .* a comment inside the tag\n"
                         "   name=b sub = \"three\n"
                         "\tparts here\"  >\n"
-                        "</entry w=\"open z>tail\n";
+                        "</entry w=\"open z>tail\n"
+                        "<t q=\"a \"\"\">\n";
   EXPECT_EQ(observe<AttributeObserver>(write(content)),
             (Events{
                 // A repeat is reported where it stands, the later one winning.
-                "entry name=[a] 1:8 0@1:13",
-                "entry title=[Two words] 1:16 0@1:23 4@1:28",
+                "entry name=[a] 1:8 0+1@1:13",
+                "entry title=[Two words] 1:16 0+3@1:23 4+5@1:28",
                 "entry x=[] 1:35",
-                "entry name=[b] 3:4 0@3:9",
+                "entry name=[b] 3:4 0+1@3:9",
                 // A value over lines: one part per word, tabs included.
-                "entry sub=[three parts here] 3:11 0@3:18 6@4:2 12@4:8",
+                "entry sub=[three parts here] 3:11 0+5@3:18 6+5@4:2 12+4@4:8",
                 "closed entry with 4",
                 // The ">" cut the quoted value short.
-                "/entry w=[open z] 5:9 0@5:12 5@5:17 open",
+                "/entry w=[open z] 5:9 0+4@5:12 5+1@5:17 open",
                 "closed /entry with 1",
+                // A closing word of quotes only adds its joining blank alone.
+                "t q=[a ] 6:4 0+1@6:7",
+                "closed t with 1",
             }));
 }
 

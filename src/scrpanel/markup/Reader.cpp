@@ -323,7 +323,8 @@ private:
         c = static_cast<char>(c - 'A' + 'a');
     parts_.clear();
     for (std::size_t i = 0; i < parsed.partCount; ++i)
-      parts_.push_back({parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset)});
+      parts_.push_back({parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset),
+                        parsed.parts[i].length});
     scrpanel::TagAttribute attribute;
     attribute.name = name_;
     attribute.value = parsed.value;

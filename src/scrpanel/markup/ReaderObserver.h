@@ -36,13 +36,15 @@ inline bool operator!=(SourcePosition a, SourcePosition b) noexcept {
   return !(a == b);
 }
 
-// A part of an attribute's value: the value's characters from `offset` on,
-// up to the next part's offset (or the end), stand one after another in the
-// file from `at` on. A value over several words has one part per word; the
-// single blanks that join them belong to no part.
+// A part of an attribute's value: the `length` characters of the value from
+// `offset` on stand one after another in the file from `at` on. A value over
+// several words has one part per word; the single blanks that join them
+// belong to no part, and nor does the blank before a closing word of double
+// quotes only, which adds nothing else.
 struct ValuePart {
   std::size_t offset;
   SourcePosition at;
+  std::size_t length;
 };
 
 // One attribute as the tag parser stored it.

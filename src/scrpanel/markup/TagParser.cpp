@@ -114,7 +114,7 @@ public:
   // `valueOffset` on.
   void part(std::size_t valueOffset, std::string_view part) {
     if (!part.empty())
-      parts_.push_back({valueOffset, static_cast<std::size_t>(part.data() - base_)});
+      parts_.push_back({valueOffset, static_cast<std::size_t>(part.data() - base_), part.size()});
   }
   void quoteLeftOpen() { quoteLeftOpen_ = true; }
   void stored(std::string_view name, std::string_view value) {

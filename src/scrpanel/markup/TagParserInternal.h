@@ -18,6 +18,7 @@ struct ParsedAttribute {
   struct Part {
     std::size_t valueOffset;
     std::size_t insideOffset;
+    std::size_t length;
   };
   std::string_view name; // as written
   std::size_t nameOffset;
