@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace scrpanel::tools {
 
@@ -109,6 +110,19 @@ ProcedurePath resolveProcedure(const std::string& name, const std::string& panel
   found.path = folder + "/" + name;
   found.problem = "is not in the panel's folder " + folder;
   return found;
+}
+
+std::string shownProcedurePath(const std::string& path) {
+  // getcwd answers the folder with its links resolved, as the path is.
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr)
+    return path;
+  std::string folder(buffer);
+  if (folder != "/")
+    folder += '/';
+  if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0)
+    return path.substr(folder.size());
+  return path;
 }
 
 } // namespace scrpanel::tools

@@ -34,6 +34,10 @@ struct ProcedurePath {
 // The procedure `name` as a button of the panel file `panelFile` names it.
 ProcedurePath resolveProcedure(const std::string& name, const std::string& panelFile);
 
+// A resolved path as a person reads it on a status line: relative to the
+// current folder when the file lies beneath it, else the absolute path.
+std::string shownProcedurePath(const std::string& path);
+
 } // namespace scrpanel::tools
 
 #endif

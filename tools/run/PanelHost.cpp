@@ -647,7 +647,8 @@ void PanelHost::runProcedure(ButtonElement& button) {
     addMessages(status_);
     return;
   }
-  addMessages("Running " + where.path + (rexx_.trust ? "" : " (restricted: no host commands)"));
+  addMessages("Running " + shownProcedurePath(where.path) +
+              (rexx_.trust ? "" : " (restricted: no host commands)"));
 
   // The procedure sees what the fields hold now. The names it sets are taken
   // out of the map, since callRexx gives values only to names the map lacks.

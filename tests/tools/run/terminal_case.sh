@@ -232,12 +232,15 @@ echo \$? >status.part && mv status.part status"
   done
   ;;
 rexx_button)
-  start --trust-rexx "$data/lookup.SCR"
+  # From the panel's own folder the status line shows the procedure's path
+  # relative to it, whatever folder the tests run from.
+  cp "$data/lookup.SCR" "$data/lookup.rexx" "$work/"
+  start --trust-rexx lookup.SCR
   wait_screen 'Postcode lookup'
   wait_screen "$v"' \(not_defined\)'
   type_text 12345
   keys Tab Enter
-  wait_screen "^ Running $data/lookup.rexx\$"
+  wait_screen "^ Running lookup.rexx\$"
   wait_screen '^ Looking up 12345$'
   wait_screen '^ lookup: one line on standard error$'
   wait_screen '^ lookup.rexx returned: 12345 Springfield Central Hello'
@@ -252,12 +255,13 @@ rexx_button)
   ;;
 rexx_restricted_example)
   # The address example's look-up needs nothing that restricted mode forbids.
-  start --allow-rexx --var customer=Ann --var country=NL "$examples/address.SCR"
+  cp "$examples/address.SCR" "$examples/citylookup.rexx" "$work/"
+  start --allow-rexx --var customer=Ann --var country=NL address.SCR
   wait_screen 'Change address'
   keys Tab Tab Tab
   type_text 1011
   keys Tab Enter
-  wait_screen "^ Running $examples/citylookup.rexx \\(restricted: no host commands\\)"
+  wait_screen "^ Running citylookup.rexx \\(restricted: no host commands\\)"
   wait_screen '^ Postcode 1011 is in Amsterdam\.$'
   wait_screen "$v"' City: +Amsterdam_'
   keys Escape
