@@ -56,7 +56,7 @@ void checkSameAsRead(ElementSequence& expected, const std::string& bytes) {
     AttributeMap* attributes = element->allAttributes();
     AttributeMap* originals = original->allAttributes();
     SCRPANEL_FUZZ_CHECK(attributes->numberOfElements() == originals->numberOfElements());
-    const XAttribute* other = originals->begin();
+    auto other = originals->begin();
     for (const XAttribute& attribute : *attributes) {
       SCRPANEL_FUZZ_CHECK(attribute.name() == other->name());
       SCRPANEL_FUZZ_CHECK(attribute.attributeValue() == other->attributeValue());

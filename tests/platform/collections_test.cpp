@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -139,6 +143,91 @@ TEST(IGMap, KeepsOrderUnderManyInsertionsAndRemovals) {
   std::vector<std::string> keys = keysOf(map);
   ASSERT_EQ(keys.size(), 500u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+std::vector<std::string> keysByCursor(const Map& map) {
+  std::vector<std::string> keys;
+  Map::Cursor cursor(map);
+  for (cursor.setToFirst(); cursor.isValid(); cursor.setToNext())
+    keys.emplace_back(map.elementAt(cursor).key.view());
+  return keys;
+}
+
+// Against std::map as the model: adds in shuffled, ascending and descending
+// order, lookups, removals by key and by cursor, and every way of walking,
+// at sizes on both sides of the sorted limit and across many run shapes.
+TEST(IGMap, AgreesWithAnOrderedMapWhateverTheOrderOfAdds) {
+  std::mt19937 random(7);
+  for (int size : {0, 1, 31, 32, 33, 34, 63, 64, 65, 100, 1000, 4097}) {
+    for (const char* order : {"shuffled", "ascending", "descending"}) {
+      SCOPED_TRACE(std::to_string(size) + " " + order);
+      std::vector<int> numbers(size);
+      for (int i = 0; i < size; ++i)
+        numbers[i] = i * 2; // odd numbers are never in the map
+      if (order[0] == 's')
+        std::shuffle(numbers.begin(), numbers.end(), random);
+      else if (order[0] == 'd')
+        std::reverse(numbers.begin(), numbers.end());
+      auto keyOf = [](int number) {
+        std::string digits = std::to_string(number);
+        return IString(std::string(6 - digits.size(), '0') + digits);
+      };
+      Map map;
+      std::map<std::string, int> model;
+      for (int number : numbers) {
+        ASSERT_EQ(map.add(Entry{keyOf(number), number}), 1);
+        model.emplace(keyOf(number).toStdString(), number);
+        if (number % 7 == 0) { // a repeat changes nothing
+          ASSERT_EQ(map.add(Entry{keyOf(number), -1}), 0);
+        }
+      }
+      ASSERT_EQ(map.numberOfElements(), model.size());
+      std::vector<std::string> expected;
+      for (const auto& entry : model)
+        expected.push_back(entry.first);
+      ASSERT_EQ(keysOf(map), expected);
+      ASSERT_EQ(keysByCursor(map), expected);
+      std::vector<std::string> mutableWalk;
+      for (Entry& entry : map)
+        mutableWalk.emplace_back(entry.key.view());
+      ASSERT_EQ(mutableWalk, expected);
+      for (int number = -1; number <= 2 * size; ++number) {
+        const Entry* found = map.find(keyOf(number));
+        if (number >= 0 && number < 2 * size && number % 2 == 0) {
+          ASSERT_NE(found, nullptr) << number;
+          ASSERT_EQ(found->value, number);
+          ASSERT_LT(map.positionOf(found), map.numberOfElements());
+        } else {
+          ASSERT_EQ(found, nullptr) << number;
+        }
+      }
+      // Removing every third element, by key and by cursor in turn.
+      for (int i = 0; i < size; i += 3) {
+        IString key = keyOf(numbers[i]);
+        if (i % 2) {
+          ASSERT_EQ(map.removeElementWithKey(key), 1);
+        } else {
+          Map::Cursor cursor(map);
+          ASSERT_EQ(map.locateElementWithKey(key, cursor), 1);
+          map.removeAt(cursor);
+        }
+        model.erase(key.toStdString());
+        ASSERT_EQ(map.removeElementWithKey(key), 0);
+      }
+      // And adding some back, out of order, after the removals.
+      for (int i = size - 1; i >= 0; i -= 5)
+        if (model.emplace(keyOf(numbers[i]).toStdString(), numbers[i]).second) {
+          ASSERT_EQ(map.add(Entry{keyOf(numbers[i]), numbers[i]}), 1);
+        }
+      expected.clear();
+      for (const auto& entry : model)
+        expected.push_back(entry.first);
+      ASSERT_EQ(keysOf(map), expected);
+      ASSERT_EQ(keysByCursor(map), expected);
+      for (const auto& entry : model)
+        ASSERT_EQ(map.find(IString(entry.first))->value, entry.second);
+    }
+  }
 }
 
 TEST(IGMap, ReservedRoomChangesNeitherContentNorCursors) {

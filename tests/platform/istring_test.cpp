@@ -252,6 +252,31 @@ TEST(IString, ComparesByteByByte) {
   EXPECT_FALSE(bytes("a\0b"s) == "a");
 }
 
+// Every length up to and past the inline form, a difference at every place,
+// in both directions and with bytes of either sign: compare() orders as the
+// unsigned bytes do, then by length.
+TEST(IString, CompareAgreesWithUnsignedByteOrderAtEveryLengthAndPlace) {
+  auto sign = [](int value) { return (value > 0) - (value < 0); };
+  for (std::size_t length = 0; length <= 20; ++length) {
+    std::string base(length, 'm');
+    for (std::size_t i = 0; i < length; ++i)
+      base[i] = static_cast<char>('a' + i);
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (char changed : {'\0', 'A', 'z', '\x80', '\xff'}) {
+        std::string other = base;
+        if (at < length)
+          other[at] = changed;
+        else
+          other += changed; // one longer
+        SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(at));
+        int expected = sign(std::string_view(base).compare(other));
+        EXPECT_EQ(bytes(base).compare(bytes(other)), expected);
+        EXPECT_EQ(bytes(other).compare(bytes(base)), -expected);
+      }
+    }
+  }
+}
+
 // A string_view compares like another IString: every byte, unsigned, and
 // the length counts, so embedded NUL bytes are not an end.
 TEST(IString, ComparesWithStringViews) {

@@ -146,12 +146,29 @@ public:
     std::size_t n = a < b ? a : b;
     const char* left = data();
     const char* right = other.data();
-    // Names and short values mostly differ early: a loop beats the call.
+    // Short names and values, the common case, compare as two words read in
+    // byte order, which costs neither a call nor a branch per byte. For 8 to
+    // 15 bytes the second word overlaps the first: when the first words are
+    // equal, the overlap is too, so the second decides on the rest.
     if (n <= inlineCapacity) {
-      for (std::size_t i = 0; i < n; ++i)
-        if (left[i] != right[i])
-          return static_cast<unsigned char>(left[i]) < static_cast<unsigned char>(right[i]) ? -1
-                                                                                            : 1;
+      if (n >= 8) {
+        std::uint64_t x = orderedWord(left), y = orderedWord(right);
+        if (x == y)
+          x = orderedWord(left + n - 8), y = orderedWord(right + n - 8);
+        if (x != y)
+          return x < y ? -1 : 1;
+      } else if (n >= 4) {
+        std::uint32_t x = orderedHalf(left), y = orderedHalf(right);
+        if (x == y)
+          x = orderedHalf(left + n - 4), y = orderedHalf(right + n - 4);
+        if (x != y)
+          return x < y ? -1 : 1;
+      } else {
+        for (std::size_t i = 0; i < n; ++i)
+          if (left[i] != right[i])
+            return static_cast<unsigned char>(left[i]) < static_cast<unsigned char>(right[i]) ? -1
+                                                                                              : 1;
+      }
       return a == b ? 0 : (a < b ? -1 : 1);
     }
     int result = std::memcmp(left, right, n);
@@ -193,6 +210,22 @@ private:
     std::memcpy(&half, from, sizeof half);
     return half;
   }
+  // Eight (four) bytes as a number that orders as the bytes do: the first
+  // byte most significant, whatever the machine's byte order.
+  static std::uint64_t orderedWord(const char* from) noexcept {
+    std::uint64_t word = loadWord(from);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+  }
+  static std::uint32_t orderedHalf(const char* from) noexcept {
+    std::uint32_t half = loadHalf(from);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    half = __builtin_bswap32(half);
+#endif
+    return half;
+  }
   void storeWords(std::uint64_t low, std::uint64_t high) noexcept {
     std::memcpy(storage_, &low, sizeof low);
     std::memcpy(storage_ + 8, &high, sizeof high);
@@ -208,7 +241,9 @@ private:
     return word | (upper >> 2); // 0x80 >> 2 is the case bit 0x20
   }
   IString& lowerCaseOnHeap() noexcept;
-  void setEmpty() noexcept { storeWords(0, std::uint64_t(inlineCapacity) << 56); }
+  void setEmpty() noexcept {
+    storeWords(0, std::uint64_t(inlineCapacity) << 56);
+  }
   void copyWords(const IString& other) noexcept {
     storeWords(loadWord(other.storage_), loadWord(other.storage_ + 8));
   }
@@ -242,7 +277,9 @@ private:
     return static_cast<std::size_t>(word & ~(std::uint64_t(1) << 63));
   }
   std::size_t capacity() const noexcept;
-  char* mutableData() noexcept { return isHeap() ? heapPointer() : storage_; }
+  char* mutableData() noexcept {
+    return isHeap() ? heapPointer() : storage_;
+  }
   void setLength(std::size_t length) noexcept;
   void adoptHeap(char* pointer, std::size_t length) noexcept;
   void release() noexcept;
