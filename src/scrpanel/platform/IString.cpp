@@ -6,19 +6,23 @@
 #include <algorithm>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "IString keeps its heap flag in the top byte of a little-endian length");
 static_assert(sizeof(IString) == 16, "IString is meant to stay two words long");
 
 namespace {
 
 constexpr std::size_t headerSize = sizeof(std::size_t);
-constexpr std::size_t maximumLength = (std::size_t(1) << 62);
+// The heap form keeps the length in seven bytes, and growing doubles the
+// capacity: a quarter of the address space (of 2^56) leaves room for both.
+constexpr std::size_t maximumLength =
+    std::numeric_limits<std::size_t>::max() / 4 < (std::uint64_t(1) << 56) - 1
+        ? std::numeric_limits<std::size_t>::max() / 4
+        : std::size_t((std::uint64_t(1) << 56) - 1);
 
 // Heap blocks hold the capacity, then capacity + 1 characters. They come
 // from the block pools, and the capacity is all that the pool's slot holds.
@@ -75,14 +79,15 @@ void IString::setLength(std::size_t length) noexcept {
     return;
   }
   heapPointer()[length] = '\0';
-  std::uint64_t word = std::uint64_t(length) | (std::uint64_t(1) << 63);
+  std::uint64_t word = heapWord(length);
   std::memcpy(storage_ + 8, &word, sizeof word);
 }
 
 void IString::adoptHeap(char* pointer, std::size_t length) noexcept {
   pointer[length] = '\0';
-  storeWords(reinterpret_cast<std::uintptr_t>(pointer),
-             std::uint64_t(length) | (std::uint64_t(1) << 63));
+  std::uint64_t low = 0; // the pointer's bytes first, whatever its width
+  std::memcpy(&low, &pointer, sizeof pointer);
+  storeWords(low, heapWord(length));
 }
 
 void IString::release() noexcept {

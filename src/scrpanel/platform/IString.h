@@ -241,8 +241,28 @@ private:
     return word | (upper >> 2); // 0x80 >> 2 is the case bit 0x20
   }
   IString& lowerCaseOnHeap() noexcept;
+
+  // The word of bytes 8 to 15 as loadWord reads it, in either byte order:
+  // byte 15, the tag (inline length or heap flag), lies at tagShift; a byte
+  // k places further on at a shift of k bytes further in byte order.
+  static constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  static constexpr unsigned tagShift = littleEndian ? 56 : 0;
+  static constexpr std::uint64_t tagMask = std::uint64_t(0xff) << tagShift;
+  // Moves the bytes of a word towards its end (a shift of whole bytes).
+  static std::uint64_t towardsEnd(std::uint64_t word, unsigned bytes) noexcept {
+    return littleEndian ? word << (8 * bytes) : word >> (8 * bytes);
+  }
+  static std::uint64_t towardsStart(std::uint64_t word, unsigned bytes) noexcept {
+    return littleEndian ? word >> (8 * bytes) : word << (8 * bytes);
+  }
+  // The heap form's second word: the length in the seven bytes other than
+  // the tag, and the tag just the heap flag.
+  static std::uint64_t heapWord(std::size_t length) noexcept {
+    return (std::uint64_t(length) << (littleEndian ? 0 : 8)) |
+           (std::uint64_t(heapFlag) << tagShift);
+  }
   void setEmpty() noexcept {
-    storeWords(0, std::uint64_t(inlineCapacity) << 56);
+    storeWords(0, std::uint64_t(inlineCapacity) << tagShift);
   }
   void copyWords(const IString& other) noexcept {
     storeWords(loadWord(other.storage_), loadWord(other.storage_ + 8));
@@ -254,17 +274,23 @@ private:
     if (length >= 8) {
       low = loadWord(data);
       if (length > 8)
-        high = loadWord(data + length - 8) >> (8 * (16 - length));
+        high = towardsStart(loadWord(data + length - 8), unsigned(16 - length));
     } else if (length >= 4) {
-      low = loadHalf(data) | std::uint64_t(loadHalf(data + length - 4)) << (8 * (length - 4));
+      // Two overlapping halves; the second, moved to its place, agrees with
+      // the first where they overlap.
+      auto half = [](const char* from) { // its bytes first in the word
+        std::uint64_t value = loadHalf(from);
+        return littleEndian ? value : value << 32;
+      };
+      low = half(data) | towardsEnd(half(data + length - 4), unsigned(length - 4));
     } else if (length > 0) {
       auto byte = [data](std::size_t i) {
-        return std::uint64_t(static_cast<unsigned char>(data[i]));
+        std::uint64_t value = static_cast<unsigned char>(data[i]);
+        return towardsEnd(littleEndian ? value : value << 56, unsigned(i));
       };
-      low =
-          byte(0) | byte(length / 2) << (8 * (length / 2)) | byte(length - 1) << (8 * (length - 1));
+      low = byte(0) | byte(length / 2) | byte(length - 1);
     }
-    storeWords(low, high | std::uint64_t(inlineCapacity - length) << 56);
+    storeWords(low, high | std::uint64_t(inlineCapacity - length) << tagShift);
   }
   char* heapPointer() const noexcept {
     char* pointer;
@@ -274,7 +300,7 @@ private:
   std::size_t heapLength() const noexcept {
     std::uint64_t word;
     std::memcpy(&word, storage_ + 8, sizeof word);
-    return static_cast<std::size_t>(word & ~(std::uint64_t(1) << 63));
+    return static_cast<std::size_t>((word & ~tagMask) >> (littleEndian ? 0 : 8));
   }
   std::size_t capacity() const noexcept;
   char* mutableData() noexcept {
