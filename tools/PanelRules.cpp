@@ -693,22 +693,23 @@ void PanelReading::textDropped(SourcePosition at, std::string_view text) {
 
 void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement* element) {
   if (element && part.find_first_not_of(' ') != std::string_view::npos) {
-    auto [last, first] = lastTextLine_.try_emplace(element, at.line);
-    if (!first && last->second != at.line) {
+    if (element != textElement_) {
+      textElement_ = element;
+      textLine_ = at.line;
+      textSpansLines_ = false;
+    } else if (textLine_ != at.line) {
       // A text of a later line: the element's text holds the earlier ones,
       // the blank that joins them, and this part.
-      auto [lines, none] = textLines_.try_emplace(element);
-      if (none) {
+      std::vector<std::string>& lines = textLines_[element];
+      if (!textSpansLines_) {
         const std::string text = element->text().toStdString();
-        lines->second.push_back(
-            text.substr(0, text.size() - std::min(text.size(), part.size() + 1)));
+        lines.push_back(text.substr(0, text.size() - std::min(text.size(), part.size() + 1)));
+        textSpansLines_ = true;
       }
-      lines->second.emplace_back(part);
-      last->second = at.line;
-    } else if (!first) {
-      auto lines = textLines_.find(element);
-      if (lines != textLines_.end())
-        (lines->second.back() += " ") += part;
+      lines.emplace_back(part);
+      textLine_ = at.line;
+    } else if (textSpansLines_) {
+      (textLines_[element].back() += " ") += part;
     }
   }
   if (next_)
@@ -725,6 +726,10 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
                                    bool appended) {
   if (appended)
     elements_.push_back({element, opened});
+  else if (textSpansLines_ && element == textElement_)
+    textLines_.erase(element); // deleted: its address may come again
+  if (element == textElement_)
+    textElement_ = nullptr;
   if (next_)
     next_->elementFinished(element, opened, at, appended);
 }

@@ -99,7 +99,12 @@ private:
   std::vector<PlacedElement> elements_;
   std::vector<Swallow> swallows_;
   TextLines textLines_;
-  std::unordered_map<const XElement*, unsigned long> lastTextLine_;
+  // The element whose text is being built (parts come while it is under
+  // construction, one element after another), the line of its last part,
+  // and whether textLines_ holds it.
+  const XElement* textElement_ = nullptr;
+  unsigned long textLine_ = 0;
+  bool textSpansLines_ = false;
   SourcePosition tagAt_;
   bool tagSwallowed_ = false;
   Swallow pending_;
