@@ -10,6 +10,7 @@
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <iostream>
@@ -38,8 +39,8 @@ constexpr const char* usageText =
     "                       in the colours of the default theme\n"
     "  -h, --help           show this help\n"
     "\n"
-    "Exit status: 0 drawn, 1 the output could not be written, 2 a wrong command\n"
-    "line or a file that cannot be shown.\n";
+    "Exit status: 0 drawn, 2 a wrong command line, a file that cannot be shown,\n"
+    "or output that cannot be written.\n";
 
 constexpr int largestSide = 1000;
 
@@ -185,10 +186,12 @@ int drawPreview(const PreviewOptions& options) {
   const std::string title = host->title().empty() ? opened : host->title();
   std::cout << (options.html ? preview::htmlPicture(screen, run::Theme::standard(), title)
                              : screen.text());
-  std::cout.flush();
-  if (!std::cout) {
-    reportError("preview", "cannot write to standard output");
-    return exitFailure;
+  errno = 0;
+  if (!std::cout.flush()) {
+    const int error = errno;
+    reportError("preview", "cannot write standard output" +
+                               (error ? ": " + std::string(std::strerror(error)) : std::string()));
+    return exitUsage;
   }
   return exitSuccess;
 }
