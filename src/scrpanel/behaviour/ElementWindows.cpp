@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -15,29 +17,63 @@ namespace {
 // The label that draw makes. Nobody but its element knows it, so the
 // element sees that it is deleted once, whichever goes first: the element
 // or the canvas.
+//
+// An element's list also holds the host's windows, which may have gone
+// before the element (the list does not own them), so no pointer in it is
+// followed to learn whether it is a label. Every live label is in a table
+// with the element that made it instead, and only a pointer found there,
+// made by this element, is followed.
 class ElementLabel : public IStaticText {
 public:
-  using IStaticText::IStaticText;
-};
+  ElementLabel(const XElement* owner, unsigned long id, IMultiCellCanvas* canvas)
+      : IStaticText(id, canvas, canvas, IRectangle(0, 0, 0, 0), IStaticText::defaultStyle()) {
+    std::lock_guard<std::mutex> lock(tableLock());
+    table().emplace(this, owner);
+  }
+  ~ElementLabel() override {
+    std::lock_guard<std::mutex> lock(tableLock());
+    table().erase(this);
+  }
+  ElementLabel(const ElementLabel&) = delete;
+  ElementLabel& operator=(const ElementLabel&) = delete;
 
-bool isElementLabel(IWindow* window) {
-  return dynamic_cast<ElementLabel*>(window) != nullptr;
-}
+  // window as a label that owner made and that is still alive, or null.
+  // Nothing behind window is read.
+  static ElementLabel* madeBy(const XElement* owner, const IWindow* window) {
+    std::lock_guard<std::mutex> lock(tableLock());
+    auto found = table().find(window);
+    if (found == table().end() || found->second != owner)
+      return nullptr;
+    return static_cast<ElementLabel*>(const_cast<IWindow*>(window));
+  }
+
+private:
+  static std::unordered_map<const IWindow*, const XElement*>& table() {
+    static auto* labels = new std::unordered_map<const IWindow*, const XElement*>;
+    return *labels;
+  }
+  static std::mutex& tableLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+  }
+};
 
 } // namespace
 
 // An element that goes without erase leaves its windows alive on the
 // canvas. The labels it made itself would then be lost: while the canvas
 // stands they stay on it and the canvas deletes them when it goes; a label
-// whose canvas has gone already is deleted here.
+// whose canvas has gone already is deleted here. The host's windows are
+// not touched: they may have gone already.
 XElement::~XElement() {
   for (IWindow* window : windows) {
-    if (!isElementLabel(window))
+    ElementLabel* label = ElementLabel::madeBy(this, window);
+    if (!label)
       continue;
-    if (window->isWindowValid())
-      window->setDeletedWithParent();
+    if (label->isWindowValid())
+      label->setDeletedWithParent();
     else
-      delete window;
+      delete label;
   }
 }
 
@@ -81,8 +117,7 @@ void XElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned l
   startRow = row;
   if (shown.length() == 0)
     return;
-  auto* label = new ElementLabel(windowId, canvas, canvas, IRectangle(0, 0, 0, 0),
-                                 IStaticText::defaultStyle());
+  auto* label = new ElementLabel(this, windowId, canvas);
   addWindow(label);
   label->setText(shown);
   label->setForegroundColor(presentation);
@@ -104,7 +139,7 @@ void XElement::erase(IMultiCellCanvas* canvas) {
   std::vector<IWindow*> live;
   live.reserve(windows.numberOfElements());
   for (IWindow* window : windows)
-    if (window->isWindowValid() || isElementLabel(window))
+    if (window->isWindowValid() || ElementLabel::madeBy(this, window))
       live.push_back(window);
   windows.removeAll();
   for (IWindow* window : live)
