@@ -348,6 +348,15 @@ TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
       {"count=--5", "count: must be a whole number\n"},
       {"ratio=0.75", ""},
       {"ratio=0.4", "ratio: must be a number from 0.5 to 99.5\n"},
+      {"anyhex=ffffffffffffffffffffffffffffffff", ""},
+      {"anyhex=-1", "anyhex: must be a hexadecimal number (0-9, A-F, a-f)\n"},
+      {"hexfrom=f", "hexfrom: must be a hexadecimal number (0-9, A-F, a-f) of at least 16\n"},
+      {"hexfrom=ffffffff", ""},
+      {"hexto=100", "hexto: must be a hexadecimal number (0-9, A-F, a-f) of at most 255\n"},
+      {"hexto=ff", ""},
+      {"bits=11", ""},
+      {"bits=100", "bits: must be a binary number (0 and 1) from -4 to 3\n"},
+      {"bits=-1", "bits: must be a binary number (0 and 1) from -4 to 3\n"},
   };
   for (const auto& row : signedRows) {
     SCOPED_TRACE(row.assignment);

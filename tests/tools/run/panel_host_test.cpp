@@ -5,6 +5,7 @@
 // interpreter, with what the procedures write kept off our own descriptors.
 #include "run/PanelHost.h"
 #include "run/TextUnits.h"
+#include "run/kinds/EntryTypes.h"
 #include "scrpanel/markup/Reader.h"
 
 #include "scrpanel/platform/IStaticText.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,25 @@ private:
   std::unique_ptr<PanelTree> tree_;
   std::unique_ptr<PanelHost> host_;
 };
+
+// A row whose name the library's factory does not know would leave its
+// fields without a validator.
+TEST(PanelHostKeys, EveryEntryTypeGetsTheLibrarysValidatorOfItsName) {
+  using namespace scrpanel::tools::run;
+  std::istringstream listed(entryTypeNames());
+  std::vector<std::string> names{""};
+  for (std::string name; std::getline(listed >> std::ws, name, ',');)
+    names.push_back(name);
+  EXPECT_EQ(names.size(), scrpanel::validatorTypeNames().size() + 1);
+  for (const std::string& name : names) {
+    SCOPED_TRACE("type " + name);
+    const EntryType* type = entryTypeNamed(name);
+    ASSERT_NE(type, nullptr);
+    scrpanel::ValidatorHolder validator = validatorFor(*type, EntryLimits{});
+    ASSERT_TRUE(validator);
+    EXPECT_EQ(validator.typeName(), name);
+  }
+}
 
 TEST(PanelHostKeys, EachKindOfFieldTakesWhatItsValidatorAccepts) {
   const struct Row {
@@ -288,11 +309,14 @@ TEST(PanelHostKeys, NumbersTakeWhatCanStillBecomeOne) {
     std::string typed;
     std::string value;
   } rows[] = {
-      {0, "-5", "-5"},     // integer without min
-      {1, "-5", "-5"},     // integer from -50
-      {1, "5-", "5"},      // a sign only in front
-      {2, "0.75", "0.75"}, // float from 0.5: "0." is on the way
-      {2, "1.", "1."},
+      {0, "-5", "-5"},                     // integer without min
+      {1, "-5", "-5"},                     // integer from -50
+      {1, "5-", "5"},                      // a sign only in front
+      {2, "0.75", "0.75"},                 // float from 0.5: "0." is on the way
+      {2, "1.", "1."},     {3, "-f", "f"}, // hex takes no sign, whatever its range
+      {4, "1f", "1f"},                     // hex from 16: "1" is on the way
+      {5, "fff", "ff"},                    // hex up to 255
+      {6, "-11", "11"},                    // binary from -4
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);

@@ -107,7 +107,7 @@ EntryElement::EntryElement(XElement* source) : EntryElement(source, Rules(source
 EntryElement::EntryElement(XElement* source, const Rules& rules)
     : bound_(rules.bound), name_(rules.name), type_(rules.type), kind_(rules.kind),
       limits_(rules.limits), width_(rules.width),
-      validator_(*rules.kind, validatorLimits(rules.limits)) {
+      validator_(validatorFor(*rules.kind, validatorLimits(rules.limits))) {
   copyElementInfo(source);
   value_ = elementText;
   cursor_ = value_.length();
@@ -284,7 +284,7 @@ int EntryElement::typeCharacter(std::string_view character) {
         IKeyboardEvent::fromParts(window_, IKeyboardEvent::characterFlag,
                                   static_cast<unsigned char>(c), IKeyboardEvent::noKey, 0);
     const auto here = static_cast<std::int32_t>(at);
-    if (!validator_.get().dataIsValid(&text, key, 0, IRange(here, here))) {
+    if (!validator_->dataIsValid(&text, key, 0, IRange(here, here))) {
       refused_ = true;
       return 1;
     }
@@ -302,7 +302,7 @@ int EntryElement::typeCharacter(std::string_view character) {
 void EntryElement::edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter) {
   IString text = value_;
   bool accepted =
-      validator_.get().dataIsValid(&text, event, 0, selection) != 0 &&
+      validator_->dataIsValid(&text, event, 0, selection) != 0 &&
       lengthAllowed(characterCount(std::string_view(text.data(), text.length())), false);
   refused_ = !accepted;
   if (!accepted)
@@ -328,7 +328,7 @@ std::string EntryElement::finishedProblem() {
   IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window_, IKeyboardEvent::right);
   const auto end = static_cast<std::int32_t>(length);
   const bool wholeValue = !kind_->isWholeValue || kind_->isWholeValue(value_.toStdString());
-  if (wholeValue && validator_.get().dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
+  if (wholeValue && validator_->dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
       lengthAllowed(characters, true))
     return "";
   return "must be " + rule();

@@ -120,7 +120,7 @@ private:
   const EntryType* kind_;
   EntryLimits limits_;
   unsigned long width_;
-  FieldValidator validator_;
+  ValidatorHolder validator_;
   IString value_;
   std::size_t cursor_ = 0;
   std::size_t firstShown_ = 0;

@@ -2,36 +2,12 @@
 #include "run/kinds/EntryTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
-#include <limits>
 
 namespace scrpanel::tools::run {
 
 namespace {
-
-using Kinds = FieldValidator::Kinds;
-using std::in_place_type;
-
-// The numeric validators test a range only when its bounds differ; a
-// missing bound leaves that side open.
-IDoubleRange valueRange(const EntryLimits& limits) {
-  if (!limits.minimum && !limits.maximum)
-    return IDoubleRange(0, 0);
-  const double infinity = std::numeric_limits<double>::infinity();
-  return IDoubleRange(limits.minimum.value_or(-infinity), limits.maximum.value_or(infinity));
-}
-
-// An integer or float field without `min` takes negative numbers, like one
-// whose `min` is below zero: its range is open downwards.
-IDoubleRange signedRange(const EntryLimits& limits) {
-  const double infinity = std::numeric_limits<double>::infinity();
-  return IDoubleRange(limits.minimum.value_or(-infinity), limits.maximum.value_or(infinity));
-}
-
-IRange lengthRange(const EntryLimits& limits) {
-  return IRange(static_cast<std::int32_t>(std::max(limits.minimumLength, 0L)),
-                static_cast<std::int32_t>(limits.maximumLength)); // -1: no limit
-}
 
 std::size_t digitsFrom(const std::string& text, std::size_t at, const char* digits) {
   std::size_t end = text.find_first_not_of(digits, at);
@@ -82,60 +58,31 @@ bool isBinary(const std::string& text) {
 }
 
 const EntryType types[] = {
-    {"",
-     [](const EntryLimits& l) {
-       return Kinds(in_place_type<IDataValidator>, IString(), lengthRange(l));
-     },
-     "", false, 20, true},
-    {"alpha",
-     [](const EntryLimits& l) {
-       return Kinds(in_place_type<IAlphabeticDataValidator>, lengthRange(l));
-     },
-     "letters only", false, 20},
-    {"alnum",
-     [](const EntryLimits& l) {
-       return Kinds(in_place_type<IAlphanumericDataValidator>, lengthRange(l));
-     },
-     "letters and digits only", false, 20},
-    {"integer",
-     [](const EntryLimits& l) {
-       return Kinds(in_place_type<IIntegerDataValidator>, signedRange(l));
-     },
-     "a whole number", true, 10, false, isInteger},
-    {"float",
-     [](const EntryLimits& l) { return Kinds(in_place_type<IFloatDataValidator>, signedRange(l)); },
-     "a number", true, 10, false, isFloat},
-    {"hex",
-     [](const EntryLimits& l) { return Kinds(in_place_type<IHexDataValidator>, valueRange(l)); },
-     "a hexadecimal number (0-9, A-F, a-f)", true, 20, false, isHex},
-    {"HEX",
-     [](const EntryLimits& l) {
-       return Kinds(in_place_type<IUppercaseHexDataValidator>, valueRange(l), 0);
-     },
-     "a hexadecimal number in capitals (0-9, A-F)", true, 20, false, isHex},
-    {"hexlower",
-     [](const EntryLimits& l) {
-       return Kinds(in_place_type<ILowercaseHexDataValidator>, valueRange(l), 0);
-     },
-     "a hexadecimal number in small letters (0-9, a-f)", true, 20, false, isHex},
-    {"binary",
-     [](const EntryLimits& l) { return Kinds(in_place_type<IBinaryDataValidator>, valueRange(l)); },
-     "a binary number (0 and 1)", true, 20, false, isBinary},
-    {"ip", [](const EntryLimits&) { return Kinds(in_place_type<ITcpipDataValidator>); },
-     "an IP address such as 192.168.1.20", false, 15},
-    {"sna", [](const EntryLimits&) { return Kinds(in_place_type<ISnaDataValidator>); },
-     "an SNA name (up to 8 letters, digits, @ # $, not starting with a digit)", false, 8},
-    {"password", [](const EntryLimits&) { return Kinds(in_place_type<IPasswordDataValidator>); },
-     "", false, 20, true},
+    {"", "", false, 20, true},
+    {"alpha", "letters only", false, 20},
+    {"alnum", "letters and digits only", false, 20},
+    {"integer", "a whole number", true, 10, false, isInteger},
+    {"float", "a number", true, 10, false, isFloat},
+    {"hex", "a hexadecimal number (0-9, A-F, a-f)", true, 20, false, isHex},
+    {"HEX", "a hexadecimal number in capitals (0-9, A-F)", true, 20, false, isHex},
+    {"hexlower", "a hexadecimal number in small letters (0-9, a-f)", true, 20, false, isHex},
+    {"binary", "a binary number (0 and 1)", true, 20, false, isBinary},
+    {"ip", "an IP address such as 192.168.1.20", false, 15},
+    {"sna", "an SNA name (up to 8 letters, digits, @ # $, not starting with a digit)", false, 8},
+    {"password", "", false, 20, true},
 };
 
 } // namespace
 
-FieldValidator::FieldValidator(const EntryType& type, const EntryLimits& limits)
-    : kind_(type.make(limits)) {}
-
-IDataValidator& FieldValidator::get() {
-  return std::visit([](auto& validator) -> IDataValidator& { return validator; }, kind_);
+ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits) {
+  ValidatorLimits given;
+  given.minimum = limits.minimum;
+  given.maximum = limits.maximum;
+  if (limits.minimumLength > 0)
+    given.minimumLength = static_cast<std::uint32_t>(limits.minimumLength);
+  if (limits.maximumLength >= 0)
+    given.maximumLength = static_cast<std::uint32_t>(limits.maximumLength);
+  return makeValidator(type.name, given);
 }
 
 const EntryType* entryTypeNamed(const std::string& name) {

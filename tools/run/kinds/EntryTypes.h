@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The types an entry field's `type` attribute names, one row each: the
-// validator it gets, how messages say what it takes, and its width when the
-// entry gives none. A new type is one more row.
+// The types an entry field's `type` attribute names, one row each: how
+// messages say what it takes and its width when the entry gives none. The
+// validator comes from the library's factory under the same name. A new type
+// is one more row.
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_ENTRYTYPES_H
 #define SCRPANEL_TOOLS_RUN_KINDS_ENTRYTYPES_H
 
-#include "scrpanel/validate/CharsetValidators.h"
-#include "scrpanel/validate/NetworkValidators.h"
-#include "scrpanel/validate/NumericValidators.h"
+#include "scrpanel/validate/ValidatorFactory.h"
 
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace scrpanel::tools::run {
 
@@ -22,28 +20,10 @@ struct EntryLimits {
   long minimumLength = -1, maximumLength = -1;
 };
 
-struct EntryType;
-
-// An entry type's validator, held by value, so that each is destroyed as
-// its own class (the validators have no virtual destructor).
-class FieldValidator {
-public:
-  using Kinds =
-      std::variant<IDataValidator, IAlphabeticDataValidator, IAlphanumericDataValidator,
-                   IPasswordDataValidator, IIntegerDataValidator, IFloatDataValidator,
-                   IHexDataValidator, IUppercaseHexDataValidator, ILowercaseHexDataValidator,
-                   IBinaryDataValidator, ITcpipDataValidator, ISnaDataValidator>;
-
-  FieldValidator(const EntryType& type, const EntryLimits& limits);
-  IDataValidator& get();
-
-private:
-  Kinds kind_;
-};
-
 struct EntryType {
-  const char* name; // as the `type` attribute gives it; "" for an entry without one
-  FieldValidator::Kinds (*make)(const EntryLimits& limits);
+  // As the `type` attribute gives it, and as makeValidator knows it; "" for
+  // an entry without one.
+  const char* name;
   // What the type's values are, for messages ("a whole number"); "" when it
   // takes any text.
   const char* rule;
@@ -58,6 +38,9 @@ struct EntryType {
   // null for the other types.
   bool (*isWholeValue)(const std::string& text) = nullptr;
 };
+
+// The type's validator for the entry's limits.
+ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits);
 
 // The row of the type, or 0 when there is none of that name.
 const EntryType* entryTypeNamed(const std::string& name);
