@@ -4,12 +4,27 @@
 #include "scrpanel/validate/CLocaleInternal.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
 namespace {
+
+// x rounded to a double. Where the processor keeps intermediate results
+// wider than a double (FLT_EVAL_METHOD 2, the x87 of 32-bit x86), they are
+// rounded only when stored, and whether a sum lands on a bound or just past
+// it would then depend on the machine; a store to memory rounds it here as
+// every other machine does at each step.
+inline double toDouble(double x) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+  volatile double stored = x;
+  return stored;
+#else
+  return x;
+#endif
+}
 
 // The value of one digit in the given base, or -1 when it is none.
 int digitValue(char c, int base) {
@@ -123,19 +138,21 @@ int INumericDataValidator::canStillBeTypedIntoRange(const IString& text) const {
     chunk = chunk * digitBase + static_cast<unsigned>(digit);
     chunkScale *= digitBase;
     if (chunkScale >= 100000000) {
-      magnitude = magnitude * static_cast<double>(chunkScale) + static_cast<double>(chunk);
+      magnitude = toDouble(toDouble(magnitude * static_cast<double>(chunkScale)) +
+                           static_cast<double>(chunk));
       chunk = 0;
       chunkScale = 1;
     }
   }
-  magnitude = magnitude * static_cast<double>(chunkScale) + static_cast<double>(chunk);
+  magnitude =
+      toDouble(toDouble(magnitude * static_cast<double>(chunkScale)) + static_cast<double>(chunk));
   bool point = false;
   double step = 1; // the value of the last digit place typed after the point
   if (digitBase == 10 && i < length && chars[i] == '.') {
     point = true;
     for (++i; i < length && digitValue(chars[i], 10) >= 0; ++i) {
-      step /= 10;
-      magnitude += digitValue(chars[i], 10) * step;
+      step = toDouble(step / 10);
+      magnitude = toDouble(magnitude + toDouble(digitValue(chars[i], 10) * step));
     }
   }
   if (i != length || length >= maximumLength())
@@ -152,30 +169,31 @@ int INumericDataValidator::canStillBeTypedIntoRange(const IString& text) const {
   // their precision near the range (a 30-digit number, say), a text on its
   // way to a bound must not fail by a rounding, so the test then allows a
   // few units in the last place.
-  double precision =
-      4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(least), std::fabs(most));
+  double precision = toDouble(4 * std::numeric_limits<double>::epsilon() *
+                              std::max(std::fabs(least), std::fabs(most)));
   if (!std::isfinite(precision)) // an infinite bound: its side needs no allowance
     precision = 0;
   // Whether magnitudes from `from` up to `from + span` (the top included
   // when `closed`) meet the range.
   auto meets = [&](double from, double span, bool closed) {
     const double fuzz = span > precision ? 0 : precision;
-    const double top = from + span;
-    return from <= most + fuzz && (closed ? top >= least - fuzz : top > least - fuzz);
+    const double top = toDouble(from + span);
+    const double above = toDouble(most + fuzz), below = toDouble(least - fuzz);
+    return from <= above && (closed ? top >= below : top > below);
   };
   if (point) // the digits to come lie within one step of the last one typed
     return meets(magnitude, step, false) ? 1 : 0;
 
   const bool pointCanFollow = digitBase == 10 && holdsOnlyValidCharacters(IString('.'));
   double scale = 1;
-  for (std::size_t k = 0; k <= room; ++k, scale *= digitBase) {
-    const double smallest = magnitude * scale;
-    if (smallest > most + precision)
+  for (std::size_t k = 0; k <= room; ++k, scale = toDouble(scale * digitBase)) {
+    const double smallest = toDouble(magnitude * scale);
+    if (smallest > toDouble(most + precision))
       return 0; // the spans only move away from zero
     if (pointCanFollow && k + 2 <= room) {
       if (meets(smallest, scale, false))
         return 1;
-    } else if (k > 0 && meets(smallest, scale - 1, true)) {
+    } else if (k > 0 && meets(smallest, toDouble(scale - 1), true)) {
       return 1;
     }
   }
