@@ -9,12 +9,11 @@
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
+#include "run/TextUnits.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <iostream>
-#include <langinfo.h>
 #include <optional>
 
 namespace scrpanel::tools {
@@ -139,6 +138,10 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
 }
 
 int drawPreview(const PreviewOptions& options) {
+  // Characters are measured as the terminal would in this locale, from the
+  // first layout on, as run measures them.
+  const bool utf8 = run::localeIsUtf8();
+  run::setUtf8Text(utf8);
   PanelInput input;
   if (std::string problem = input.open(options.input); !problem.empty()) {
     reportError("preview", problem);
@@ -176,9 +179,6 @@ int drawPreview(const PreviewOptions& options) {
     return exitUsage;
   }
 
-  // Characters are measured as the terminal would in this locale.
-  std::setlocale(LC_CTYPE, "");
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   run::MemoryScreen screen(options.height, options.width, utf8);
   run::PanelRenderer renderer;
   renderer.setBackTitle(options.title);

@@ -5,6 +5,7 @@
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
+#include "run/TextUnits.h"
 #include "run/kinds/CheckboxElement.h"
 #include "run/kinds/ListElement.h"
 #include "run/kinds/TextElement.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +259,63 @@ TEST(TextWrap, AtBlanksWithinTheWidth) {
   };
   for (const Row& row : rows)
     EXPECT_EQ(wrappedLines(row.text, row.width), row.lines) << row.text;
+}
+
+// In UTF-8 text a width counts the columns the terminal gives a character,
+// not its bytes; a long word is cut in linear time, however long.
+TEST(TextWrap, InUtf8TextWidthsCountColumns) {
+  using scrpanel::tools::run::wrappedLines;
+  using Lines = std::vector<std::string>;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  scrpanel::tools::run::setUtf8Text(true);
+  const struct Row {
+    std::string text;
+    unsigned long width;
+    Lines lines;
+  } rows[] = {
+      {"caf\xc3\xa9s", 4, {"caf\xc3\xa9", "s"}},
+      {"\xc3\xa9\xc3\xa9 \xc3\xa9\xc3\xa9 \xc3\xa9\xc3\xa9",
+       5,
+       {"\xc3\xa9\xc3\xa9 \xc3\xa9\xc3\xa9", "\xc3\xa9\xc3\xa9"}},
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+       5, // two columns each
+       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe8\xaa\x9e"}},
+      {"\xe6\x97\xa5x", 1, {"\xe6\x97\xa5", "x"}}, // wider than the row: a row of its own
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(wrappedLines(row.text, row.width), row.lines) << row.text;
+  const Lines cut = wrappedLines(std::string(4 << 20, 'y'), 76);
+  EXPECT_EQ(cut.size(), ((4u << 20) + 75) / 76);
+  EXPECT_EQ(cut.front(), std::string(76, 'y'));
+
+  // A panel is as wide as the columns of its widest element.
+  const struct Panel {
+    const char* element;
+    unsigned long columns;
+  } panels[] = {
+      {"<text>Gr\xc3\xb6\xc3\x9f\xe6\x97\xa5\xe6\x9c\xac</text>", 8},
+      {"<check name=c>\xc3\x9c"
+       "ber</check>",
+       8},                                                          // "[ ] " and 4
+      {"<list name=l><item value=a>Caf\xc3\xa9</item></list>", 10}, // 6 around 4
+  };
+  for (const Panel& panel : panels) {
+    SCOPED_TRACE(panel.element);
+    const std::string file = ::testing::TempDir() + "utf8_width.SCR";
+    {
+      std::ofstream out(file);
+      out << "<panel>\n" << panel.element << "\n</panel>\n";
+    }
+    VariableMap variables;
+    ElementSequence elements;
+    scrpanel::readPanelFile(IString(file), &elements, &variables);
+    PanelTree tree(&elements);
+    PanelHost host(&tree, &variables, data);
+    host.start();
+    EXPECT_EQ(host.columns(), panel.columns);
+  }
+  scrpanel::tools::run::setUtf8Text(false);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(TextWrap, AWrappedTextTakesItsRowsAndNowrapKeepsOne) {

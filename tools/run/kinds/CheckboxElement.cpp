@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/CheckboxElement.h"
 
+#include "run/TextUnits.h"
+
 namespace scrpanel::tools::run {
 
 CheckboxElement::CheckboxElement(XElement* source) {
@@ -97,7 +99,7 @@ std::string CheckboxElement::label() {
 
 unsigned long CheckboxElement::cellWidth() {
   const std::string shown = label();
-  return 3 + (shown.empty() ? 0 : 1 + shown.size()); // "[x] Label"
+  return 3 + (shown.empty() ? 0 : 1 + textColumns(shown)); // "[x] Label"
 }
 
 std::string CheckboxElement::finishedProblem() {

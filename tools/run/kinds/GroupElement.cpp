@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/GroupElement.h"
 
+#include "run/TextUnits.h"
 #include "run/kinds/TextElement.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace scrpanel::tools::run {
 GroupElement::GroupElement(XElement* source) : XCompoundElement(source) {}
 
 unsigned long GroupElement::cellWidth() {
-  return substituted(elementText, variables).size();
+  return textColumns(substituted(elementText, variables));
 }
 
 void GroupElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/ListElement.h"
 
+#include "run/TextUnits.h"
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ unsigned long ListElement::cellWidth() {
     return static_cast<unsigned long>(width_);
   std::size_t widest = 0;
   for (const Item& item : items_)
-    widest = std::max(widest, itemLabel(item).size());
+    widest = std::max(widest, textColumns(itemLabel(item)));
   return widest + 6; // "(*) " before, and a blank and the scroll mark after
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/TextElement.h"
 
+#include "run/TextUnits.h"
 #include "scrpanel/platform/IStaticText.h"
 
 #include <algorithm>
@@ -26,23 +27,37 @@ void paintLabel(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int
 
 std::vector<std::string> wrappedLines(const std::string& text, unsigned long width) {
   std::vector<std::string> lines;
-  if (width == 0 || text.size() <= width)
+  if (width == 0 || textColumns(text) <= width)
     return {text};
   std::size_t at = 0;
   while (at < text.size()) {
     at = text.find_first_not_of(' ', at);
     if (at == std::string::npos)
       break;
-    if (text.size() - at <= width) {
-      lines.push_back(text.substr(at));
-      break;
+    // The characters that fit in `width` columns, and the last blank among
+    // them or just after them.
+    std::size_t end = at;
+    std::size_t blank = std::string::npos;
+    unsigned long columns = 0;
+    while (end < text.size()) {
+      const std::size_t length = characterLength(text, end);
+      if (text[end] == ' ')
+        blank = end;
+      const auto wide = static_cast<unsigned long>(characterColumns(text, end, length));
+      if (columns + wide > width)
+        break;
+      columns += wide;
+      end += length;
     }
-    // The last blank that leaves the row at most `width` long.
-    std::size_t end = text.rfind(' ', at + width);
-    if (end == std::string::npos || end <= at) {
-      end = at + width; // one long word: cut it, though not inside a character
-      while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
+    if (end < text.size()) {
+      if (blank != std::string::npos && blank > at) {
+        end = blank;
+      } else { // one long word: cut it, though not inside a character
+        while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+          --end;
+        if (end == at) // a character wider than the row takes a row of its own
+          end = at + characterLength(text, at);
+      }
     }
     std::string line = text.substr(at, end - at);
     line.erase(line.find_last_not_of(' ') + 1);
@@ -74,7 +89,7 @@ std::vector<std::string> TextElement::shownLines() {
 unsigned long TextElement::cellWidth() {
   unsigned long width = 0;
   for (const std::string& line : shownLines())
-    width = std::max<unsigned long>(width, line.size());
+    width = std::max<unsigned long>(width, textColumns(line));
   return width == 0 && isText_ ? 1 : width;
 }
 
