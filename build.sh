@@ -5,8 +5,9 @@
 #   ./build.sh demo    build, dump a shipped example panel
 #   ./build.sh test    build and run every test: release (with the install,
 #                      man page, completion and format checks), valgrind,
-#                      asan, tsan, debian flags, the ABI check, and every
-#                      fuzzer for SCRPANEL_FUZZ_SECONDS (default 60) at once
+#                      asan, tsan, debian flags, the ABI check, the -m32
+#                      build, and every fuzzer for SCRPANEL_FUZZ_SECONDS
+#                      (default 60) at once
 #   ./build.sh bench   build optimised, run the benchmarks
 #   ./build.sh fuzz [SECONDS]   every fuzzer for SECONDS (default 60) at once
 #   ./build.sh abi     compare the ABI with the last release's (CHANGELOG.md)
@@ -137,6 +138,9 @@ test)
     if [[ $name == release ]]; then run_tests valgrind; fi
   done
   run_abi_check
+  prepare_m32
+  preset m32
+  run_tests m32
   run_fuzz "${SCRPANEL_FUZZ_SECONDS:-60}"
   ;;
 fuzz)
