@@ -12,6 +12,7 @@
 #ifndef SCRPANEL_TOOLS_RUN_PANELHOST_H
 #define SCRPANEL_TOOLS_RUN_PANELHOST_H
 
+#include "PanelRules.h"
 #include "run/ValueOutput.h"
 #include "run/kinds/ButtonElement.h"
 #include "run/kinds/EntryElement.h"
@@ -132,7 +133,8 @@ public:
   // all of them share is full again. Past it, references are left as
   // written, and the status line says so.
   void beginDrawing() noexcept { budget_ = SymbolBudget(substitutionBudgetBytes); }
-  static constexpr std::size_t substitutionBudgetBytes = std::size_t(4) << 20;
+  // The budget that lint checks a panel against.
+  static constexpr std::size_t substitutionBudgetBytes = panelSymbolBudget;
   // Whether the status tells of a refused key or a mistake.
   bool statusWarns() const noexcept { return warns_ && !status_.empty(); }
   // The focused element's `help`, resolved ("" when it has none), and

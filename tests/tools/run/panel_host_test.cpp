@@ -275,6 +275,14 @@ TEST(PanelHostLayout, RowsAndColumnsOrOneElementPerRow) {
   EXPECT_EQ(login.host().rows(), 9u);
 }
 
+// run leaves references as written only past the budget that lint checks a
+// panel against, so that a panel lint finds within it shows whole.
+TEST(PanelHostLayout, TextsShareTheSubstitutionBudgetThatLintChecks) {
+  Panel panel("mid_budget.SCR");
+  EXPECT_EQ(panel.host().status().find("References left as written"), std::string::npos)
+      << panel.host().status();
+}
+
 TEST(PanelHostLayout, UnknownTagsShowTheirText) {
   Panel panel("unknown_tag.SCR");
   EXPECT_EQ(panel.labelAt(1, 1), "A note shows its text.");

@@ -294,7 +294,7 @@ substitution_budget)
   start --vars "$work/growing.vars" "$data/growing.SCR"
   wait_screen "$v"' Small: fine'
   wait_screen "$v"' %a1%'
-  wait_screen "^References left as written: the panel's texts passed 4 MiB of substitutions\$"
+  wait_screen "^References left as written: the panel's texts passed 16 MiB of substitutions\$"
   keys Escape
   wait_exit 255
   ;;
