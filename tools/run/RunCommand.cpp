@@ -86,7 +86,7 @@ constexpr const char* usageText =
     "\n"
     "Exit status: 0 OK, 1 Cancel (or refused values with --batch), 2 a wrong command\n"
     "line or a file or terminal that cannot be used, 124 --timeout passed, 130 Ctrl-C,\n"
-    "255 Esc.\n";
+    "128+N the signal N (the terminal is restored, nothing is written), 255 Esc.\n";
 
 struct RunOptions {
   bool help = false;
