@@ -189,6 +189,11 @@ TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
   if (RUNNING_ON_VALGRIND)
     GTEST_SKIP() << "the pools are off under valgrind, and forking under it is slow";
 #endif
+  void* probe = allocateBlock(64);
+  bool pooled = blockSlotSize(probe) != 0;
+  releaseBlock(probe);
+  if (!pooled) // AddressSanitizer: every block is the sanitizer's heap block
+    GTEST_SKIP() << "the pools are off in this build";
   std::atomic<bool> stop{false};
   // Blocks of one size made and freed in runs longer than a thread's cache,
   // so that the threads are in and out of the shared lock all the time.

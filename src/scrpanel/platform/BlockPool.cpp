@@ -139,11 +139,13 @@ class SharedSlabs {
 public:
   constexpr SharedSlabs() noexcept = default;
 
-  // Takes up to `wanted` slots of one class, chained; answers how many. 0
-  // only when no memory is left.
+  // Takes up to `wanted` slots of one class, chained in the order they lie
+  // in their slab, so that blocks made one after the other are read in
+  // ascending order later; answers how many. 0 only when no memory is left.
   std::size_t take(std::size_t sizeClass, std::size_t wanted, FreeSlot*& chain) noexcept {
     std::lock_guard<SpinLock> hold(lock_);
     chain = nullptr;
+    FreeSlot** tail = &chain;
     std::size_t got = 0;
     Slab*& open = open_[sizeClass];
     while (got < wanted) {
@@ -164,13 +166,14 @@ public:
           slot = reinterpret_cast<FreeSlot*>(slab->slots() + slab->handedOut++ * slab->slotSize);
         }
         ++slab->live;
-        slot->next = chain;
-        chain = slot;
+        *tail = slot;
+        tail = &slot->next;
         ++got;
       }
       if (slab->live == slab->capacity)
         unlink(open, slab);
     }
+    *tail = nullptr;
     return got;
   }
 
