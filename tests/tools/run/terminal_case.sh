@@ -286,10 +286,13 @@ echo \$? >status.part && mv status.part status"
   wait_exit 255
   ;;
 substitution_budget)
+  # Leaves of 256 bytes spend the budget in thousands of references, not
+  # millions: quick in a sanitizer build, and a budget counted in references
+  # rather than bytes would not stop the growth.
   {
     echo small=fine
     for i in $(seq 1 29); do echo "a$i=%a$((i + 1))%%a$((i + 1))%"; done
-    echo a30=x
+    printf 'a30=%s\n' "$(printf 'x%.0s' $(seq 1 256))"
   } >"$work/growing.vars"
   start --vars "$work/growing.vars" "$data/growing.SCR"
   wait_screen "$v"' Small: fine'
