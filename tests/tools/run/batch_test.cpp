@@ -437,8 +437,8 @@ TEST(RunBatch, DisabledElementsAreNotJudged) {
       {"an example's group disabled",
        {"--batch", "--disable", "static", "--var", "ipaddress=", examples + "network.SCR"},
        0,
-       "hostname='workstation'\nnode=''\nipaddress=''\nnetmask='255.255.255.0'\ngateway=''\n"
-       "mtu='1500'\nmac=''\n",
+       "hostname='workstation'\nnode=''\naddressing=''\nipaddress=''\n"
+       "netmask='255.255.255.0'\ngateway=''\nmtu='1500'\nmac=''\n",
        ""},
   };
   for (const Row& row : rows)

@@ -450,7 +450,7 @@ group_buttons)
   wait_screen "$v"' Subnet mask: +255\.255\.255\.0 +'"$v"' *$'
   keys F10
   wait_exit 0
-  expect_file out "hostname='workstation'\nnode=''\nipaddress=''\nnetmask='255.255.255.0'\ngateway=''\nmtu='1500'\nmac=''\n"
+  expect_file out "hostname='workstation'\nnode=''\naddressing='dhcp'\nipaddress=''\nnetmask='255.255.255.0'\ngateway=''\nmtu='1500'\nmac=''\n"
   ;;
 eval_in_a_script)
   start_script "eval \"\$($(printf %q "$program") run $(printf %q "$examples/login.SCR"))\"
