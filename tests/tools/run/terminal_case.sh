@@ -295,8 +295,8 @@ substitution_budget)
     printf 'a30=%s\n' "$(printf 'x%.0s' $(seq 1 256))"
   } >"$work/growing.vars"
   start --vars "$work/growing.vars" "$data/growing.SCR"
-  wait_screen "$v"' Small: fine'
-  wait_screen "$v"' %a1%'
+  # The texts take thousands of rows: the screen shows those by the field.
+  wait_screen "$v"' %a1% +'"$v"
   wait_screen "^References left as written: the panel's texts passed 16 MiB of substitutions\$"
   keys Escape
   wait_exit 255

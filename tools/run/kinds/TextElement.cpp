@@ -87,14 +87,16 @@ std::vector<std::string> TextElement::shownLines() {
 }
 
 unsigned long TextElement::cellWidth() {
+  const std::vector<std::string> lines = shownLines();
+  measuredRows_ = lines.size();
   unsigned long width = 0;
-  for (const std::string& line : shownLines())
+  for (const std::string& line : lines)
     width = std::max<unsigned long>(width, textColumns(line));
   return width == 0 && isText_ ? 1 : width;
 }
 
 unsigned long TextElement::cellHeight() {
-  return shownLines().size();
+  return measuredRows_;
 }
 
 void TextElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {

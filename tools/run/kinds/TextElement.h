@@ -43,6 +43,10 @@ private:
   unsigned long room_ = 0;
   const XElement* source_;
   std::vector<std::string> fileLines_;
+  // The rows cellWidth measured, for the cellHeight that layout asks next:
+  // the text is substituted once per layout, as once per paint, so that both
+  // spend the panel's substitution budget alike and agree on the rows.
+  std::size_t measuredRows_ = 0;
 };
 
 // The text cut into rows of at most `width` columns at blanks; runs of
