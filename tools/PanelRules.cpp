@@ -523,9 +523,10 @@ void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
     for (XElement* item : items)
       widest = std::max(widest, substitutedText(item, options_.variables).size());
     std::optional<long> givenHeight = wholeNumber(attributes_.value("height"));
-    height = givenHeight && *givenHeight > 0
-                 ? static_cast<unsigned long>(*givenHeight)
-                 : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), 15));
+    height =
+        givenHeight && *givenHeight > 0
+            ? static_cast<unsigned long>(*givenHeight)
+            : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), defaultListRows));
     std::optional<long> givenWidth = wholeNumber(attributes_.value("width"));
     request.width =
         givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;

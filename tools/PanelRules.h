@@ -165,6 +165,9 @@ struct PlacedCell {
   unsigned long width = 0;
 };
 std::vector<PlacedCell> layOutCells(const std::vector<CellRequest>& requests);
+// The rows a list without `height` takes at most while the screen is not
+// known: what a screen of 24 rows holds inside the panel's frame.
+constexpr unsigned long defaultListRows = 20;
 
 // True for a name a shell can assign to: a letter or underscore, then
 // letters, digits and underscores (ASCII only).

@@ -170,8 +170,17 @@ void PanelHost::buildChildren(XCompoundElement* source, GroupElement* into) {
   }
 }
 
+void PanelHost::setScreenRows(unsigned long rows) {
+  if (rows == screenRows_)
+    return;
+  screenRows_ = rows;
+  if (started_)
+    redraw();
+}
+
 void PanelHost::start() {
   panel_->restoreCurrentValue();
+  started_ = true;
   layout();
   for (XElement* element : inOrder_)
     if (attributeOf(element, "disabled"))
@@ -259,6 +268,9 @@ void PanelHost::layout() {
   columns_ = rows_ = 0;
   owners_.clear();
   fitTexts();
+  for (XElement* element : inOrder_)
+    if (auto* list = dynamic_cast<ListElement*>(element))
+      list->setMostRows(screenRows_);
   unsigned long lastRow = 0;
   unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {

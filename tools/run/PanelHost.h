@@ -78,6 +78,9 @@ public:
   // element the reader made (PanelReading::textLines): they keep their line
   // breaks. Before start().
   void setTextLines(const std::unordered_map<const XElement*, std::vector<std::string>>& lines);
+  // The rows the screen holds for the canvas, which bound a list without
+  // `height`. Lays the panel out again when they change after start().
+  void setScreenRows(unsigned long rows);
   // Gives the focus to the element that binds the name (or has it as its
   // `name`); false when no enabled element does.
   bool focusNamed(const std::string& name);
@@ -159,6 +162,8 @@ public:
   void finishProcedure();
 
 private:
+  unsigned long screenRows_ = defaultListRows;
+  bool started_ = false;
   void buttonPressed(ButtonElement& button) override;
 
   XElement* build(XElement* source);

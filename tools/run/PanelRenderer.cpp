@@ -97,7 +97,15 @@ bool PanelRenderer::canvasCellAt(int row, int column, unsigned long* canvasColum
   return true;
 }
 
+long PanelRenderer::canvasRows(int lines) const noexcept {
+  const int titleRows = backTitle_.empty() ? 0 : 1;
+  // The status and help lines below, the back title above, the frame.
+  return std::max(0L, static_cast<long>(lines) - 2 - titleRows - 2);
+}
+
 void PanelRenderer::paint(PanelHost& host, Screen& screen) {
+  // A list takes the rows this screen has, once they are known.
+  host.setScreenRows(static_cast<unsigned long>(canvasRows(screen.rows())));
   host.beginDrawing(); // the panel's texts share one substitution budget
   screen.clear();
   const int lines = screen.rows(), columns = screen.columns();

@@ -23,6 +23,8 @@ public:
   void paint(PanelHost& host, Screen& screen);
   // A back title on the top line of the screen, above the panel; "" for none.
   void setBackTitle(std::string title) { backTitle_ = std::move(title); }
+  // The rows of a screen of `lines` that the canvas gets inside the frame.
+  long canvasRows(int lines) const noexcept;
   // The canvas cell (column and row, from 1) that the last paint drew at the
   // screen cell (row and column from 0); false outside the panel's canvas.
   bool canvasCellAt(int row, int column, unsigned long* canvasColumn,

@@ -252,3 +252,27 @@ echo done >status"
   wait_exit done
   expect_file result "12345|Springfield"
 }
+
+# A list without height takes the rows the terminal holds, and again after
+# the terminal grows or shrinks.
+case_long_list() {
+  start "$data/long_list.SCR"
+  wait_screen 'Thirty'
+  wait_screen "$v"' \( \) Item 20 +↓ '"$v"
+  screen_lacks 'Item 21'
+  keys End
+  wait_screen "$v"' \(\*\) Item 30 +'"$v"
+  wait_screen "$v"' \( \) Item 11 +↑ '"$v"
+  screen_lacks 'larger than terminal'
+  tm resize-window -t run -x 80 -y 40
+  wait_screen "$v"' \( \) Item 01 +'"$v"
+  wait_screen "$v"' \(\*\) Item 30 +'"$v"
+  screen_lacks '[↑↓]'
+  tm resize-window -t run -x 80 -y 10
+  wait_screen "$v"' \(\*\) Item 30 +'"$v"
+  wait_screen "$v"' \( \) Item 25 +↑ '"$v"
+  screen_lacks 'Item 24|larger than terminal'
+  keys F10
+  wait_exit 0
+  expect_file out "pick='30'\n"
+}

@@ -10,7 +10,6 @@ namespace scrpanel::tools::run {
 
 namespace {
 
-constexpr unsigned long mostDefaultRows = 15;
 constexpr long mostItems = 100000;
 
 std::string lowerCased(std::string text) {
@@ -136,7 +135,7 @@ void ListElement::erase(IMultiCellCanvas* canvas) {
 unsigned long ListElement::shownRows() const noexcept {
   if (height_ > 0)
     return static_cast<unsigned long>(height_);
-  return std::min<unsigned long>(items_.size(), mostDefaultRows);
+  return std::min<unsigned long>(items_.size(), mostRows_);
 }
 
 std::string ListElement::itemLabel(const Item& item) const {
@@ -150,6 +149,12 @@ unsigned long ListElement::cellWidth() {
   for (const Item& item : items_)
     widest = std::max(widest, textColumns(itemLabel(item)));
   return widest + 6; // "(*) " before, and a blank and the scroll mark after
+}
+
+void ListElement::setMostRows(unsigned long rows) {
+  mostRows_ = std::max(rows, 1UL);
+  if (!items_.empty())
+    scroll(0);
 }
 
 void ListElement::scroll(long rows) {

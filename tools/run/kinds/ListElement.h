@@ -9,7 +9,7 @@
 // An item's value is its `value`, else its label. The item marked `selected`
 // (or, for a checklist, each of them) starts chosen, unless the list's
 // variable already has a value. The list shows `height` rows (default: every
-// item, up to 15), scrolls with its cursor and marks the edge where items
+// item, up to what the screen holds), scrolls with its cursor and marks the edge where items
 // are hidden.
 //
 // Keys: Up, Down, PgUp, PgDn, Home and End move the cursor; a typed letter
@@ -25,9 +25,11 @@
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_LISTELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_LISTELEMENT_H
 
+#include "PanelRules.h"
 #include "run/kinds/HostElement.h"
 #include "scrpanel/platform/IEvents.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,12 +80,16 @@ public:
   std::string finishedProblem() override;
 
   bool isMultiple() const noexcept { return multiple_; }
+  // The most rows a list without `height` takes: what the screen holds
+  // inside the panel's frame.
+  // Scrolls so that the rows are filled and the cursor stays in view.
+  void setMostRows(unsigned long rows);
   bool hasFocus() const noexcept { return focused_; }
   const std::vector<Item>& items() const noexcept { return items_; }
   std::size_t cursor() const noexcept { return cursor_; }
   // The first item shown.
   std::size_t firstShown() const noexcept { return first_; }
-  // Rows shown: `height`, else every item up to 15; at least 1.
+  // Rows shown: `height`, else every item up to mostRows_; at least 1.
   unsigned long shownRows() const noexcept;
   // Scrolls by `rows` (negative: up) without moving the cursor out of view.
   void scroll(long rows);
@@ -100,6 +106,7 @@ private:
   std::string name_;
   bool multiple_;
   long height_ = -1, width_ = -1;
+  unsigned long mostRows_ = defaultListRows;
   long minimumChosen_ = -1, maximumChosen_ = -1;
   std::vector<Item> items_;
   std::vector<std::string> unknown_; // values given that no item has
