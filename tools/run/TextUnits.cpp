@@ -27,11 +27,14 @@ bool localeIsUtf8() {
   return std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-std::size_t utf8SequenceAt(std::string_view s, std::size_t at) noexcept {
+std::size_t utf8SequenceAt(std::string_view s, std::size_t at, std::uint32_t* codePoint) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80)
+  if (lead < 0x80) {
+    if (codePoint)
+      *codePoint = lead;
     return 1;
+  }
   std::size_t length;
   std::uint32_t value, minimum;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -52,6 +55,8 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t at) noexcept {
   }
   if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
     return 0;
+  if (codePoint)
+    *codePoint = value;
   return length;
 }
 

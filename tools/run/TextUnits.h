@@ -8,6 +8,7 @@
 #define SCRPANEL_TOOLS_RUN_TEXTUNITS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace scrpanel::tools::run {
@@ -21,8 +22,11 @@ bool localeIsUtf8();
 
 // The length in bytes of the well-formed UTF-8 sequence at text[at], or 0
 // when none starts there (overlong forms, surrogates and values beyond
-// U+10FFFF are not well formed). ASCII is a sequence of one.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at) noexcept;
+// U+10FFFF are not well formed). ASCII is a sequence of one. A well-formed
+// sequence's code point goes to *codePoint when it is given; otherwise
+// *codePoint is left as it was.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at,
+                           std::uint32_t* codePoint = nullptr) noexcept;
 
 // The bytes of the character at text[at] (at < size): its sequence in UTF-8
 // text, else 1.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/ValueOutput.h"
+#include "run/TextUnits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,36 +18,6 @@ void appendUnicodeEscape(std::string* out, std::uint32_t unit) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(unit));
   out->append(buffer);
-}
-
-// The code point of the well-formed UTF-8 sequence at s[at] and its length,
-// or 0 for a byte that starts none (overlong forms, surrogates and values
-// beyond U+10FFFF are not well formed).
-std::size_t utf8Sequence(std::string_view s, std::size_t at, std::uint32_t* codePoint) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length;
-  std::uint32_t value, minimum;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > s.size())
-    return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80)
-      return 0;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    return 0;
-  *codePoint = value;
-  return length;
 }
 
 } // namespace
@@ -87,7 +58,7 @@ std::string shellQuotedForTerminal(std::string_view value) {
   for (std::size_t i = 0; i < value.size();) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     std::uint32_t codePoint = c;
-    std::size_t length = c >= 0x80 ? utf8Sequence(value, i, &codePoint) : 1;
+    std::size_t length = c >= 0x80 ? utf8SequenceAt(value, i, &codePoint) : 1;
     if (length == 0)
       length = 1, codePoint = c; // a stray byte: C1 when 0x80 to 0x9F
     if (!isControl(codePoint)) {
@@ -118,7 +89,7 @@ std::size_t invalidUtf8At(std::string_view value) {
       ++i;
       continue;
     }
-    const std::size_t length = utf8Sequence(value, i, &codePoint);
+    const std::size_t length = utf8SequenceAt(value, i, &codePoint);
     if (length == 0)
       return i;
     i += length;
@@ -134,7 +105,7 @@ std::string jsonString(std::string_view value) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     if (c >= 0x80) {
       std::uint32_t codePoint = 0xDC00 + c; // a stray byte: a lone surrogate
-      std::size_t length = utf8Sequence(value, i, &codePoint);
+      std::size_t length = utf8SequenceAt(value, i, &codePoint);
       i += length ? length : 1;
       if (codePoint >= 0x10000) {
         codePoint -= 0x10000;
