@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "VariableOptions.h"
+#include "CommandSupport.h"
 
 #include <cerrno>
 #include <cstring>
@@ -182,12 +183,19 @@ std::string VariableOptions::readFile(const std::string& fileName) {
   std::ifstream input(fileName, std::ios::binary);
   if (!input)
     return "cannot open " + fileName + ": " + std::strerror(errno ? errno : ENOENT);
-  const std::string content((std::istreambuf_iterator<char>(input)),
-                            std::istreambuf_iterator<char>());
+  // A --vars file is bounded like a panel file, so that /dev/zero ends with
+  // a message instead of exhausting memory.
+  const unsigned long long limit = ReadLimitOptions().fileBytes;
+  std::string content;
+  char block[1 << 16];
+  while (input.read(block, sizeof block) || input.gcount() > 0) {
+    content.append(block, static_cast<std::size_t>(input.gcount()));
+    if (content.size() > limit)
+      return fileName + ": the file holds more than " + std::to_string(limit) + " bytes";
+  }
   if (input.bad())
     return "cannot read " + fileName + ": " + std::strerror(errno ? errno : EIO);
   return readAssignments(content, fileName);
-  return "";
 }
 
 } // namespace scrpanel::tools
