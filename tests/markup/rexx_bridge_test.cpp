@@ -20,6 +20,13 @@
 #include <utility>
 #include <vector>
 
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define SCRPANEL_TEST_HAVE_VALGRIND_H 1
+#endif
+#endif
+
 using scrpanel::callRexxRestricted;
 using scrpanel::haltRexx;
 
@@ -444,6 +451,12 @@ TEST(HaltRexx, StopsALoopingProcedureFromAnotherThread) {
 }
 
 TEST(HaltRexx, AProcedureTrappingHaltAnswersItself) {
+#ifdef SCRPANEL_TEST_HAVE_VALGRIND_H
+  // valgrind runs one thread at a time and delivers the halt signal late;
+  // there the trapping procedure has been seen to run out its 30 seconds.
+  if (RUNNING_ON_VALGRIND)
+    GTEST_SKIP() << "the halt's timing is not valgrind's to keep";
+#endif
   Halted halted = haltAfterStart("slow_trapping_halt.rexx");
   EXPECT_EQ(halted.returned, 0);
   EXPECT_EQ(halted.result, "stopped");
