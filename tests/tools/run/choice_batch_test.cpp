@@ -2,72 +2,29 @@
 // `scrpanel run --batch` on lists and checkboxes: values given with --var
 // (repeated for a checklist) and --vars, what is refused and why, and the
 // shell and JSON forms of a checklist's values.
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
+#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using scrpanel::test::Ran;
+using scrpanel::test::runProgram;
 
 const std::string panel = SCRPANEL_TEST_DATA "/tools/run/choices.SCR";
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string contentOf(const std::string& file) {
-  std::ifstream input(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-}
-
 // `scrpanel run --batch ARGUMENTS choices.SCR`, without a terminal.
 Ran runBatch(const std::vector<std::string>& arguments) {
-  char folder[] = "/tmp/scrpanel-choices-XXXXXX";
-  const std::string work = ::mkdtemp(folder);
-  std::vector<std::string> words{SCRPANEL_PROGRAM, "run", "--batch"};
+  std::vector<std::string> words{"--batch"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   words.push_back(panel);
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (work + "/out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (work + "/err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  Ran ran;
-  pid_t child;
-  if (posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ran.out = contentOf(work + "/out");
-  ran.err = contentOf(work + "/err");
-  std::remove((work + "/out").c_str());
-  std::remove((work + "/err").c_str());
-  ::rmdir(work.c_str());
-  return ran;
+  return runProgram(words);
 }
 
 TEST(ChoiceBatch, ValuesInAndOut) {
