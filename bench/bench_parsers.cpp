@@ -53,6 +53,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <mutex>
@@ -550,6 +551,18 @@ private:
   std::set<int> threadMedians_;
 };
 
+// The reader's pools keep the pages of what a read freed for the next one.
+// The C library's heap would instead map every large block afresh and hand
+// freed memory back at once, so that pugixml and libxml2 pay a page fault
+// per page on every timed read (at 100 MiB pugixml runs 3-4 times slower
+// for it). For the timed rows the heap keeps its memory too: each parser is
+// then timed on memory it has already touched, as the reader is.
+void keepFreedHeapMemory() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  mallopt(M_TOP_PAD, 64 << 20);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -577,6 +590,7 @@ int main(int argc, char** argv) {
 #endif
   reportRepeatedReads();
   reportPeakMemory();
+  keepFreedHeapMemory();
   registerAll();
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
