@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // scrpanel dump: reads a panel file, nests its elements and writes the
 // tree's debug dump.
+#include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "scrpanel/diag/DebugDump.h"
@@ -46,52 +47,20 @@ struct DumpOptions {
 // The options, or nothing after reporting what is wrong.
 std::optional<DumpOptions> parseOptions(const std::vector<std::string>& arguments) {
   DumpOptions options;
-  bool haveInput = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-      if (word == "--") {
-        optionsEnded = true;
-      } else if (word == "-h" || word == "--help") {
-        options.help = true;
-        return options;
-      } else if (std::string problem; options.limits.take(arguments, &i, &problem)) {
-        if (!problem.empty()) {
-          reportError("dump", problem);
-          return std::nullopt;
-        }
-      } else if (word == "--first-panel") {
-        options.firstPanel = true;
-      } else if (word == "-o" || word == "--output") {
-        if (i + 1 == arguments.size()) {
-          reportError("dump", "option '" + word + "' needs a file name");
-          return std::nullopt;
-        }
-        options.output = arguments[++i];
-      } else if (word.rfind("--output=", 0) == 0) {
-        options.output = word.substr(9);
-      } else {
-        reportError("dump", "unknown option '" + word + "' (see 'scrpanel dump --help')");
-        return std::nullopt;
-      }
-      continue;
-    }
-    if (haveInput) {
-      reportError("dump", "more than one FILE given: '" + options.input + "' and '" + word + "'");
-      return std::nullopt;
-    }
-    options.input = word;
-    haveInput = true;
-  }
-  if (!haveInput) {
-    reportError("dump", "no FILE given (usage: scrpanel dump [--first-panel] [-o FILE] FILE)");
+  CommandLine line("dump");
+  line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
+        return options.limits.take(words, i, problem);
+      })
+      .flag("--first-panel", &options.firstPanel)
+      .value({"-o", "--output"}, "a file name", [&](const std::string& file) {
+        if (file.empty())
+          return std::string("option '-o' needs a file name");
+        options.output = file;
+        return std::string();
+      });
+  if (!line.parseOneFile(arguments, "scrpanel dump [--first-panel] [-o FILE] FILE", &options.input,
+                         &options.help))
     return std::nullopt;
-  }
-  if (options.output && options.output->empty()) {
-    reportError("dump", "option '-o' needs a file name");
-    return std::nullopt;
-  }
   return options;
 }
 

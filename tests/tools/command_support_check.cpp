@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The program's shared helpers that every command's messages and output go
-// through: control bytes shown visibly, and the --max-*-bytes operands.
+// through: control bytes shown visibly, the --max-*-bytes operands, and the
+// walk over a command line.
+#include "CommandLine.h"
 #include "CommandSupport.h"
+#include "VariableOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,90 @@ TEST(ReadLimitOptions, TakesByteCountsWithUnits) {
   std::size_t index = 0;
   std::string problem;
   EXPECT_FALSE(limits.take({"--max-lines"}, &index, &problem));
+}
+
+// One command line as every command reads it: a flag, an option with a value
+// (apart or joined), a taker of several words, "--" and "-".
+TEST(CommandLineWalk, OptionsOperandsAndMistakes) {
+  struct Row {
+    std::vector<std::string> words;
+    const char* outcome; // "operands|focus|batch|var" or the message
+  } rows[] = {
+      {{"a", "--batch", "--focus", "f"}, "a|f|1|"},
+      {{"--focus=x=y", "a"}, "a|x=y|0|"},
+      {{"--focus="},
+       "|"
+       "|0|"},
+      {{"--", "--batch", "-"},
+       "--batch,-|"
+       "|0|"},
+      {{"-", "--var", "n=v", "b"}, "-,b||0|v"},
+      {{"-h", "--bogus"}, "help"},
+      {{"--bogus", "-h"}, "scrpanel t: unknown option '--bogus' (see 'scrpanel t --help')\n"},
+      {{"--batch=1"}, "scrpanel t: unknown option '--batch=1' (see 'scrpanel t --help')\n"},
+      {{"a", "--focus"}, "scrpanel t: option '--focus' needs a name\n"},
+      {{"--width", "0"}, "scrpanel t: --width needs 1 to 9, not '0'\n"},
+      {{"--var", "novalue"}, "scrpanel t: option '--var': 'novalue' is not NAME=VALUE\n"},
+  };
+  for (const Row& row : rows) {
+    std::string focus;
+    bool batch = false;
+    scrpanel::tools::VariableOptions variables;
+    scrpanel::tools::CommandLine line("t");
+    line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
+          return variables.take(words, i, problem);
+        })
+        .flag("--batch", &batch)
+        .value({"--focus"}, "a name",
+               [&](const std::string& value) {
+                 focus = value;
+                 return std::string();
+               })
+        .value({"--width"}, "a number", [](const std::string& value) {
+          long width = 0;
+          return scrpanel::tools::wholeNumberIn(value, 1, 9, &width)
+                     ? std::string()
+                     : "--width needs 1 to 9, not '" + value + "'";
+        });
+    std::vector<std::string> operands;
+    bool help = false;
+    testing::internal::CaptureStderr();
+    const bool ok = line.parse(row.words, &operands, &help);
+    const std::string message = testing::internal::GetCapturedStderr();
+    std::string outcome;
+    if (!ok) {
+      outcome = message;
+    } else if (help) {
+      outcome = "help";
+    } else {
+      for (const std::string& operand : operands)
+        outcome += (outcome.empty() ? "" : ",") + operand;
+      const std::string* value = variables.find("n");
+      outcome += "|" + focus + "|" + (batch ? "1" : "0") + "|" + (value ? *value : "");
+    }
+    EXPECT_EQ(outcome, row.outcome) << row.words[0];
+    EXPECT_EQ(ok, message.empty()) << row.words[0];
+  }
+}
+
+TEST(CommandLineWalk, OneFile) {
+  const scrpanel::tools::CommandLine line("t");
+  struct Row {
+    std::vector<std::string> words;
+    const char* outcome;
+  } rows[] = {
+      {{"a.SCR"}, "a.SCR"},
+      {{}, "scrpanel t: no FILE given (usage: t FILE)\n"},
+      {{"a", "b", "c"}, "scrpanel t: more than one FILE given: 'a' and 'b'\n"},
+  };
+  for (const Row& row : rows) {
+    std::string file;
+    bool help = false;
+    testing::internal::CaptureStderr();
+    const bool ok = line.parseOneFile(row.words, "t FILE", &file, &help);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok ? file : message, row.outcome);
+  }
 }
 
 } // namespace

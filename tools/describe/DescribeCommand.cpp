@@ -7,6 +7,7 @@
 // reader appends it, while this thread waits on the describer's semaphore
 // and writes what it collected as soon as it is complete, even while the
 // feeding thread still reads the rest of the file.
+#include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 
@@ -75,36 +76,18 @@ std::string takeKey(const std::string& key, DescribeOptions* options) {
 // The options, or nothing after reporting what is wrong.
 std::optional<DescribeOptions> parseOptions(const std::vector<std::string>& arguments) {
   DescribeOptions options;
+  CommandLine line("describe");
+  line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
+        return options.limits.take(words, i, problem);
+      })
+      .flag("--range", &options.range)
+      .value({"--key"}, "ATTR=VALUE",
+             [&](const std::string& key) { return takeKey(key, &options); });
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
-      operands.push_back(word);
-      continue;
-    }
-    std::string problem;
-    if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "-h" || word == "--help") {
-      options.help = true;
-      return options;
-    } else if (word == "--range") {
-      options.range = true;
-    } else if (word == "--key") {
-      problem = i + 1 == arguments.size() ? "option '--key' needs ATTR=VALUE"
-                                          : takeKey(arguments[++i], &options);
-    } else if (word.rfind("--key=", 0) == 0) {
-      problem = takeKey(word.substr(6), &options);
-    } else if (options.limits.take(arguments, &i, &problem)) {
-    } else {
-      problem = "unknown option '" + word + "' (see 'scrpanel describe --help')";
-    }
-    if (!problem.empty()) {
-      reportError("describe", problem);
-      return std::nullopt;
-    }
-  }
+  if (!line.parse(arguments, &operands, &options.help))
+    return std::nullopt;
+  if (options.help)
+    return options;
   if (operands.size() != 2) {
     reportError("describe", std::string(operands.size() < 2 ? "too few" : "too many") +
                                 " arguments (usage: scrpanel describe [--key ATTR=VALUE] "

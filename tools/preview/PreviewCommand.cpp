@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // scrpanel preview: the first screen `scrpanel run` shows for a panel, drawn
 // in memory by the same renderer and written as text or as an HTML page.
+#include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "PanelRules.h"
@@ -53,87 +54,46 @@ struct PreviewOptions {
   std::string input;
 };
 
-bool sideOf(const std::string& text, int* side) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  *side = std::stoi(text);
-  return *side >= 1 && *side <= largestSide;
-}
-
 std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& arguments) {
   PreviewOptions options;
-  bool haveInput = false, optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
-      if (haveInput) {
-        reportError("preview",
-                    "more than one FILE given: '" + options.input + "' and '" + word + "'");
-        return std::nullopt;
-      }
-      options.input = word;
-      haveInput = true;
-      continue;
-    }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string problem;
-    if (options.variables.take(arguments, &i, &problem)) {
-      if (!problem.empty()) {
-        reportError("preview", problem);
-        return std::nullopt;
-      }
-      continue;
-    }
-    if (word == "-h" || word == "--help") {
-      options.help = true;
-      return options;
-    }
-    std::string name = word, value;
-    const std::size_t equals = word.find('=');
-    const bool joined = word.rfind("--", 0) == 0 && equals != std::string::npos;
-    if (joined) {
-      name = word.substr(0, equals);
-      value = word.substr(equals + 1);
-    }
-    if (name != "--width" && name != "--height" && name != "--format" && name != "--enable" &&
-        name != "--disable" && name != "--focus" && name != "--title") {
-      reportError("preview", "unknown option '" + word + "' (see 'scrpanel preview --help')");
-      return std::nullopt;
-    }
-    if (!joined) {
-      if (i + 1 == arguments.size()) {
-        reportError("preview", "option '" + name + "' needs a value");
-        return std::nullopt;
-      }
-      value = arguments[++i];
-    }
-    if (name == "--width" || name == "--height") {
-      if (!sideOf(value, name == "--width" ? &options.width : &options.height)) {
-        reportError("preview", name + " needs a number from 1 to " + std::to_string(largestSide) +
-                                   ", not '" + value + "'");
-        return std::nullopt;
-      }
-    } else if (name == "--format") {
-      if (value != "text" && value != "html") {
-        reportError("preview", "--format is text or html, not '" + value + "'");
-        return std::nullopt;
-      }
-      options.html = value == "html";
-    } else if (name == "--focus") {
-      options.focus = value;
-    } else if (name == "--title") {
-      options.title = value;
-    } else {
-      options.groups.emplace_back(value, name == "--enable");
-    }
-  }
-  if (!options.help && !haveInput) {
-    reportError("preview", "no FILE given (usage: scrpanel preview [OPTIONS] FILE)");
+  const auto side = [](const char* name, int* into) {
+    return [name, into](const std::string& value) {
+      long number = 0;
+      if (!wholeNumberIn(value, 1, largestSide, &number))
+        return std::string(name) + " needs a number from 1 to " + std::to_string(largestSide) +
+               ", not '" + value + "'";
+      *into = static_cast<int>(number);
+      return std::string();
+    };
+  };
+  CommandLine line("preview");
+  line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
+        return options.variables.take(words, i, problem);
+      })
+      .value({"--width"}, "a value", side("--width", &options.width))
+      .value({"--height"}, "a value", side("--height", &options.height))
+      .value({"--format"}, "a value",
+             [&](const std::string& value) {
+               if (value != "text" && value != "html")
+                 return "--format is text or html, not '" + value + "'";
+               options.html = value == "html";
+               return std::string();
+             })
+      .value({"--enable"}, "a value",
+             [&](const std::string& group) {
+               options.groups.emplace_back(group, true);
+               return std::string();
+             })
+      .value({"--disable"}, "a value",
+             [&](const std::string& group) {
+               options.groups.emplace_back(group, false);
+               return std::string();
+             })
+      .value("--focus", &options.focus)
+      .value("--title", &options.title);
+  if (!line.parseOneFile(arguments, "scrpanel preview [OPTIONS] FILE", &options.input,
+                         &options.help))
     return std::nullopt;
-  }
   return options;
 }
 

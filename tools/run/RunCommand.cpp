@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // scrpanel run: shows the first panel of a file in the terminal, lets the
 // user fill it in, and writes the values for a script to read.
+#include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "PanelRules.h"
@@ -108,121 +109,47 @@ struct RunOptions {
   std::string input;
 };
 
-bool wholeNumber(const std::string& text, int* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  *value = std::stoi(text);
-  return true;
-}
-
 std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments) {
   RunOptions options;
-  bool haveInput = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
-      if (haveInput) {
-        reportError("run", "more than one FILE given: '" + options.input + "' and '" + word + "'");
-        return std::nullopt;
-      }
-      options.input = word;
-      haveInput = true;
-      continue;
-    }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string problem;
-    if (options.variables.take(arguments, &i, &problem) ||
-        options.limits.take(arguments, &i, &problem)) {
-      if (!problem.empty()) {
-        reportError("run", problem);
-        return std::nullopt;
-      }
-      continue;
-    }
-    if (word == "-h" || word == "--help") {
-      options.help = true;
-      return options;
-    }
-    if (word == "--no-color") {
-      options.colour = false;
-      continue;
-    }
-    if (word == "--no-mouse") {
-      options.mouse = false;
-      continue;
-    }
-    if (word == "--batch") {
-      options.batch = true;
-      continue;
-    }
-    if (word == "--json") {
-      options.json = true;
-      continue;
-    }
-    if (word == "--json-bytes") {
-      options.json = options.jsonBytes = true;
-      continue;
-    }
-    if (word == "--no-env") {
-      options.noEnvironment = true;
-      continue;
-    }
-    if (word == "--allow-rexx") {
-      options.allowRexx = true;
-      continue;
-    }
-    if (word == "--trust-rexx") {
-      options.allowRexx = options.trustRexx = true;
-      continue;
-    }
-    // The options with a value, as "--name VALUE" or "--name=VALUE".
-    std::string name = word, value;
-    const std::size_t equals = word.find('=');
-    const bool joined = word.rfind("--", 0) == 0 && equals != std::string::npos;
-    if (joined) {
-      name = word.substr(0, equals);
-      value = word.substr(equals + 1);
-    }
-    if (name != "--output-fd" && name != "--enable" && name != "--disable" && name != "--focus" &&
-        name != "--title" && name != "--timeout") {
-      reportError("run", "unknown option '" + word + "' (see 'scrpanel run --help')");
-      return std::nullopt;
-    }
-    if (!joined) {
-      if (i + 1 == arguments.size()) {
-        reportError("run", "option '" + name + "' needs a value");
-        return std::nullopt;
-      }
-      value = arguments[++i];
-    }
-    if (name == "--output-fd") {
-      if (!wholeNumber(value, &options.outputFd)) {
-        reportError("run", "--output-fd needs a descriptor number, not '" + value + "'");
-        return std::nullopt;
-      }
-    } else if (name == "--focus") {
-      options.focus = value;
-    } else if (name == "--title") {
-      options.title = value;
-    } else if (name == "--timeout") {
-      int seconds = 0;
-      if (!wholeNumber(value, &seconds) || seconds < 1 || seconds > 86400 * 365) {
-        reportError("run", "--timeout needs a number of seconds from 1, not '" + value + "'");
-        return std::nullopt;
-      }
-      options.timeoutSeconds = seconds;
-    } else {
-      options.groups.emplace_back(value, name == "--enable");
-    }
-  }
-  if (!options.help && !haveInput) {
-    reportError("run", "no FILE given (usage: scrpanel run [OPTIONS] FILE)");
+  CommandLine line("run");
+  line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
+        return options.variables.take(words, i, problem) || options.limits.take(words, i, problem);
+      })
+      .flag({"--no-color"}, [&] { options.colour = false; })
+      .flag({"--no-mouse"}, [&] { options.mouse = false; })
+      .flag("--batch", &options.batch)
+      .flag("--json", &options.json)
+      .flag({"--json-bytes"}, [&] { options.json = options.jsonBytes = true; })
+      .flag("--no-env", &options.noEnvironment)
+      .flag("--allow-rexx", &options.allowRexx)
+      .flag({"--trust-rexx"}, [&] { options.allowRexx = options.trustRexx = true; })
+      .value({"--output-fd"}, "a value",
+             [&](const std::string& value) {
+               long fd = 0;
+               if (!wholeNumberIn(value, 0, 999999999, &fd))
+                 return "--output-fd needs a descriptor number, not '" + value + "'";
+               options.outputFd = static_cast<int>(fd);
+               return std::string();
+             })
+      .value("--focus", &options.focus)
+      .value("--title", &options.title)
+      .value({"--timeout"}, "a value",
+             [&](const std::string& value) {
+               if (!wholeNumberIn(value, 1, 86400L * 365, &options.timeoutSeconds))
+                 return "--timeout needs a number of seconds from 1, not '" + value + "'";
+               return std::string();
+             })
+      .value({"--enable"}, "a value",
+             [&](const std::string& group) {
+               options.groups.emplace_back(group, true);
+               return std::string();
+             })
+      .value({"--disable"}, "a value", [&](const std::string& group) {
+        options.groups.emplace_back(group, false);
+        return std::string();
+      });
+  if (!line.parseOneFile(arguments, "scrpanel run [OPTIONS] FILE", &options.input, &options.help))
     return std::nullopt;
-  }
   return options;
 }
 

@@ -13,7 +13,7 @@ work=$(mktemp -d)
 writer=
 trap 'kill $writer 2>/dev/null; rm -rf "$work"' EXIT
 mkfifo "$work/fifo"
-{ cat "$panel"; sleep 60; } >"$work/fifo" &
+{ cat "$panel"; exec sleep 60; } >"$work/fifo" 2>/dev/null &
 writer=$!
 status=0
 timeout 20 "$program" describe "$work/fifo" "$name" >"$work/out" 2>"$work/err" || status=$?
