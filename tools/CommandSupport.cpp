@@ -231,6 +231,10 @@ std::string PanelInput::openStandardInput() {
   return "";
 }
 
+std::string PanelInput::openOperand(const std::string& operand) {
+  return operand == "-" ? openStandardInput() : open(operand);
+}
+
 bool PanelInput::isFile(const std::string& other) const {
   struct stat a, b;
   return fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::stat(other.c_str(), &b) == 0 &&

@@ -58,6 +58,9 @@ public:
   // Reads standard input instead (a copy of descriptor 0), named
   // "(standard input)". "" when it is open for reading, else why not.
   std::string openStandardInput();
+  // A command's FILE operand: "-" is standard input, anything else a name
+  // opened as open() does.
+  std::string openOperand(const std::string& operand);
   // The name that opened.
   const std::string& name() const noexcept { return name_; }
   int descriptor() const noexcept { return fd_; }

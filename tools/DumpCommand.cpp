@@ -21,8 +21,9 @@ constexpr const char* usageText =
     "usage: scrpanel dump [--first-panel] [-o FILE] [--max-line-bytes N]\n"
     "                     [--max-file-bytes N] FILE\n"
     "\n"
-    "Reads the panel file FILE (or FILE.SCR when FILE does not open), nests its\n"
-    "elements and writes them as tag-shaped text to standard output.\n"
+    "Reads the panel file FILE (or FILE.SCR when FILE does not open; - reads\n"
+    "standard input), nests its elements and writes them as tag-shaped text to\n"
+    "standard output.\n"
     "\n"
     "  --first-panel    read only up to the end of the first panel (</panel>)\n"
     "  -o, --output FILE  write to FILE, replacing its content once all of the\n"
@@ -75,7 +76,7 @@ int dumpCommand(const std::vector<std::string>& arguments) {
     return exitSuccess;
   }
   PanelInput input;
-  if (std::string problem = input.open(options->input); !problem.empty()) {
+  if (std::string problem = input.openOperand(options->input); !problem.empty()) {
     reportError("dump", problem);
     return exitUsage;
   }

@@ -29,8 +29,9 @@ constexpr const char* usageText =
     "usage: scrpanel describe [--key ATTR=VALUE] [--range] [--max-line-bytes N]\n"
     "                         [--max-file-bytes N] FILE NAME\n"
     "\n"
-    "Reads the panel file FILE (or FILE.SCR when FILE does not open) and writes\n"
-    "the first element named NAME (letter case counts) as tag-shaped text.\n"
+    "Reads the panel file FILE (or FILE.SCR when FILE does not open; - reads\n"
+    "standard input) and writes the first element named NAME (letter case\n"
+    "counts) as tag-shaped text.\n"
     "\n"
     "  --key ATTR=VALUE  only an element whose attribute ATTR has exactly VALUE;\n"
     "                    ATTR is compared in lower case, as attributes are stored\n"
@@ -131,7 +132,7 @@ int describeCommand(const std::vector<std::string>& arguments) {
     return exitSuccess;
   }
   PanelInput input;
-  if (std::string problem = input.open(options->file); !problem.empty()) {
+  if (std::string problem = input.openOperand(options->file); !problem.empty()) {
     reportError("describe", problem);
     return exitUsage;
   }

@@ -25,7 +25,8 @@ constexpr const char* usageText =
     "usage: scrpanel preview [OPTIONS] FILE\n"
     "\n"
     "Draws the first screen that 'scrpanel run' shows for the first panel of FILE\n"
-    "(or FILE.SCR), without a terminal, and writes it to standard output.\n"
+    "(or FILE.SCR; - reads standard input), without a terminal, and writes it to\n"
+    "standard output.\n"
     "\n"
     "  --width W            the screen's columns (default 80)\n"
     "  --height H           the screen's rows (default 24)\n"
@@ -103,7 +104,7 @@ int drawPreview(const PreviewOptions& options) {
   const bool utf8 = run::localeIsUtf8();
   run::setUtf8Text(utf8);
   PanelInput input;
-  if (std::string problem = input.open(options.input); !problem.empty()) {
+  if (std::string problem = input.openOperand(options.input); !problem.empty()) {
     reportError("preview", problem);
     return exitUsage;
   }

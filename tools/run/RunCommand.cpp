@@ -391,9 +391,7 @@ int runPanel(const RunOptions& options) {
   // folder.
   const bool fromStandardInput = options.input == "-";
   PanelInput input;
-  if (std::string problem =
-          fromStandardInput ? input.openStandardInput() : input.open(options.input);
-      !problem.empty()) {
+  if (std::string problem = input.openOperand(options.input); !problem.empty()) {
     reportError("run", problem);
     return runUsage;
   }
