@@ -155,6 +155,10 @@ void addFieldDefaults(const PanelReading& reading, VariableMap* variables) {
   }
 }
 
+bool inFileOrder(const Diagnostic& a, const Diagnostic& b) {
+  return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+}
+
 void deleteAll(ElementSequence& elements) {
   for (XElement* element : elements)
     delete element;
@@ -195,8 +199,9 @@ int lintCommand(const std::vector<std::string>& arguments) {
     const std::string readProblem = input.problem(result, options->limits);
     // Labels are as wide as their text shows, and references as large as
     // they expand to: with the values given, and those the fields start with.
+    // Without a reference in the panel no value is ever looked up.
     VariableMap shown;
-    if (readProblem.empty()) {
+    if (readProblem.empty() && checker.hasReferences()) {
       options->variables.fill(&shown);
       addFieldDefaults(reading, &shown);
       checker.checkExpansions(&shown);
@@ -209,14 +214,19 @@ int lintCommand(const std::vector<std::string>& arguments) {
       rules.variables = &shown;
       rules.panelFile = input.name();
       std::vector<RuleFinding> judged = checkPanelRules(reading, rules);
-      findings.insert(findings.end(), std::make_move_iterator(judged.begin()),
-                      std::make_move_iterator(judged.end()));
+      // Both come in file order: merged, the reader's findings go first at
+      // a place that both have.
+      if (findings.empty()) {
+        findings = std::move(judged);
+      } else {
+        const auto middle = static_cast<std::ptrdiff_t>(findings.size());
+        findings.insert(findings.end(), std::make_move_iterator(judged.begin()),
+                        std::make_move_iterator(judged.end()));
+        std::inplace_merge(findings.begin(), findings.begin() + middle, findings.end(),
+                           inFileOrder);
+      }
     }
     deleteAll(elements);
-    std::stable_sort(
-        findings.begin(), findings.end(), [](const Diagnostic& a, const Diagnostic& b) {
-          return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-        });
     std::string report;
     for (const Diagnostic& diagnostic : findings) {
       const bool error = diagnostic.severity == Severity::error;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace scrpanel::tools {
 
@@ -71,11 +72,13 @@ void PanelChecker::lineRead(unsigned long line, std::string_view text) {
 
 void PanelChecker::tagOpened(SourcePosition) {
   attributeCount_ = 0;
+  nulInAttributeName_ = false;
 }
 
-// What a value can hold that scanSymbols reports.
+// What a value can hold that scanSymbols reports. Two scans for a byte
+// each are quicker than one for either.
 bool holdsSymbols(std::string_view text) {
-  return text.find_first_of("%&") != std::string_view::npos;
+  return std::memchr(text.data(), '%', text.size()) || std::memchr(text.data(), '&', text.size());
 }
 
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
@@ -85,6 +88,8 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   stored.name.assign(attribute.name);
   stored.nameAt = attribute.nameAt;
   stored.quoteLeftOpen = attribute.quoteLeftOpen;
+  if (std::memchr(attribute.name.data(), '\0', attribute.name.size()))
+    nulInAttributeName_ = true;
   // A message shows at most the start of a value; only one that holds
   // symbols is kept whole, with where its words stand.
   stored.symbols = holdsSymbols(attribute.value);
@@ -105,6 +110,8 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
   if (element->name().view().find('\0') != std::string_view::npos)
     report(opened, Severity::warning,
            "the tag's name '" + element->name().toStdString() + "' holds a NUL byte");
+  if (!nulInAttributeName_)
+    return;
   for (const XAttribute& attribute : *element->allAttributes()) {
     const IString& name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute);
     if (name.view().find('\0') != std::string_view::npos)
@@ -196,14 +203,12 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
              text.length() == 0 ? "tag without a name is dropped"
                                 : "tag without a name is dropped with the text after it");
   } else {
-    IString bound;
-    if (element->attributeExists("name", &bound, 0))
-      boundNames_.emplace_back(bound.view());
-    const std::string name = element->name().toStdString();
+    appended_.push_back(element);
+    const IString name = element->name();
     if (element->isEndingElement())
-      closeElement(name, opened);
+      closeElement(name.view(), opened);
     else
-      beginElement(name, opened);
+      beginElement(name.view(), opened);
     if (holdsSymbols(text.view())) {
       PlacedText placed{text.toStdString(), std::move(textParts_)};
       if (placed.text.size() != textLength_) // addText joined otherwise: no places
@@ -219,39 +224,48 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
   scanSymbols(text, &symbols_);
 }
 
-void PanelChecker::beginElement(const std::string& name, SourcePosition at) {
-  auto [found, added] = unclosed_.try_emplace(name);
-  if (added)
-    spellings_[lowerCased(name)].push_back(name);
-  found->second.push_back(begins_.size());
+void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
+  auto found = tagIndex_.find(name);
+  if (found == tagIndex_.end()) {
+    tags_.push_back({std::string(name), {}});
+    found = tagIndex_.emplace(tags_.back().name, tags_.size() - 1).first;
+    spellings_[lowerCased(name)].push_back(found->second);
+  }
+  const std::size_t tag = found->second;
+  tags_[tag].unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
-  begins_.push_back(Begin{name, at, false, 0, {}});
+  begins_.push_back(Begin{tag, at, false, 0, {}});
 }
 
 // A closing tag pairs with the latest begin element of its name that is
 // still unclosed, as the program's nesting pairs them.
-void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
-  auto found = unclosed_.find(name);
-  if (found == unclosed_.end() || found->second.empty()) {
-    std::string message = "'</" + name + ">' closes nothing: no <" + name + "> before it is open";
+void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
+  auto found = tagIndex_.find(name);
+  if (found == tagIndex_.end() || tags_[found->second].unclosed.empty()) {
+    const std::string written(name);
+    std::string message =
+        "'</" + written + ">' closes nothing: no <" + written + "> before it is open";
     if (auto spellings = spellings_.find(lowerCased(name)); spellings != spellings_.end())
-      for (const std::string& other : spellings->second)
-        if (const std::vector<std::size_t>& indices = unclosed_[other]; !indices.empty()) {
-          message += " (<" + other + "> from " + place(begins_[indices.back()].at) +
+      for (std::size_t other : spellings->second)
+        if (const TagName& tag = tags_[other]; !tag.unclosed.empty()) {
+          message += " (<" + tag.name + "> from " + place(begins_[tag.unclosed.back()].at) +
                      " differs in letter case)";
           break;
         }
     report(at, Severity::error, std::move(message));
     return;
   }
-  const std::size_t index = found->second.back();
-  found->second.pop_back();
+  std::vector<std::size_t>& unclosed = tags_[found->second].unclosed;
+  const std::size_t index = unclosed.back();
+  unclosed.pop_back();
   const Begin& begin = begins_[index];
   if (begin.cut) {
     const Begin& outer = begins_[begin.cutInside];
+    const std::string& own = tags_[begin.tag].name;
+    const std::string& outerName = tags_[outer.tag].name;
     report(at, Severity::error,
-           "'</" + name + ">' crosses '</" + outer.name + ">' from " + place(begin.cutAt) + ": <" +
-               name + "> from " + place(begin.at) + " lies inside <" + outer.name + "> from " +
+           "'</" + own + ">' crosses '</" + outerName + ">' from " + place(begin.cutAt) + ": <" +
+               own + "> from " + place(begin.at) + " lies inside <" + outerName + "> from " +
                place(outer.at) + ", which is closed first");
     return;
   }
@@ -266,8 +280,14 @@ void PanelChecker::closeElement(const std::string& name, SourcePosition at) {
   open_.pop_back();
 }
 
-bool PanelChecker::isBound(const std::string& name) const {
-  return std::binary_search(boundNames_.begin(), boundNames_.end(), name);
+std::unordered_set<std::string> PanelChecker::boundNames() const {
+  std::unordered_set<std::string> names;
+  IString bound;
+  const IString key("name");
+  for (const XElement* element : appended_)
+    if (const_cast<XElement*>(element)->attributeExists(key, &bound, 0))
+      names.emplace(bound.view());
+  return names;
 }
 
 void PanelChecker::checkExpansions(VariableMap* values) {
@@ -293,20 +313,34 @@ void PanelChecker::checkExpansions(VariableMap* values) {
 }
 
 std::vector<Diagnostic> PanelChecker::finish() {
-  // Sorted once, for the look-ups below.
-  std::sort(boundNames_.begin(), boundNames_.end());
-  boundNames_.erase(std::unique(boundNames_.begin(), boundNames_.end()), boundNames_.end());
   const std::string percentHint = "; write &pct; for a percent sign";
+  const std::unordered_set<std::string> bound =
+      symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames();
   // Defined names by their lower case, for a hint at a name that is only
-  // spelt differently.
+  // spelt differently: a variable given, else the least bound name (in byte
+  // order) of that spelling. Made when first asked for.
   std::unordered_map<std::string, std::string> definedByLower;
-  for (const VariableAssignment& assignment : variables_.assignments())
-    definedByLower.try_emplace(lowerCased(assignment.name), assignment.name);
-  for (const std::string& bound : boundNames_)
-    definedByLower.try_emplace(lowerCased(bound), bound);
+  bool definedByLowerMade = false;
+  auto spelledDifferently = [&](const std::string& name) -> const std::string* {
+    if (!definedByLowerMade) {
+      definedByLowerMade = true;
+      for (const VariableAssignment& assignment : variables_.assignments())
+        definedByLower.try_emplace(lowerCased(assignment.name), assignment.name);
+      std::unordered_map<std::string, std::string> leastBound;
+      for (const std::string& boundName : bound) {
+        auto [found, added] = leastBound.try_emplace(lowerCased(boundName), boundName);
+        if (!added && boundName < found->second)
+          found->second = boundName;
+      }
+      for (auto& [lower, name] : leastBound)
+        definedByLower.try_emplace(lower, std::move(name));
+    }
+    auto other = definedByLower.find(lowerCased(name));
+    return other != definedByLower.end() ? &other->second : nullptr;
+  };
 
   for (const SymbolFindings::Reference& reference : symbols_.references) {
-    if (variables_.find(reference.name) || isBound(reference.name))
+    if (variables_.find(reference.name) || bound.count(reference.name))
       continue;
     if (useEnvironment_ && inEnvironment(reference.name)) {
       report(reference.at, Severity::warning,
@@ -327,8 +361,8 @@ std::vector<Diagnostic> PanelChecker::finish() {
                 (useEnvironment_ ? "no environment variable " + upperCased(name)
                                  : std::string("and --no-env keeps the environment out")) +
                 ") and shows as (not_defined)";
-      if (auto other = definedByLower.find(lowerCased(name)); other != definedByLower.end())
-        message += "; '" + other->second + "' differs in letter case";
+      if (const std::string* other = spelledDifferently(name))
+        message += "; '" + *other + "' differs in letter case";
     }
     report(reference.at, Severity::warning, std::move(message));
   }

@@ -30,6 +30,7 @@
 #include "scrpanel/markup/ReaderObserver.h"
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,9 +62,13 @@ public:
   void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                        bool appended) override;
 
-  // Call once the reading is over: judges the references, which elements
-  // further down may define, and answers every finding in file order.
+  // Call once the reading is over, while the appended elements still
+  // exist: judges the references, which elements further down may define,
+  // and answers every finding in file order.
   std::vector<Diagnostic> finish();
+  // True when a text or a value that an element keeps holds a %name%
+  // reference: only then can values matter to what the panel shows.
+  bool hasReferences() const noexcept { return !symbols_.references.empty(); }
   // Before finish: expands every reference found with the values given
   // (the environment too, unless it was kept out), drawing on one budget of
   // panelSymbolBudget bytes as run does, and reports each name that alone
@@ -73,7 +78,7 @@ public:
 
 private:
   struct Begin {
-    std::string name;
+    std::size_t tag; // in tags_
     SourcePosition at;
     // Set when a closing tag ended an enclosing element while this one was
     // still open: its own closing tag, if one comes, crosses that one.
@@ -85,17 +90,18 @@ private:
   void report(SourcePosition at, Severity severity, std::string message);
   void checkAttributes(SourcePosition closedAt);
   void checkSymbols(const PlacedText& text);
-  void beginElement(const std::string& name, SourcePosition at);
-  void closeElement(const std::string& name, SourcePosition at);
-  bool isBound(const std::string& name) const; // once finish sorted the names
+  void beginElement(std::string_view name, SourcePosition at);
+  void closeElement(std::string_view name, SourcePosition at);
+  // The values of the name attributes of the appended elements.
+  std::unordered_set<std::string> boundNames() const;
 
   const VariableOptions& variables_;
   bool useEnvironment_;
   bool carriageReturnSeen_ = false;
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
-  // Values of name attributes, in file order until finish sorts them.
-  std::vector<std::string> boundNames_;
+  // The appended elements, whose name attributes bind variables.
+  std::vector<const XElement*> appended_;
   bool droppedTextSeen_ = false;
 
   // The attributes of the tag being read, in the order the tag parser
@@ -111,6 +117,7 @@ private:
   };
   std::vector<StoredAttribute> tagAttributes_;
   std::size_t attributeCount_ = 0;
+  bool nulInAttributeName_ = false; // in one of the tag's
   std::vector<bool> keptAttribute_;
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
@@ -127,12 +134,19 @@ private:
 
   // Begin elements, in file order; the ones whose closing tag has not come,
   // by name, as the nesting pairs them; and the open ones no closing tag
-  // has cut, innermost last.
+  // has cut, innermost last. A file has few tag names and many tags: each
+  // name is kept once in tags_, with its unclosed begin elements, and found
+  // by tagIndex_, whose keys view the names the deque keeps in place.
+  struct TagName {
+    std::string name;
+    std::vector<std::size_t> unclosed; // in begins_
+  };
   std::vector<Begin> begins_;
-  std::unordered_map<std::string, std::vector<std::size_t>> unclosed_;
-  // Every name of a begin element by its lower case, for a hint at a closing
-  // tag spelt differently.
-  std::unordered_map<std::string, std::vector<std::string>> spellings_;
+  std::deque<TagName> tags_;
+  std::unordered_map<std::string_view, std::size_t> tagIndex_;
+  // Every name of a begin element (its index in tags_) by its lower case,
+  // for a hint at a closing tag spelt differently.
+  std::unordered_map<std::string, std::vector<std::size_t>> spellings_;
   std::vector<std::size_t> open_;
 };
 
