@@ -3,6 +3,8 @@
 
 #include "CommandSupport.h"
 #include "ProcedurePath.h"
+#include "run/TextUnits.h"
+#include "run/kinds/EntryTypes.h"
 
 #include "scrpanel/markup/Symbols.h"
 #include "scrpanel/model/XAttribute.h"
@@ -28,6 +30,7 @@ enum class ValueKind {
   wholeNumber, // digits only, from `lowest` to `highest`
   number,      // a decimal number, as strtod reads the whole value
   choice,      // one of `choices`, exactly (letter case counts)
+  entryType,   // the name of a row of the entry types (run/kinds/EntryTypes.h)
   procedure,   // a REXX procedure's name: not empty
 };
 
@@ -39,13 +42,6 @@ struct AttributeRule {
   std::string_view choices = {}; // choice: the values, blank-separated
   std::string_view hint = {};    // said after the reason a value is refused
 };
-
-// The entry types. tools/run makes a validator of each; the names here are
-// the ones it takes.
-constexpr std::string_view entryTypes =
-    "alpha alnum integer float hex HEX hexlower binary ip sna password";
-
-constexpr long farthestCell = 10000;
 
 constexpr AttributeRule tagRules[] = {
     {"*", "row", ValueKind::wholeNumber, 1, farthestCell, {}, "rows and columns count from 1"},
@@ -61,7 +57,7 @@ constexpr AttributeRule tagRules[] = {
     {"group", ""},
     {"entry", "width", ValueKind::wholeNumber, 1, 1000},
     {"entry", "required", ValueKind::flag},
-    {"entry", "type", ValueKind::choice, 0, 0, entryTypes},
+    {"entry", "type", ValueKind::entryType},
     {"entry", "min", ValueKind::number},
     {"entry", "max", ValueKind::number},
     {"entry", "minlen", ValueKind::wholeNumber, 0, 100000000},
@@ -217,6 +213,9 @@ std::string valueProblem(const AttributeRule& rule, const std::string& value) {
     return decimalNumber(value) ? "" : "is not a number";
   case ValueKind::choice:
     return isChoice(rule.choices, value) ? "" : "is not " + choiceList(rule.choices);
+  case ValueKind::entryType: // an entry without a type has none; an empty one is a mistake
+    return !value.empty() && run::entryTypeNamed(value) ? ""
+                                                        : "is not one of " + run::entryTypeNames();
   case ValueKind::procedure:
     return value.empty() ? "names no procedure" : "";
   }
@@ -266,10 +265,10 @@ std::string place(SourcePosition at) {
   return std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
-// --- Widths, as run lays the elements out ----------------------------------
+// --- Cells, as run measures the elements -------------------------------------
 
-std::string substitutedText(XElement* element, VariableMap* variables) {
-  IString text = element->text();
+std::string substitutedText(const IString& given, VariableMap* variables) {
+  IString text = given;
   if (text.view().find_first_of("%&") == std::string_view::npos)
     return text.toStdString();
   VariableMap none(0);
@@ -277,39 +276,40 @@ std::string substitutedText(XElement* element, VariableMap* variables) {
   return text.toStdString();
 }
 
-unsigned long entryDefaultWidth(const Attributes& attributes) {
+std::string substitutedText(XElement* element, VariableMap* variables) {
+  return substitutedText(element->text(), variables);
+}
+
+unsigned long textWidth(const std::string& text) {
+  return static_cast<unsigned long>(run::textColumns(text));
+}
+
+unsigned long entryWidth(const Attributes& attributes) {
+  if (std::optional<long> width = wholeNumber(attributes.value("width")); width && *width > 0)
+    return static_cast<unsigned long>(*width);
   if (std::optional<long> maximum = wholeNumber(attributes.value("maxlen"));
       maximum && *maximum > 0)
     return static_cast<unsigned long>(std::min(*maximum, 40L));
-  const std::string& type = attributes.value("type");
-  if (type == "ip")
-    return 15;
-  if (type == "sna")
-    return 8;
-  if (type == "integer" || type == "float")
-    return 10;
-  return 20;
+  const run::EntryType* type = run::entryTypeNamed(attributes.value("type"));
+  return (type ? type : run::entryTypeNamed(""))->defaultWidth;
 }
 
-unsigned long cellWidthOf(XElement* element, const Attributes& attributes, const std::string& kind,
-                          VariableMap* variables) {
-  if (kind == "entry") {
-    std::optional<long> width = wholeNumber(attributes.value("width"));
-    return width && *width > 0 ? static_cast<unsigned long>(*width) : entryDefaultWidth(attributes);
-  }
-  const std::string text = substitutedText(element, variables);
-  if (kind == "button") {
-    if (!text.empty())
-      return text.size() + 4;
+unsigned long buttonWidth(XElement* element, const Attributes& attributes, VariableMap* variables) {
+  std::string caption = substitutedText(element, variables);
+  if (caption.empty()) {
     const std::string& action = attributes.value("action");
     const std::string& procedure = attributes.value("rexx");
-    const std::size_t caption = action == "ok"       ? 2
-                                : action == "cancel" ? 6
-                                : procedure.empty()  ? 6
-                                                     : procedure.size();
-    return caption + 4; // "[ " and " ]"
+    caption = action == "ok"       ? "OK"
+              : action == "cancel" ? "Cancel"
+              : procedure.empty()  ? "Button"
+                                   : procedure;
   }
-  return text.empty() && kind == "text" ? 1 : text.size();
+  return textWidth(caption) + 4; // "[ " and " ]"
+}
+
+unsigned long checkWidth(XElement* element, VariableMap* variables) {
+  const std::string label = substitutedText(element, variables);
+  return 3 + (label.empty() ? 0 : 1 + textWidth(label)); // "[x] Label"
 }
 
 // --- Judging one panel -------------------------------------------------------
@@ -323,6 +323,8 @@ public:
   void element(const PlacedElement& placed, bool laidOut = true);
   // The panel's elements are all judged: the checks across them.
   void finishPanel(const PlacedElement& panel, std::size_t elementCount);
+  // Where each laid-out element of the panel goes, as run places it.
+  PanelLayout placement(const PlacedElement& panel);
 
 private:
   void report(SourcePosition at, Severity severity, std::string message) {
@@ -331,7 +333,12 @@ private:
   void attributes(XElement* element, const std::string& kind, SourcePosition at);
   void sharedName(const PlacedElement& placed, const std::string& kind);
   void procedure(const PlacedElement& placed);
-  void overlap(const PlacedElement& placed, const std::string& kind);
+  // Asks for the element's cell, for the layout of the whole panel.
+  void requestCell(const PlacedElement& placed, const std::string& kind);
+  // The lines a text shows before they wrap, as run shows them.
+  std::vector<std::string> textLines(XElement* element);
+  // Every element drawn over one drawn before it, where the picture shows it.
+  void overlaps(const PanelLayout& layout);
   // A list's items, from the elements up to its closing tag; sets
   // listEnd_ to the index of that tag.
   std::vector<XElement*> listItems(const PlacedElement& placed);
@@ -362,14 +369,9 @@ private:
     bool valueButton;
   };
   std::unordered_map<std::string, Named> names_;
-  struct Drawn {
-    unsigned long first, last; // columns
-    const PlacedElement* element;
-  };
-  std::map<unsigned long, std::vector<Drawn>> rows_;
-  std::size_t listEnd_ = 0;     // elements before this index are the items of a list
-  unsigned long rowBottom_ = 0; // the lowest row an element of lastRow_ reaches
-  unsigned long lastRow_ = 0;
+  std::vector<CellRequest> requests_;       // of the panel's laid-out elements
+  std::vector<const PlacedElement*> cells_; // the element of each request
+  std::size_t listEnd_ = 0;                 // elements before this index are the items of a list
 };
 
 void Judge::element(const PlacedElement& placed, bool laidOut) {
@@ -396,7 +398,7 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
   if (kind == "button")
     procedure(placed);
   if (laidOut)
-    overlap(placed, kind);
+    requestCell(placed, kind);
 }
 
 void Judge::attributes(XElement* element, const std::string& kind, SourcePosition at) {
@@ -510,64 +512,113 @@ void Judge::choiceRules(const PlacedElement& placed, const std::string& kind) {
            described(element) + ": value is empty, which is the value of an unchecked box");
 }
 
-void Judge::overlap(const PlacedElement& placed, const std::string& kind) {
-  CellRequest request;
+std::vector<std::string> Judge::textLines(XElement* element) {
+  // A text bound to a variable shows the variable's value, not the file's lines.
+  bool named = false;
+  const std::string& name = attributes_.value("name", &named);
+  const PanelReading::TextLines& fileLines = reading_.textLines();
+  auto found = named ? fileLines.end() : fileLines.find(element);
+  if (found == fileLines.end()) {
+    const XVariable* variable =
+        named && options_.variables ? options_.variables->find(IString(name)) : nullptr;
+    return {substitutedText(variable ? variable->value() : element->text(), options_.variables)};
+  }
+  std::vector<std::string> lines;
+  lines.reserve(found->second.size());
+  for (const std::string& line : found->second)
+    lines.push_back(substitutedText(IString(line), options_.variables));
+  return lines;
+}
+
+void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
   XElement* element = placed.element;
   const std::vector<PlacedElement>& elements = reading_.elements();
   if (kind == "item" && static_cast<std::size_t>(&placed - elements.data()) < listEnd_)
     return; // drawn by its list
-  unsigned long height = 1;
-  if (kind == "list") {
-    const std::vector<XElement*> items = listItems(placed);
-    std::size_t widest = 0;
-    for (XElement* item : items)
-      widest = std::max(widest, substitutedText(item, options_.variables).size());
-    std::optional<long> givenHeight = wholeNumber(attributes_.value("height"));
-    height =
-        givenHeight && *givenHeight > 0
-            ? static_cast<unsigned long>(*givenHeight)
-            : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), defaultListRows));
-    std::optional<long> givenWidth = wholeNumber(attributes_.value("width"));
-    request.width =
-        givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;
-  }
+  CellRequest request;
   if (std::optional<long> row = wholeNumber(attributes_.value("row")))
     request.row = *row;
   if (std::optional<long> column = wholeNumber(attributes_.value("col")))
     request.column = *column;
-  if (kind != "list")
-    request.width = cellWidthOf(element, attributes_, kind, options_.variables);
-  if (request.width == 0)
-    return;
-  unsigned long row = rowBottom_ + 1;
-  if (request.row > 0)
-    row = static_cast<unsigned long>(request.row);
-  else if (request.column > 0 && lastRow_ > 0)
-    row = lastRow_;
-  const unsigned long bottom = row + height - 1;
-  rowBottom_ = row == lastRow_ ? std::max(rowBottom_, bottom) : bottom;
-  lastRow_ = row;
-  const unsigned long first = request.column > 0 ? static_cast<unsigned long>(request.column) : 1;
-  const unsigned long last = first + request.width - 1;
-  bool reported = false;
-  for (unsigned long at = row; at <= bottom; ++at) {
-    std::vector<Drawn>& drawn = rows_[at];
-    for (const Drawn& other : drawn) {
-      if (reported || other.last < first || other.first > last)
-        continue;
-      report(placed.at, Severity::warning,
-             described(element) + " (row " + std::to_string(at) + ", columns " +
-                 std::to_string(first) + "-" + std::to_string(last) + ") is drawn over " +
-                 describedElement(other.element->element) + " from " + place(other.element->at) +
-                 " (columns " + std::to_string(other.first) + "-" + std::to_string(other.last) +
-                 ")");
-      reported = true;
+  if (kind == "entry") {
+    request.width = entryWidth(attributes_);
+  } else if (kind == "button") {
+    request.width = buttonWidth(element, attributes_, options_.variables);
+  } else if (kind == "check") {
+    request.width = checkWidth(element, options_.variables);
+  } else if (kind == "group") {
+    request.width = textWidth(substitutedText(element, options_.variables));
+  } else if (kind == "list") {
+    const std::vector<XElement*> items = listItems(placed);
+    unsigned long widest = 0;
+    for (XElement* item : items)
+      widest = std::max(widest, textWidth(substitutedText(item, options_.variables)));
+    std::optional<long> givenWidth = wholeNumber(attributes_.value("width"));
+    request.width =
+        givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;
+    std::optional<long> givenHeight = wholeNumber(attributes_.value("height"));
+    request.height =
+        givenHeight && *givenHeight > 0
+            ? static_cast<unsigned long>(*givenHeight)
+            : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), defaultListRows));
+  } else {
+    request.isText = true;
+    request.lines = textLines(element);
+    bool nowrap = false;
+    attributes_.value("nowrap", &nowrap);
+    request.wraps = !nowrap;
+    request.emptyTakesColumn = kind == "text";
+  }
+  requests_.push_back(std::move(request));
+  cells_.push_back(&placed);
+}
+
+PanelLayout Judge::placement(const PlacedElement& panel) {
+  attributes_.read(panel.element);
+  std::optional<long> width = wholeNumber(attributes_.value("width"));
+  return placeCells(std::move(requests_), width ? *width : 0);
+}
+
+void Judge::overlaps(const PanelLayout& layout) {
+  struct Drawn {
+    unsigned long first, last; // columns
+    std::size_t cell;
+  };
+  std::map<unsigned long, std::vector<Drawn>> rows;
+  auto columns = [](unsigned long first, unsigned long last) {
+    return std::to_string(first) + "-" + std::to_string(last);
+  };
+  for (std::size_t i = 0; i < layout.cells.size(); ++i) {
+    const PlacedCell& cell = layout.cells[i];
+    if (cell.row == 0)
+      continue;
+    bool reported = false;
+    for (unsigned long offset = 0; offset < cell.height; ++offset) {
+      const unsigned long width = cell.columnsOn(offset);
+      if (width == 0)
+        continue; // a row of a text that shows nothing on it
+      const unsigned long at = cell.row + offset;
+      const unsigned long first = cell.column, last = first + width - 1;
+      std::vector<Drawn>& drawn = rows[at];
+      for (const Drawn& other : drawn) {
+        if (reported || other.last < first || other.first > last)
+          continue;
+        const PlacedElement& over = *cells_[other.cell];
+        report(cells_[i]->at, Severity::warning,
+               describedElement(cells_[i]->element) + " (row " + std::to_string(at) + ", columns " +
+                   columns(first, last) + ") is drawn over " + describedElement(over.element) +
+                   " from " + place(over.at) + " (columns " + columns(other.first, other.last) +
+                   ")");
+        reported = true;
+      }
+      drawn.push_back({first, last, i});
     }
-    drawn.push_back({first, last, &placed});
   }
 }
 
 void Judge::finishPanel(const PlacedElement& panel, std::size_t elementCount) {
+  if (options_.warnings)
+    overlaps(placement(panel));
   if (elementCount > mostPanelElements)
     report(panel.at, Severity::error,
            "the panel has more than " + std::to_string(mostPanelElements) + " elements");
@@ -620,27 +671,6 @@ std::string formatFinding(std::string_view file, const RuleFinding& finding) {
 bool hasErrors(const std::vector<RuleFinding>& findings) {
   return std::any_of(findings.begin(), findings.end(),
                      [](const RuleFinding& f) { return f.severity == Severity::error; });
-}
-
-std::vector<PlacedCell> layOutCells(const std::vector<CellRequest>& requests) {
-  std::vector<PlacedCell> cells;
-  cells.reserve(requests.size());
-  unsigned long lastRow = 0;
-  for (const CellRequest& request : requests) {
-    if (request.width == 0) {
-      cells.push_back({});
-      continue;
-    }
-    unsigned long row = lastRow + 1;
-    if (request.row > 0)
-      row = static_cast<unsigned long>(request.row);
-    else if (request.column > 0 && lastRow > 0)
-      row = lastRow;
-    lastRow = row;
-    cells.push_back(
-        {row, request.column > 0 ? static_cast<unsigned long>(request.column) : 1, request.width});
-  }
-  return cells;
 }
 
 // --- The reading ---------------------------------------------------------------

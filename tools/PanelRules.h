@@ -19,6 +19,7 @@
 #ifndef SCRPANEL_TOOLS_PANELRULES_H
 #define SCRPANEL_TOOLS_PANELRULES_H
 
+#include "PanelPlacement.h"
 #include "scrpanel/markup/ReaderObserver.h"
 #include "scrpanel/model/XElement.h"
 
@@ -120,7 +121,8 @@ struct RuleOptions {
   // names, elements drawn over each other. `run` needs only the errors.
   bool warnings = true;
   // Resolves %name% references in texts, for the width a label takes when
-  // elements are checked for overlaps; null resolves against none.
+  // elements are checked for overlaps (placeCells, as run places them), and
+  // gives a named text its value; null resolves against none.
   VariableMap* variables = nullptr;
   // The panel file as it was opened: when given, every REXX button is a
   // warning that names the procedure it runs and whether it may.
@@ -148,26 +150,6 @@ std::string describedElement(XElement* element);
 
 // The element's name in lower case, as the vocabulary matches it.
 std::string kindOf(XElement* element);
-
-// --- Layout --------------------------------------------------------------
-// An element with `row` goes on that row; one with only `col` goes beside
-// the element before it, on its row; any other goes on the next row.
-// Columns count from 1 (`col`, else 1). An element whose cell is 0 columns
-// wide shows nothing and takes no row.
-struct CellRequest {
-  long row = -1;    // -1 when not given
-  long column = -1; // -1 when not given
-  unsigned long width = 0;
-};
-struct PlacedCell {
-  unsigned long row = 0; // 0: not placed (width 0)
-  unsigned long column = 0;
-  unsigned long width = 0;
-};
-std::vector<PlacedCell> layOutCells(const std::vector<CellRequest>& requests);
-// The rows a list without `height` takes at most while the screen is not
-// known: what a screen of 24 rows holds inside the panel's frame.
-constexpr unsigned long defaultListRows = 20;
 
 // True for a name a shell can assign to: a letter or underscore, then
 // letters, digits and underscores (ASCII only).

@@ -7,6 +7,7 @@
 #include "PanelRules.h"
 #include "VariableOptions.h"
 #include "lint/PanelChecker.h"
+#include "run/TextUnits.h"
 
 #include "scrpanel/markup/Reader.h"
 
@@ -176,6 +177,9 @@ int lintCommand(const std::vector<std::string>& arguments) {
     return exitSuccess;
   }
 
+  // Labels are measured in the columns a terminal of this locale gives
+  // them, as run and preview measure them.
+  run::setUtf8Text(run::localeIsUtf8());
   bool unreadable = false;
   bool failed = false;
   for (const std::string& file : options->files) {

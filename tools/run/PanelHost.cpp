@@ -17,9 +17,7 @@ namespace {
 constexpr unsigned long canvasId = 0;
 // Command events carry a window id in 16 bits.
 constexpr std::size_t mostElements = 0xFFFF;
-constexpr long farthestCell = 10000;
 constexpr std::size_t keptMessages = 200;
-constexpr unsigned long textRoom = 76;
 // How long a procedure runs before the status line says how to stop it.
 constexpr std::chrono::milliseconds runningNoticeAfter(330);
 
@@ -237,67 +235,43 @@ void PanelHost::disableRexxButtons() {
       button->disable();
 }
 
-void PanelHost::fitTexts() {
-  // Texts wrap within the panel's `width`, else within what an 80-column
-  // terminal shows inside the frame, but never narrower than the widest
-  // other element.
-  unsigned long room = textRoom;
-  long given = wholeNumberOf(panel_, "width", farthestCell);
-  if (given > 0)
-    room = static_cast<unsigned long>(given);
-  std::vector<TextElement*> texts;
-  for (XElement* element : inOrder_) {
-    if (auto* text = dynamic_cast<TextElement*>(element)) {
-      texts.push_back(text);
-      continue;
-    }
-    const long column = wholeNumberOf(element, "col", farthestCell);
-    const unsigned long width = kindOf(element)->cellWidth();
-    if (width > 0)
-      room = std::max(room, (column > 0 ? static_cast<unsigned long>(column) : 1) + width - 1);
-  }
-  for (TextElement* text : texts) {
-    const long column = wholeNumberOf(text, "col", farthestCell);
-    const unsigned long first = column > 0 ? static_cast<unsigned long>(column) : 1;
-    text->setRoom(room >= first ? room - first + 1 : 1);
-  }
-}
-
 void PanelHost::layout() {
   beginDrawing();
-  columns_ = rows_ = 0;
   owners_.clear();
-  fitTexts();
   for (XElement* element : inOrder_)
     if (auto* list = dynamic_cast<ListElement*>(element))
       list->setMostRows(screenRows_);
-  unsigned long lastRow = 0;
-  unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
-  for (std::size_t i = 0; i < inOrder_.size(); ++i) {
-    XElement* element = inOrder_[i];
-    HostElement* kind = kindOf(element);
-    const unsigned long width = kind->cellWidth();
-    if (width == 0)
+  std::vector<CellRequest> requests;
+  requests.reserve(inOrder_.size());
+  for (XElement* element : inOrder_) {
+    if (auto* text = dynamic_cast<TextElement*>(element)) {
+      requests.push_back(text->cellRequest());
       continue;
-    const long row = wholeNumberOf(element, "row", farthestCell);
-    const long column = wholeNumberOf(element, "col", farthestCell);
-    const unsigned long height = std::max(kind->cellHeight(), 1UL);
-    unsigned long placedRow = rowBottom + 1;
-    if (row > 0)
-      placedRow = static_cast<unsigned long>(row);
-    else if (column > 0 && lastRow > 0)
-      placedRow = lastRow;
-    const unsigned long placedColumn = column > 0 ? static_cast<unsigned long>(column) : 1;
-    const std::size_t placedBefore = canvas_.cells().size();
-    element->draw(&canvas_, i + 1, 0, placedColumn, placedRow, width, height);
-    for (std::size_t c = placedBefore; c < canvas_.cells().size(); ++c)
-      owners_[canvas_.cells()[c].window] = kind;
-    const unsigned long bottom = placedRow + height - 1;
-    rowBottom = placedRow == lastRow ? std::max(rowBottom, bottom) : bottom;
-    lastRow = placedRow;
-    columns_ = std::max(columns_, placedColumn + width - 1);
-    rows_ = std::max(rows_, bottom);
+    }
+    HostElement* kind = kindOf(element);
+    CellRequest& request = requests.emplace_back();
+    request.row = wholeNumberOf(element, "row", farthestCell);
+    request.column = wholeNumberOf(element, "col", farthestCell);
+    request.width = kind->cellWidth();
+    request.height = kind->cellHeight();
   }
+  PanelLayout placed =
+      placeCells(std::move(requests), wholeNumberOf(panel_, "width", farthestCell));
+  for (std::size_t i = 0; i < inOrder_.size(); ++i) {
+    PlacedCell& cell = placed.cells[i];
+    if (cell.width == 0)
+      continue;
+    XElement* element = inOrder_[i];
+    if (auto* text = dynamic_cast<TextElement*>(element))
+      text->setShownLines(std::move(cell.lines));
+    const std::size_t placedBefore = canvas_.cells().size();
+    element->draw(&canvas_, i + 1, 0, cell.column, cell.row, cell.width, cell.height);
+    for (std::size_t c = placedBefore; c < canvas_.cells().size(); ++c)
+      owners_[canvas_.cells()[c].window] = kindOf(element);
+  }
+  columns_ = placed.columns;
+  rows_ = placed.rows;
+  layoutSpentBudget_ = budget_.isSpent();
 }
 
 void PanelHost::redraw() {

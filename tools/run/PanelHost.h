@@ -5,13 +5,12 @@
 // acts on keys: host keys (Tab, F10, Esc, ...) here, every other key routed as
 // an IKeyboardEvent through the panel's compound to the focused element.
 //
-// Layout: an element with `row` goes on that row; one with only `col` goes
-// beside the element before it, on its row; any other goes on the next row.
-// Columns count from 1 (`col`, else 1). Rows and columns are those of the
-// canvas, one character cell each.
+// Layout: placeCells (PanelPlacement.h), the placement lint judges too.
+// Rows and columns are those of the canvas, one character cell each.
 #ifndef SCRPANEL_TOOLS_RUN_PANELHOST_H
 #define SCRPANEL_TOOLS_RUN_PANELHOST_H
 
+#include "PanelPlacement.h"
 #include "PanelRules.h"
 #include "run/ValueOutput.h"
 #include "run/kinds/ButtonElement.h"
@@ -130,11 +129,12 @@ public:
   const std::string& status() const noexcept {
     if (!status_.empty())
       return status_;
-    return budget_.isSpent() ? budgetNotice_ : notice_;
+    return budget_.isSpent() || layoutSpentBudget_ ? budgetNotice_ : notice_;
   }
   // Before the panel's texts are drawn afresh: the substitution budget that
   // all of them share is full again. Past it, references are left as
-  // written, and the status line says so.
+  // written, and the status line says so (also when the texts of the last
+  // layout, which are painted as it measured them, spent it).
   void beginDrawing() noexcept { budget_ = SymbolBudget(substitutionBudgetBytes); }
   // The budget that lint checks a panel against.
   static constexpr std::size_t substitutionBudgetBytes = panelSymbolBudget;
@@ -169,7 +169,6 @@ private:
   XElement* build(XElement* source);
   void buildChildren(XCompoundElement* source, GroupElement* into);
   void layout();
-  void fitTexts();
   void redraw();
   bool moveFocus(int step);
   void focusOn(std::size_t index);
@@ -205,6 +204,7 @@ private:
   bool helpOpen_ = false;
   std::string notice_;
   SymbolBudget budget_{substitutionBudgetBytes};
+  bool layoutSpentBudget_ = false;
   std::string budgetNotice_;
   std::vector<std::string> messages_;
   RexxPolicy rexx_;

@@ -242,7 +242,7 @@ TEST(ListScreen, RowsScrollMarksAndWhatFollows) {
 }
 
 TEST(TextWrap, AtBlanksWithinTheWidth) {
-  using scrpanel::tools::run::wrappedLines;
+  using scrpanel::tools::wrappedLines;
   using Lines = std::vector<std::string>;
   const struct Row {
     const char* text;
@@ -264,7 +264,7 @@ TEST(TextWrap, AtBlanksWithinTheWidth) {
 // In UTF-8 text a width counts the columns the terminal gives a character,
 // not its bytes; a long word is cut in linear time, however long.
 TEST(TextWrap, InUtf8TextWidthsCountColumns) {
-  using scrpanel::tools::run::wrappedLines;
+  using scrpanel::tools::wrappedLines;
   using Lines = std::vector<std::string>;
   std::setlocale(LC_CTYPE, "C.UTF-8");
   scrpanel::tools::run::setUtf8Text(true);

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// lint's warnings about elements drawn over each other, held against the
+// picture: every element of a panel is painted on its own, by the paint that
+// run and preview use, and two elements overlap where both paint a cell.
+// lint must name exactly those pairs, on the first row where they meet, with
+// the columns each paints there, and nothing where no cell is shared.
+#include "PanelRules.h"
+#include "run/PanelHost.h"
+#include "run/Screen.h"
+#include "run/TextUnits.h"
+#include "scrpanel/markup/Reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using scrpanel::PanelTree;
+using scrpanel::tools::checkPanelRules;
+using scrpanel::tools::describedElement;
+using scrpanel::tools::PanelReading;
+using scrpanel::tools::RuleFinding;
+using scrpanel::tools::RuleOptions;
+using scrpanel::tools::run::HostElement;
+using scrpanel::tools::run::Look;
+using scrpanel::tools::run::Painter;
+using scrpanel::tools::run::PanelHost;
+
+const std::string lintData = SCRPANEL_TEST_DATA "/tools/lint";
+const std::string previewData = SCRPANEL_TEST_DATA "/tools/preview";
+const std::string examples = SCRPANEL_SOURCE_DIR "/examples";
+
+// The screen cells painted on it, by row.
+class FootprintScreen : public scrpanel::tools::run::Screen {
+public:
+  int rows() const noexcept override { return 100000; }
+  int columns() const noexcept override { return 100000; }
+  bool utf8() const noexcept override { return true; }
+  void clear() override { cells.clear(); }
+  void put(int row, int column, std::string_view, int width, Look) override {
+    for (int i = 0; i < width; ++i)
+      cells[static_cast<unsigned long>(row)].insert(static_cast<unsigned long>(column + i));
+  }
+  void putFrame(int row, int column, scrpanel::tools::run::FramePart, Look) override {
+    put(row, column, "", 1, Look::frame);
+  }
+  void placeCursor(int, int) override {}
+
+  std::map<unsigned long, std::set<unsigned long>> cells;
+};
+
+std::string span(const std::set<unsigned long>& columns) {
+  return std::to_string(*columns.begin()) + "-" + std::to_string(*columns.rbegin());
+}
+
+class OverlapsAsDrawn : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+    scrpanel::tools::run::setUtf8Text(true);
+  }
+  void TearDown() override {
+    scrpanel::tools::run::setUtf8Text(false);
+    std::setlocale(LC_CTYPE, "C");
+  }
+
+  // What lint says about overlaps in the file's first panel, without the
+  // places of the tags, and what the picture shows, in the same words. The
+  // variables are NAME=VALUE lines of `given`, when there is such a file.
+  void judge(const std::string& file, std::vector<std::string>* said,
+             std::vector<std::string>* shown, const std::string& given = "") {
+    VariableMap variables;
+    std::ifstream values(given);
+    for (std::string line; std::getline(values, line);)
+      if (std::size_t equals = line.find('='); equals != std::string::npos)
+        variables.add(XVariable(IString(line.substr(0, equals)), IString(line.substr(equals + 1))));
+    ElementSequence elements;
+    PanelReading reading;
+    scrpanel::ReadOptions options;
+    options.extent = scrpanel::ReadExtent::firstPanel;
+    options.observer = &reading;
+    scrpanel::readPanelFile(IString(file), &elements, &variables, options);
+    PanelTree tree(&elements);
+    PanelHost host(&tree, &variables, "");
+    host.setTextLines(reading.textLines());
+    host.start();
+
+    RuleOptions rules;
+    rules.firstPanelOnly = true;
+    rules.variables = &variables;
+    const std::regex place(" from [0-9]+:[0-9]+");
+    for (const RuleFinding& finding : checkPanelRules(reading, rules))
+      if (finding.message.find(" is drawn over ") != std::string::npos)
+        said->push_back(std::regex_replace(finding.message, place, ""));
+
+    // Each element's cells, in the order they are drawn.
+    std::vector<std::pair<HostElement*, FootprintScreen>> painted;
+    for (const IMultiCellCanvas::Cell& cell : host.canvas().cells()) {
+      HostElement* owner = host.ownerOf(cell.window);
+      ASSERT_NE(owner, nullptr);
+      if (painted.empty() || painted.back().first != owner)
+        painted.emplace_back(owner, FootprintScreen());
+      FootprintScreen& screen = painted.back().second;
+      Painter painter(screen, 0, 0, screen.rows(), screen.columns());
+      owner->paint(painter, cell, static_cast<int>(cell.row), static_cast<int>(cell.column));
+    }
+    for (std::size_t i = 0; i < painted.size(); ++i) {
+      bool found = false;
+      for (const auto& [row, columns] : painted[i].second.cells) {
+        for (std::size_t j = 0; j < i && !found; ++j) {
+          auto under = painted[j].second.cells.find(row);
+          if (under == painted[j].second.cells.end() ||
+              std::none_of(columns.begin(), columns.end(),
+                           [&](unsigned long c) { return under->second.count(c) > 0; }))
+            continue;
+          shown->push_back(describedElement(dynamic_cast<XElement*>(painted[i].first)) + " (row " +
+                           std::to_string(row) + ", columns " + span(columns) + ") is drawn over " +
+                           describedElement(dynamic_cast<XElement*>(painted[j].first)) +
+                           " (columns " + span(under->second) + ")");
+          found = true;
+        }
+        if (found)
+          break;
+      }
+    }
+    std::sort(said->begin(), said->end());
+    std::sort(shown->begin(), shown->end());
+  }
+};
+
+TEST_F(OverlapsAsDrawn, LintNamesWhatThePictureShowsDrawnOver) {
+  const struct {
+    const char* file;
+    std::size_t overlaps; // that the picture shows
+  } cases[] = {
+      // A label into its field, two elements in one cell, a row given twice.
+      {"overlap.SCR", 3},
+      // A wrapped text's second row under a field; a nowrap text under a box.
+      {"overlap_wrapped.SCR", 2},
+      // The third of a text's lines under a button; the short second is not.
+      {"overlap_lines.SCR", 1},
+      // Labels as wide as their columns: wide in bytes but not in columns,
+      // and two characters of four columns.
+      {"utf8_columns.SCR", 1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.file);
+    std::vector<std::string> said, shown;
+    judge(lintData + "/" + row.file, &said, &shown);
+    EXPECT_EQ(said, shown);
+    EXPECT_EQ(shown.size(), row.overlaps);
+  }
+}
+
+TEST_F(OverlapsAsDrawn, TheExamplesDrawNothingOverAnything) {
+  std::size_t panels = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    if (entry.path().extension() != ".SCR")
+      continue;
+    SCOPED_TRACE(entry.path().string());
+    std::vector<std::string> said, shown;
+    judge(entry.path().string(), &said, &shown,
+          previewData + "/" + entry.path().stem().string() + ".vars");
+    EXPECT_EQ(said, shown);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ++panels;
+  }
+  EXPECT_GT(panels, 0u);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "PanelPlacement.h"
+
+#include "run/TextUnits.h"
+
+#include <algorithm>
+
+namespace scrpanel::tools {
+
+using run::characterColumns;
+using run::characterLength;
+using run::textColumns;
+
+std::vector<std::string> wrappedLines(const std::string& text, unsigned long width) {
+  std::vector<std::string> lines;
+  if (width == 0 || textColumns(text) <= width)
+    return {text};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at = text.find_first_not_of(' ', at);
+    if (at == std::string::npos)
+      break;
+    // The characters that fit in `width` columns, and the last blank among
+    // them or just after them.
+    std::size_t end = at;
+    std::size_t blank = std::string::npos;
+    unsigned long columns = 0;
+    while (end < text.size()) {
+      const std::size_t length = characterLength(text, end);
+      if (text[end] == ' ')
+        blank = end;
+      const auto wide = static_cast<unsigned long>(characterColumns(text, end, length));
+      if (columns + wide > width)
+        break;
+      columns += wide;
+      end += length;
+    }
+    if (end < text.size()) {
+      if (blank != std::string::npos && blank > at) {
+        end = blank;
+      } else { // one long word: cut it, though not inside a character
+        while (end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+          --end;
+        if (end == at) // a character wider than the row takes a row of its own
+          end = at + characterLength(text, at);
+      }
+    }
+    std::string line = text.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(line));
+    at = end;
+  }
+  if (lines.empty())
+    lines.emplace_back();
+  return lines;
+}
+
+namespace {
+
+unsigned long firstColumnOf(const CellRequest& request) {
+  return request.column > 0 ? static_cast<unsigned long>(request.column) : 1;
+}
+
+// Wraps the text's lines within `room` columns (none for nowrap) and
+// measures the rows they make.
+void measureText(CellRequest& request, unsigned long room, PlacedCell* cell) {
+  for (const std::string& line : request.lines)
+    for (std::string& row : wrappedLines(line, request.wraps ? room : 0)) {
+      cell->lineColumns.push_back(textColumns(row));
+      cell->lines.push_back(std::move(row));
+    }
+  if (cell->lines.empty()) {
+    cell->lines.emplace_back();
+    cell->lineColumns.push_back(0);
+  }
+  const unsigned long widest =
+      *std::max_element(cell->lineColumns.begin(), cell->lineColumns.end());
+  cell->width = widest == 0 && request.emptyTakesColumn ? 1 : widest;
+  cell->height = cell->lines.size();
+}
+
+} // namespace
+
+PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
+  PanelLayout layout;
+  layout.cells.resize(requests.size());
+
+  unsigned long room = panelWidth > 0 ? static_cast<unsigned long>(panelWidth) : defaultTextRoom;
+  for (const CellRequest& request : requests)
+    if (!request.isText && request.width > 0)
+      room = std::max(room, firstColumnOf(request) + request.width - 1);
+
+  unsigned long lastRow = 0;
+  unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    CellRequest& request = requests[i];
+    PlacedCell& cell = layout.cells[i];
+    const unsigned long first = firstColumnOf(request);
+    if (request.isText) {
+      measureText(request, room >= first ? room - first + 1 : 1, &cell);
+    } else {
+      cell.width = request.width;
+      cell.height = std::max(request.height, 1UL);
+    }
+    if (cell.width == 0) {
+      cell = PlacedCell{};
+      continue;
+    }
+    unsigned long row = rowBottom + 1;
+    if (request.row > 0)
+      row = static_cast<unsigned long>(request.row);
+    else if (request.column > 0 && lastRow > 0)
+      row = lastRow;
+    cell.row = row;
+    cell.column = first;
+    const unsigned long bottom = row + cell.height - 1;
+    rowBottom = row == lastRow ? std::max(rowBottom, bottom) : bottom;
+    lastRow = row;
+    layout.columns = std::max(layout.columns, first + cell.width - 1);
+    layout.rows = std::max(layout.rows, bottom);
+  }
+  return layout;
+}
+
+} // namespace scrpanel::tools
