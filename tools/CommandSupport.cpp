@@ -57,12 +57,20 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
 } // namespace
 
 std::string visibleText(std::string_view text, bool keepLayout) {
+  std::string shown;
+  appendVisibleText(&shown, text, keepLayout);
+  return shown;
+}
+
+void appendVisibleText(std::string* out, std::string_view text, bool keepLayout) {
   static const char digits[] = "0123456789abcdef";
   // Most text has nothing to show otherwise.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-    return std::string(text);
-  std::string shown;
-  shown.reserve(text.size());
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    out->append(text);
+    return;
+  }
+  std::string& shown = *out;
+  shown.reserve(shown.size() + text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto c = static_cast<unsigned char>(text[at]);
     if (c >= 0x20 && c < 0x7F) {
@@ -96,7 +104,6 @@ std::string visibleText(std::string_view text, bool keepLayout) {
     shown += digits[c & 15];
     ++at;
   }
-  return shown;
 }
 
 // --- Reading panel files ------------------------------------------------------

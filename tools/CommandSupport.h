@@ -89,6 +89,8 @@ void reportError(std::string_view command, std::string_view message);
 // else stays, so UTF-8 text reads as it is. With keepLayout, line feeds and
 // tabs stay too (for whole documents such as a dump).
 std::string visibleText(std::string_view text, bool keepLayout = false);
+// The same appended to *out.
+void appendVisibleText(std::string* out, std::string_view text, bool keepLayout = false);
 
 // True when both names exist and are the same file.
 bool sameFile(const std::string& first, const std::string& second);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -651,13 +652,17 @@ bool isShellVariableName(std::string_view name) {
 }
 
 void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding) {
-  char place[48];
-  const int length =
-      std::snprintf(place, sizeof place, ":%lu:%lu", finding.at.line, finding.at.column);
-  *out += visibleText(file);
-  out->append(place, static_cast<std::size_t>(length));
+  auto appendNumber = [out](unsigned long number) {
+    char digits[24];
+    out->append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  };
+  appendVisibleText(out, file);
+  *out += ':';
+  appendNumber(finding.at.line);
+  *out += ':';
+  appendNumber(finding.at.column);
   *out += finding.severity == Severity::error ? ": error: " : ": warning: ";
-  *out += visibleText(finding.message);
+  appendVisibleText(out, finding.message);
   *out += '\n';
 }
 

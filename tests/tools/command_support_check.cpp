@@ -13,6 +13,7 @@
 
 namespace {
 
+using scrpanel::tools::appendVisibleText;
 using scrpanel::tools::ReadLimitOptions;
 using scrpanel::tools::visibleText;
 
@@ -45,8 +46,13 @@ TEST(VisibleText, ShowsControlBytesAndKeepsText) {
        "\\xc0\\xaf\\xed\\xa0\\x80"},
       {"a sequence at the very end cut short", "ok\xf0\x9f\x99", false, "ok\\xf0\\x9f\\x99"},
   };
-  for (const Row& row : rows)
+  for (const Row& row : rows) {
     EXPECT_EQ(visibleText(row.text, row.keepLayout), row.shown) << row.what;
+    // Appended, the text before it stays as it was.
+    std::string appended = "before\n";
+    appendVisibleText(&appended, row.text, row.keepLayout);
+    EXPECT_EQ(appended, "before\n" + row.shown) << row.what;
+  }
 }
 
 TEST(ReadLimitOptions, TakesByteCountsWithUnits) {

@@ -231,11 +231,18 @@ int lintCommand(const std::vector<std::string>& arguments) {
       }
     }
     deleteAll(elements);
+    // Written a block at a time: a report can be larger than the file.
     std::string report;
+    constexpr std::size_t block = std::size_t(64) << 10;
+    report.reserve(block + 4096);
     for (const Diagnostic& diagnostic : findings) {
       const bool error = diagnostic.severity == Severity::error;
       failed = failed || error || options->warningsAreErrors;
       appendFinding(&report, input.name(), diagnostic);
+      if (report.size() >= block) {
+        std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
+        report.clear();
+      }
     }
     std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
     if (!readProblem.empty()) {

@@ -234,7 +234,7 @@ void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
   const std::size_t tag = found->second;
   tags_[tag].unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
-  begins_.push_back(Begin{tag, at, false, 0, {}});
+  begins_.push_back(Begin{tag, 0, at});
 }
 
 // A closing tag pairs with the latest begin element of its name that is
@@ -259,22 +259,22 @@ void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
   const std::size_t index = unclosed.back();
   unclosed.pop_back();
   const Begin& begin = begins_[index];
-  if (begin.cut) {
-    const Begin& outer = begins_[begin.cutInside];
+  if (begin.cut != 0) {
+    const Cut& cut = cuts_[begin.cut - 1];
+    const Begin& outer = begins_[cut.inside];
     const std::string& own = tags_[begin.tag].name;
     const std::string& outerName = tags_[outer.tag].name;
     report(at, Severity::error,
-           "'</" + own + ">' crosses '</" + outerName + ">' from " + place(begin.cutAt) + ": <" +
-               own + "> from " + place(begin.at) + " lies inside <" + outerName + "> from " +
+           "'</" + own + ">' crosses '</" + outerName + ">' from " + place(cut.at) + ": <" + own +
+               "> from " + place(begin.at) + " lies inside <" + outerName + "> from " +
                place(outer.at) + ", which is closed first");
     return;
   }
   // Whatever was opened inside it and is still open ends with it.
+  if (open_.back() != index)
+    cuts_.push_back({index, at});
   while (open_.back() != index) {
-    Begin& inner = begins_[open_.back()];
-    inner.cut = true;
-    inner.cutInside = index;
-    inner.cutAt = at;
+    begins_[open_.back()].cut = cuts_.size();
     open_.pop_back();
   }
   open_.pop_back();

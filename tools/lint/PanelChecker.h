@@ -79,12 +79,16 @@ public:
 private:
   struct Begin {
     std::size_t tag; // in tags_
-    SourcePosition at;
     // Set when a closing tag ended an enclosing element while this one was
-    // still open: its own closing tag, if one comes, crosses that one.
-    bool cut = false;
-    std::size_t cutInside = 0; // the enclosing begin element
-    SourcePosition cutAt;      // the closing tag that ended it
+    // still open: its own closing tag, if one comes, crosses that one. One
+    // more than the index of that cut in cuts_, else 0.
+    std::size_t cut;
+    SourcePosition at;
+  };
+  // A closing tag that ended the elements still open inside its own.
+  struct Cut {
+    std::size_t inside; // the begin element it closed
+    SourcePosition at;  // where it stands
   };
 
   void report(SourcePosition at, Severity severity, std::string message);
@@ -142,6 +146,7 @@ private:
     std::vector<std::size_t> unclosed; // in begins_
   };
   std::vector<Begin> begins_;
+  std::vector<Cut> cuts_;
   std::deque<TagName> tags_;
   std::unordered_map<std::string_view, std::size_t> tagIndex_;
   // Every name of a begin element (its index in tags_) by its lower case,
