@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +169,153 @@ TEST(BlockPool, BlocksOfEverySizeFreedOnOtherThreadsStayApart) {
     releaseBlock(b.at);
 }
 
+bool poolsOn() {
+  void* probe = allocateBlock(64);
+  bool pooled = blockSlotSize(probe) != 0;
+  releaseBlock(probe);
+  return pooled;
+}
+
+// The 64 KiB regions that blocks lie in: slots freed on any thread must be
+// made again, so that rounds of making and freeing keep to the same regions
+// instead of taking fresh memory every round.
+std::uintptr_t regionOf(const void* block) {
+  return reinterpret_cast<std::uintptr_t>(block) >> 16;
+}
+
+// One maker, one freer: blocks go over while the maker is still making, and
+// in the case that ends the maker, only after it has ended.
+TEST(BlockPool, SlotsFreedOnAnotherThreadAreMadeAgain) {
+  if (!poolsOn())
+    GTEST_SKIP() << "the pools are off in this build";
+  constexpr std::size_t perRound = 20000; // about 15 slabs of 48-byte slots
+  constexpr int rounds = 12;
+  for (bool makerEnds : {false, true}) {
+    SCOPED_TRACE(makerEnds ? "freed after the maker ended" : "freed while the maker runs");
+    std::set<std::uintptr_t> regions;
+    for (int round = 0; round < rounds; ++round) {
+      std::mutex lock;
+      std::condition_variable ready;
+      std::vector<Block> handedOver;
+      bool done = false;
+      auto maker = [&] {
+        for (std::size_t i = 0; i < perRound; ++i) {
+          Block b = make(48, static_cast<unsigned char>(i * 7 + round));
+          std::lock_guard<std::mutex> hold(lock);
+          handedOver.push_back(b);
+          ready.notify_one();
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        ready.notify_one();
+      };
+      std::vector<Block> freed;
+      auto freer = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+          ready.wait(hold, [&] { return done || !handedOver.empty(); });
+          std::vector<Block> batch;
+          batch.swap(handedOver);
+          bool last = done;
+          hold.unlock();
+          for (const Block& b : batch) {
+            // Whatever else happens meanwhile, a block keeps what was written.
+            EXPECT_TRUE(
+                std::all_of(b.at, b.at + b.size, [&](unsigned char c) { return c == b.mark; }));
+            regions.insert(regionOf(b.at));
+            releaseBlock(b.at);
+          }
+          hold.lock();
+          if (last && handedOver.empty())
+            return;
+        }
+      };
+      if (makerEnds) {
+        std::thread(maker).join();
+        std::thread(freer).join();
+      } else {
+        std::thread makes(maker), frees(freer);
+        makes.join();
+        frees.join();
+      }
+    }
+    // Slots never made again would take a round's worth of fresh regions
+    // every round.
+    const std::size_t oneRound = perRound * 48 / 65536 + 1;
+    EXPECT_LE(regions.size(), 2 * oneRound);
+  }
+}
+
+// A thread that ends keeps blocks of its own in use; its slabs' free slots
+// serve the next thread that needs their size, and the blocks stay intact
+// and can be freed by any thread later.
+TEST(BlockPool, ThreadsThatEndWithBlocksInUseLeaveTheirSlabsToOthers) {
+  if (!poolsOn())
+    GTEST_SKIP() << "the pools are off in this build";
+  constexpr int threads = 200;
+  std::vector<Block> kept;
+  for (int t = 0; t < threads; ++t)
+    std::thread([&] { kept.push_back(make(72, static_cast<unsigned char>(t))); }).join();
+  std::set<std::uintptr_t> regions;
+  for (const Block& b : kept)
+    regions.insert(regionOf(b.at));
+  EXPECT_LE(regions.size(), 2u) << "each ended thread's slab was left unused";
+  expectDisjointAndIntact(kept);
+
+  // Freed from two threads at once, and made again there.
+  std::vector<Block> remade[2];
+  auto freeHalf = [&](int half) {
+    for (std::size_t i = half; i < kept.size(); i += 2) {
+      releaseBlock(kept[i].at);
+      remade[half].push_back(make(72, static_cast<unsigned char>(i + 100)));
+    }
+  };
+  std::thread first(freeHalf, 0), second(freeHalf, 1);
+  first.join();
+  second.join();
+  std::vector<Block> all(remade[0]);
+  all.insert(all.end(), remade[1].begin(), remade[1].end());
+  expectDisjointAndIntact(all);
+  for (const Block& b : all)
+    releaseBlock(b.at);
+}
+
+// Blocks made and freed by a thread's own destructors of thread-local
+// objects, after its slabs have been left, come from the heap, and still
+// go to any thread.
+std::vector<Block> madeWhileEnding;
+struct EndsLate {
+  bool armed = false;
+  ~EndsLate() {
+    if (!armed)
+      return;
+    for (int i = 0; i < 300; ++i) {
+      Block b = make(static_cast<std::size_t>(i % 300), static_cast<unsigned char>(i));
+      if (i % 3)
+        madeWhileEnding.push_back(b);
+      else
+        releaseBlock(b.at);
+    }
+  }
+};
+thread_local EndsLate endsLate;
+
+TEST(BlockPool, BlocksOfAnEndingThreadAreServed) {
+  std::thread([] {
+    endsLate.armed = true; // constructed first, so destroyed last
+    std::vector<void*> early;
+    for (int i = 0; i < 100; ++i)
+      early.push_back(allocateBlock(40));
+    for (void* block : early)
+      releaseBlock(block);
+  }).join();
+  ASSERT_EQ(madeWhileEnding.size(), 200u);
+  expectDisjointAndIntact(madeWhileEnding);
+  for (const Block& b : madeWhileEnding)
+    releaseBlock(b.at);
+  madeWhileEnding.clear();
+}
+
 TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {
   std::vector<Block> live;
   for (int i = 0; i < 4000; ++i) {
@@ -189,10 +339,7 @@ TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
   if (RUNNING_ON_VALGRIND)
     GTEST_SKIP() << "the pools are off under valgrind, and forking under it is slow";
 #endif
-  void* probe = allocateBlock(64);
-  bool pooled = blockSlotSize(probe) != 0;
-  releaseBlock(probe);
-  if (!pooled) // AddressSanitizer: every block is the sanitizer's heap block
+  if (!poolsOn()) // AddressSanitizer: every block is the sanitizer's heap block
     GTEST_SKIP() << "the pools are off in this build";
   std::atomic<bool> stop{false};
   // Blocks of one size made and freed in runs longer than a thread's cache,

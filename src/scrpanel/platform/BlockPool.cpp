@@ -1,8 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Slabs of 64 KiB, each cut into slots of one size. A thread keeps a small
-// cache of free slots of every size in front of the shared slabs, so that
-// making and freeing blocks takes the shared lock only once per batch, and
-// threads that read files of their own do not wait for each other.
+// Slabs of 64 KiB, each cut into slots of one size and owned by one thread
+// at a time. The owner makes and frees its slots without a lock or an
+// atomic instruction. A slot freed on another thread goes onto the slab's
+// list of remote frees, which takes one compare-and-swap and which the
+// owner takes whole when it runs out of slots. The shared lock is taken to
+// obtain a slab, to give an empty one back and when a thread ends: once per
+// 64 KiB of blocks, not per block, so that threads reading files of their
+// own do not wait for each other.
+//
+// A slab whose owner has used up its slots is let go: it belongs to nobody
+// until a thread frees a slot into it, which takes it over, so that its
+// slots are made again on a thread that frees them. A thread that ends
+// lets go of its slabs that still hold blocks; those wait, per size, for a
+// thread that needs slots of their size, and a free into one of them takes
+// it over as well.
 #include "scrpanel/platform/BlockPool.h"
 
 #include <atomic>
@@ -129,70 +140,191 @@ struct FreeSlot {
   FreeSlot* next;
 };
 
-// The shared slabs. A slab is aligned to its own size, so that a slot finds
-// its slab by masking its address. Each slab serves one slot size, keeps its
-// free slots and a count of those handed out (to a block or to a thread's
-// cache); the slabs of a size with a free slot are on that size's list. A
-// slab that empties is kept for any size; beyond a bound its pages go back
-// to the system.
+// Which thread owns a slab: a number given to each thread when it first
+// takes a slab, never given twice (a thread's storage may be reused by a
+// later thread, also in a forked child), or nobody.
+using Token = std::uintptr_t;
+constexpr Token nobody = ~Token(0);
+std::atomic<Token> lastToken{0};
+
+// A slab's remote frees fit in one word, so that a slot is pushed, and the
+// list taken whole, by one atomic instruction: the newest slot's offset in
+// the slab (0 for none; the header comes first), the number of slots on
+// the list, whether the slab is let go, and whether it was let go by a
+// thread that ended, and so may be among the orphans.
+constexpr std::uint32_t offsetMask = 0xffff;
+constexpr unsigned countShift = 16;
+constexpr std::uint32_t countMask = std::uint32_t(0x3fff) << countShift;
+constexpr std::uint32_t letGo = std::uint32_t(1) << 30;
+constexpr std::uint32_t orphaned = std::uint32_t(1) << 31;
+
+// The header at the start of each slab. A slab is aligned to its own size,
+// so that a slot finds its slab by masking its address.
+struct Slab {
+  // The owner's alone; a thread that takes a slab over receives them with
+  // it, by the atomic instruction that takes it.
+  FreeSlot* free;     // slots freed by the owner, made again first
+  char* untouched;    // the slots never made start here,
+  char* end;          // and end here
+  Slab* previous;     // on the owner's list of its slabs of one size,
+  Slab* next;         // or, without an owner, on one of the shared lists
+  std::uint32_t live; // made and not yet known to be free
+  // Fixed while any slot of the slab is in use.
+  std::uint16_t slotSize;
+  std::uint8_t sizeClass;
+  bool listed; // among the orphans; under the shared lock
+  std::atomic<Token> owner;
+  std::atomic<std::uint32_t> remote; // see offsetMask
+};
+// Rounded to 16, so that slots whose size is a multiple of 16 are 16-aligned.
+constexpr std::size_t headerSize = (sizeof(Slab) + 15) / 16 * 16;
+static_assert(headerSize <= 64, "a slab's header fits in one cache line");
+static_assert((slabSize - headerSize) / granule < (countMask >> countShift),
+              "the count of remote frees holds every slot of a slab");
+static_assert(classCount <= 256 && maxPooledBlock <= UINT16_MAX, "slot sizes fit the header");
+
+Slab* slabOf(const void* block) noexcept {
+  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
+}
+
+FreeSlot* slotAt(Slab* slab, std::uint32_t offset) noexcept {
+  return offset ? reinterpret_cast<FreeSlot*>(reinterpret_cast<char*>(slab) + offset) : nullptr;
+}
+
+bool hasSlot(const Slab* slab) noexcept {
+  return slab->free || slab->untouched != slab->end;
+}
+
+// Puts the slots of a remote list taken from the slab's word on its own
+// list. The list is walked only when the owner's list is not empty, which
+// happens when a slab is taken over.
+void gather(Slab* slab, std::uint32_t word) noexcept {
+  FreeSlot* chain = slotAt(slab, word & offsetMask);
+  if (!chain)
+    return;
+  slab->live -= (word & countMask) >> countShift;
+  if (slab->free) {
+    FreeSlot* last = chain;
+    while (last->next)
+      last = last->next;
+    last->next = slab->free;
+  }
+  slab->free = chain;
+}
+
+// The owner takes the slab's remote frees; false when there are none.
+bool collect(Slab* slab) noexcept {
+  if ((slab->remote.load(std::memory_order_relaxed) & offsetMask) == 0)
+    return false;
+  gather(slab, slab->remote.exchange(0, std::memory_order_acquire));
+  return true;
+}
+
+// The owner lets go of a slab; false when remote frees came in first,
+// which it has then collected instead. A thread that ends also marks its
+// slab orphaned.
+bool letGoOf(Slab* slab, Token token, std::uint32_t mark) noexcept {
+  // Nobody first: once the slab is let go another thread may take it over
+  // and set itself as the owner.
+  slab->owner.store(nobody, std::memory_order_relaxed);
+  std::uint32_t expected = 0;
+  if (slab->remote.compare_exchange_strong(expected, mark, std::memory_order_release,
+                                           std::memory_order_relaxed))
+    return true;
+  slab->owner.store(token, std::memory_order_relaxed);
+  gather(slab, slab->remote.exchange(0, std::memory_order_acquire));
+  return false;
+}
+
+// Takes over a slab that was let go, with its remote frees; answers the
+// slab's word as it was taken, or 0 when another thread took it first.
+std::uint32_t takeOver(Slab* slab, Token token) noexcept {
+  std::uint32_t word = slab->remote.load(std::memory_order_relaxed);
+  do {
+    if (!(word & letGo))
+      return 0;
+  } while (!slab->remote.compare_exchange_weak(word, 0, std::memory_order_acquire,
+                                               std::memory_order_relaxed));
+  slab->owner.store(token, std::memory_order_relaxed);
+  gather(slab, word);
+  return word;
+}
+
+void link(Slab*& list, Slab* slab) noexcept {
+  slab->previous = nullptr;
+  slab->next = list;
+  if (list)
+    list->previous = slab;
+  list = slab;
+}
+
+void unlink(Slab*& list, Slab* slab) noexcept {
+  if (slab->previous)
+    slab->previous->next = slab->next;
+  else
+    list = slab->next;
+  if (slab->next)
+    slab->next->previous = slab->previous;
+  slab->previous = slab->next = nullptr;
+}
+
+// The slabs no thread owns: empty ones, kept for any size and beyond a bound
+// without their pages, and the orphans of each size.
 class SharedSlabs {
 public:
   constexpr SharedSlabs() noexcept = default;
 
-  // Takes up to `wanted` slots of one class, chained in the order they lie
-  // in their slab, so that blocks made one after the other are read in
-  // ascending order later; answers how many. 0 only when no memory is left.
-  std::size_t take(std::size_t sizeClass, std::size_t wanted, FreeSlot*& chain) noexcept {
-    std::lock_guard<SpinLock> hold(lock_);
-    chain = nullptr;
-    FreeSlot** tail = &chain;
-    std::size_t got = 0;
-    Slab*& open = open_[sizeClass];
-    while (got < wanted) {
-      Slab* slab = open;
-      if (!slab) {
-        slab = spareSlab();
-        if (!slab)
-          break;
-        slab->format(sizeClass);
-        link(open, slab);
+  // A slab of one size for `token`, with a free slot: an orphan of that
+  // size, else an empty slab. Null only when no memory is left.
+  Slab* obtain(std::size_t sizeClass, Token token) noexcept {
+    Slab* slab;
+    {
+      std::lock_guard<SpinLock> hold(lock_);
+      while ((slab = orphans_[sizeClass])) {
+        unlink(orphans_[sizeClass], slab);
+        slab->listed = false;
+        // Taken over by a free since it was listed, or used up by a thread
+        // that took it over and let it go again.
+        if (takeOver(slab, token) && (hasSlot(slab) || !letGoOf(slab, token, letGo)))
+          return slab;
       }
-      while (got < wanted && slab->live < slab->capacity) {
-        FreeSlot* slot;
-        if (slab->free) {
-          slot = slab->free;
-          slab->free = slot->next;
-        } else {
-          slot = reinterpret_cast<FreeSlot*>(slab->slots() + slab->handedOut++ * slab->slotSize);
-        }
-        ++slab->live;
-        *tail = slot;
-        tail = &slot->next;
-        ++got;
-      }
-      if (slab->live == slab->capacity)
-        unlink(open, slab);
+      slab = spareSlab();
     }
-    *tail = nullptr;
-    return got;
+    if (slab)
+      format(slab, sizeClass, token);
+    return slab;
   }
 
-  // Gives back a chain of slots, each to its own slab.
-  void give(FreeSlot* chain) noexcept {
+  // Takes back an empty slab that its owner has let go of.
+  void giveBack(Slab* slab) noexcept {
     std::lock_guard<SpinLock> hold(lock_);
-    while (chain) {
-      FreeSlot* slot = chain;
-      chain = chain->next;
-      Slab* slab = slabOf(slot);
-      Slab*& open = open_[slab->sizeClass];
-      if (slab->live == slab->capacity)
-        link(open, slab);
-      slot->next = slab->free;
-      slab->free = slot;
-      if (--slab->live == 0) {
-        unlink(open, slab);
+    keepSpare(slab);
+  }
+
+  // A slab of a thread that ends: given back when it is empty, else it
+  // waits among the orphans for a thread that needs its size or frees one
+  // of its blocks. Let go and listed under the lock, so that a thread that
+  // takes it over at once finds it listed.
+  void leave(Slab* slab, Token token) noexcept {
+    std::lock_guard<SpinLock> hold(lock_);
+    do {
+      if (slab->live == 0) {
+        slab->owner.store(nobody, std::memory_order_relaxed);
         keepSpare(slab);
+        return;
       }
+    } while (!letGoOf(slab, token, letGo | orphaned));
+    slab->listed = true;
+    link(orphans_[slab->sizeClass], slab);
+  }
+
+  // A thread took over a slab marked orphaned by a free: it leaves the
+  // orphans, if it is still among them.
+  void claim(Slab* slab) noexcept {
+    std::lock_guard<SpinLock> hold(lock_);
+    if (slab->listed) {
+      unlink(orphans_[slab->sizeClass], slab);
+      slab->listed = false;
     }
   }
 
@@ -201,34 +333,7 @@ public:
   void lockForFork() noexcept { lock_.lock(); }
   void unlockAfterFork() noexcept { lock_.unlock(); }
 
-  static std::size_t classOfSlot(const void* block) noexcept {
-    return slabOf(const_cast<void*>(block))->sizeClass;
-  }
-  static std::size_t slotSizeOfSlot(const void* block) noexcept {
-    return slabOf(const_cast<void*>(block))->slotSize;
-  }
-
 private:
-  struct Slab {
-    Slab* previous;
-    Slab* next;
-    FreeSlot* free;        // slots given back, reused first
-    std::size_t handedOut; // slots taken from the untouched end so far
-    std::size_t live;      // slots not on the free list
-    std::size_t sizeClass;
-    std::size_t slotSize;
-    std::size_t capacity; // slots in the slab
-    char* slots() noexcept { return reinterpret_cast<char*>(this) + headerSize; }
-    void format(std::size_t forClass) noexcept {
-      free = nullptr;
-      handedOut = live = 0;
-      sizeClass = forClass;
-      slotSize = classSlotSize(forClass);
-      capacity = (slabSize - headerSize) / slotSize;
-    }
-  };
-  // Rounded to 16, so that slots whose size is a multiple of 16 are 16-aligned.
-  static constexpr std::size_t headerSize = (sizeof(Slab) + 15) / 16 * 16;
   // Empty slabs keep their pages, for the next read, up to 256 MiB; beyond
   // that their pages are offered back to the system (all but the first,
   // which holds the slab's header and its place on the list). Slabs stay
@@ -237,8 +342,19 @@ private:
   // Slabs are cut from chunks of 2 MiB, mapped from the system at once.
   static constexpr std::size_t slabsPerChunk = 32;
 
-  static Slab* slabOf(void* block) noexcept {
-    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
+  static void format(Slab* slab, std::size_t sizeClass, Token token) noexcept {
+    std::size_t slotSize = classSlotSize(sizeClass);
+    char* first = reinterpret_cast<char*>(slab) + headerSize;
+    slab->free = nullptr;
+    slab->untouched = first;
+    slab->end = first + (slabSize - headerSize) / slotSize * slotSize;
+    slab->previous = slab->next = nullptr;
+    slab->live = 0;
+    slab->slotSize = static_cast<std::uint16_t>(slotSize);
+    slab->sizeClass = static_cast<std::uint8_t>(sizeClass);
+    slab->listed = false;
+    slab->owner.store(token, std::memory_order_relaxed);
+    slab->remote.store(0, std::memory_order_relaxed);
   }
 
   // Under the lock. An empty slab with its pages first, then one whose pages
@@ -250,10 +366,9 @@ private:
       --keptCount_;
     } else if ((slab = released_)) {
       released_ = slab->next;
-    } else if (!(slab = freshSlab())) {
-      return nullptr;
+    } else {
+      slab = freshSlab();
     }
-    slab->previous = slab->next = nullptr;
     return slab;
   }
 
@@ -315,26 +430,9 @@ private:
     return slab;
   }
 
-  static void link(Slab*& list, Slab* slab) noexcept {
-    slab->previous = nullptr;
-    slab->next = list;
-    if (list)
-      list->previous = slab;
-    list = slab;
-  }
-  static void unlink(Slab*& list, Slab* slab) noexcept {
-    if (slab->previous)
-      slab->previous->next = slab->next;
-    else
-      list = slab->next;
-    if (slab->next)
-      slab->next->previous = slab->previous;
-    slab->previous = slab->next = nullptr;
-  }
-
   SpinLock lock_;
-  Slab* open_[classCount] = {}; // per size, slabs with a free slot
-  Slab* kept_ = nullptr;        // empty slabs that keep their pages
+  Slab* orphans_[classCount] = {}; // per size, slabs of ended threads
+  Slab* kept_ = nullptr;           // empty slabs that keep their pages
   std::size_t keptCount_ = 0;
   Slab* released_ = nullptr;  // empty slabs whose pages went back
   char* chunkNext_ = nullptr; // the slabs of the chunk not yet used
@@ -358,18 +456,17 @@ struct ForkSafety {
 };
 ForkSafety forkSafety;
 
-// A thread's free slots. Plain data, so that it needs no construction and is
-// usable at any time of the thread's life; the slots go back to the shared
-// slabs when the thread ends (see CacheReturn), and a cache that has been
-// returned sends every later slot straight to the shared slabs.
-struct ThreadCache {
-  FreeSlot* slots[classCount];
-  std::uint16_t counts[classCount];
-  bool registered; // CacheReturn will empty it when the thread ends
-  bool returned;   // the thread is ending: no caching any more
+// A thread's slabs. Plain data, so that it needs no construction and is
+// usable at any time of the thread's life. Every slab the thread owns is
+// its current one of a size or on the list of that size; a slab used up is
+// let go. When the thread ends (see ThreadEnd) it lets go of them all, and
+// its later blocks come from the ordinary heap.
+struct ThreadHeap {
+  Slab* current[classCount]; // where blocks of each size are made
+  Slab* others[classCount];  // per size, further slabs with a free slot
+  Token token;               // 0 until the thread first owns a slab
+  bool ended;
 };
-constexpr std::size_t batch = 32;
-constexpr std::size_t cacheLimit = 2 * batch;
 
 // Initial-exec: reached without a call into the dynamic linker, which the
 // general model of a shared library would make on every block.
@@ -378,68 +475,130 @@ constexpr std::size_t cacheLimit = 2 * batch;
 #else
 #define SCRPANEL_FAST_TLS
 #endif
-thread_local ThreadCache cache SCRPANEL_FAST_TLS{};
+thread_local ThreadHeap heap SCRPANEL_FAST_TLS{};
 
-struct CacheReturn {
-  ~CacheReturn() {
-    ThreadCache& own = cache;
-    own.returned = true;
+struct ThreadEnd {
+  ~ThreadEnd() {
+    ThreadHeap& own = heap;
+    own.ended = true;
     for (std::size_t sizeClass = 0; sizeClass < classCount; ++sizeClass) {
-      slabs.give(own.slots[sizeClass]);
-      own.slots[sizeClass] = nullptr;
-      own.counts[sizeClass] = 0;
+      if (Slab* slab = own.current[sizeClass]) {
+        own.current[sizeClass] = nullptr;
+        slabs.leave(slab, own.token);
+      }
+      while (Slab* slab = own.others[sizeClass]) {
+        unlink(own.others[sizeClass], slab);
+        slabs.leave(slab, own.token);
+      }
     }
   }
   void arm() noexcept {}
 };
-thread_local CacheReturn cacheReturn;
+thread_local ThreadEnd threadEnd;
 
-void registerCache(ThreadCache& own) {
-  if (!own.registered) {
-    own.registered = true;
-    cacheReturn.arm(); // constructs it, so that its destructor runs
+// Whether the thread may own slabs: not once it is ending.
+bool mayOwn(ThreadHeap& own) noexcept {
+  if (own.ended)
+    return false;
+  if (own.token == 0) {
+    threadEnd.arm(); // constructs it, so that its destructor runs
+    own.token = lastToken.fetch_add(1, std::memory_order_relaxed) + 1;
   }
+  return true;
 }
 
-void* slotFromSlabs(std::size_t sizeClass) noexcept {
-  ThreadCache& own = cache;
-  if (FreeSlot* slot = own.slots[sizeClass]) {
-    own.slots[sizeClass] = slot->next;
-    --own.counts[sizeClass];
+void* makeFrom(Slab* slab) noexcept {
+  ++slab->live;
+  if (FreeSlot* slot = slab->free) {
+    slab->free = slot->next;
     return slot;
   }
-  FreeSlot* chain;
-  std::size_t got = slabs.take(sizeClass, own.returned ? 1 : batch, chain);
-  if (got == 0)
-    return nullptr;
-  if (!own.returned) {
-    registerCache(own);
-    own.slots[sizeClass] = chain->next;
-    own.counts[sizeClass] = static_cast<std::uint16_t>(got - 1);
-  }
-  return chain;
+  void* slot = slab->untouched;
+  slab->untouched += slab->slotSize;
+  return slot;
 }
 
-void slotToSlabs(void* block) noexcept {
-  ThreadCache& own = cache;
+// The current slab of the size has no free slot: its remote frees, else
+// another slab of the thread's, else one from the shared slabs.
+void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
+  if (!mayOwn(own))
+    return nullptr;
+  Slab*& current = own.current[sizeClass];
+  for (;;) {
+    if (Slab* slab = current) {
+      if (hasSlot(slab) || collect(slab))
+        return makeFrom(slab);
+      if (!letGoOf(slab, own.token, letGo))
+        continue;
+      current = nullptr;
+    }
+    if (Slab* other = own.others[sizeClass]) {
+      unlink(own.others[sizeClass], other);
+      current = other;
+      continue;
+    }
+    if (!(current = slabs.obtain(sizeClass, own.token)))
+      return nullptr;
+  }
+}
+
+inline void* makeSlot(std::size_t sizeClass) noexcept {
+  ThreadHeap& own = heap;
+  Slab* slab = own.current[sizeClass];
+  if (slab && hasSlot(slab))
+    return makeFrom(slab);
+  return makeSlow(own, sizeClass);
+}
+
+// A slot of a slab the thread owns.
+void freeOwn(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
+  slot->next = slab->free;
+  slab->free = slot;
+  if (--slab->live == 0 && slab != own.current[slab->sizeClass]) {
+    // Every slot free: the slab goes back for any size. The current one
+    // stays, so that a block made and freed in turn does not fetch and
+    // give back a slab each time.
+    unlink(own.others[slab->sizeClass], slab);
+    slab->owner.store(nobody, std::memory_order_relaxed);
+    slabs.giveBack(slab);
+  }
+}
+
+// A slot of another thread's slab, or of one let go, which the thread then
+// takes over.
+void freeRemote(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
+  std::uint32_t word = slab->remote.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((word & letGo) && mayOwn(own)) {
+      if (!slab->remote.compare_exchange_weak(word, 0, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+        continue;
+      slab->owner.store(own.token, std::memory_order_relaxed);
+      if (word & orphaned)
+        slabs.claim(slab);
+      gather(slab, word);
+      link(own.others[slab->sizeClass], slab);
+      freeOwn(own, slab, slot);
+      return;
+    }
+    slot->next = slotAt(slab, word & offsetMask);
+    std::uint32_t pushed =
+        ((word & ~offsetMask) + (std::uint32_t(1) << countShift)) |
+        static_cast<std::uint32_t>(reinterpret_cast<char*>(slot) - reinterpret_cast<char*>(slab));
+    if (slab->remote.compare_exchange_weak(word, pushed, std::memory_order_release,
+                                           std::memory_order_relaxed))
+      return;
+  }
+}
+
+inline void freeSlot(void* block) noexcept {
+  ThreadHeap& own = heap;
+  Slab* slab = slabOf(block);
   auto* slot = static_cast<FreeSlot*>(block);
-  if (own.returned) {
-    slot->next = nullptr;
-    slabs.give(slot);
-    return;
-  }
-  std::size_t sizeClass = SharedSlabs::classOfSlot(block);
-  if (own.counts[sizeClass] == 0)
-    registerCache(own);
-  if (own.counts[sizeClass] == cacheLimit) {
-    // A full cache goes back whole: splitting it would mean walking it.
-    slabs.give(own.slots[sizeClass]);
-    own.slots[sizeClass] = nullptr;
-    own.counts[sizeClass] = 0;
-  }
-  slot->next = own.slots[sizeClass];
-  own.slots[sizeClass] = slot;
-  ++own.counts[sizeClass];
+  if (slab->owner.load(std::memory_order_relaxed) == own.token)
+    freeOwn(own, slab, slot);
+  else
+    freeRemote(own, slab, slot);
 }
 
 bool usePools() noexcept {
@@ -461,7 +620,7 @@ namespace scrpanel {
 void* allocateBlock(std::size_t size) {
   if (size <= maxPooledBlock) {
     if (usePools())
-      if (void* slot = slotFromSlabs(classOf(size)))
+      if (void* slot = makeSlot(classOf(size)))
         return slot;
     // The heap gets the whole slot size, which usableBlockSize promised.
     return ::operator new(classSlotSize(classOf(size)));
@@ -475,7 +634,7 @@ void releaseBlock(void* block) noexcept {
   // Decided by the address alone: a block of the ordinary heap, made when
   // the slabs had no room or by ::operator new, goes back there.
   if (slabs.owns(block))
-    slotToSlabs(block);
+    freeSlot(block);
   else
     ::operator delete(block);
 }
@@ -485,7 +644,7 @@ std::size_t usableBlockSize(std::size_t size) noexcept {
 }
 
 std::size_t blockSlotSize(const void* block) noexcept {
-  return block && slabs.owns(block) ? SharedSlabs::slotSizeOfSlot(block) : 0;
+  return block && slabs.owns(block) ? slabOf(block)->slotSize : 0;
 }
 
 } // namespace scrpanel

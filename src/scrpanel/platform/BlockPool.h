@@ -6,8 +6,9 @@
 // merges its free blocks on the way back.
 //
 // Blocks of up to maxPooledBlock bytes come from slabs, one slot size per
-// 8 bytes of block size, with a cache of free slots per thread in front of
-// the shared slabs; larger ones come from the ordinary heap. releaseBlock
+// 8 bytes of block size, each slab owned by one thread at a time, so that
+// threads take no lock for a block; larger ones come from the ordinary heap.
+// Blocks made on a thread that is ending come from the heap too. releaseBlock
 // tells the two apart by the address alone, so any block of either kind, or
 // one made with ::operator new, may be handed to it, from any thread.
 // Under AddressSanitizer and valgrind every block comes from the ordinary

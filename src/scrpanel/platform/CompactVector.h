@@ -138,9 +138,10 @@ private:
       fresh = static_cast<Block*>(memory);
     } else {
       // A heap block (the pools may also answer with one), with room for
-      // the capacity in front.
+      // the capacity in front. Straight from the heap: asked again, the
+      // pools might answer with a slot this time.
       releaseBlock(memory);
-      auto* prefixed = static_cast<char*>(allocateBlock(heapPrefix + bytes));
+      auto* prefixed = static_cast<char*>(::operator new(heapPrefix + bytes));
       std::memcpy(prefixed, &capacity, sizeof capacity);
       fresh = reinterpret_cast<Block*>(prefixed + heapPrefix);
     }
