@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 #include <string>
 #include <vector>
@@ -228,6 +229,60 @@ TEST(IGMap, AgreesWithAnOrderedMapWhateverTheOrderOfAdds) {
         ASSERT_EQ(map.find(IString(entry.first))->value, entry.second);
     }
   }
+}
+
+// Made at once, in any order and with repeated keys, a map holds what
+// adding each element in turn, the later replacing the earlier, would give.
+TEST(IGMap, MadeAtOnceKeepsTheLastOfEachKey) {
+  std::mt19937 random(11);
+  for (int size : {0, 1, 2, 3, 15, 16, 17, 32, 33, 100, 1000}) {
+    for (int keySpace : {size + 1, size / 2 + 1, 3}) {
+      SCOPED_TRACE(std::to_string(size) + " elements over " + std::to_string(keySpace) + " keys");
+      std::vector<Entry> made;
+      std::map<std::string, int> model;
+      for (int i = 0; i < size; ++i) {
+        std::string key = "k" + std::to_string(random() % keySpace);
+        made.push_back(Entry{IString(key), i});
+        model[key] = i;
+      }
+      Map map;
+      ASSERT_TRUE(map.assignMade(made.size(),
+                                 [&](Entry* slot, std::size_t i) { new (slot) Entry(made[i]); }));
+      std::vector<std::string> expected;
+      for (const auto& entry : model)
+        expected.push_back(entry.first);
+      ASSERT_EQ(keysOf(map), expected);
+      ASSERT_EQ(keysByCursor(map), expected);
+      for (const auto& entry : model)
+        ASSERT_EQ(map.find(IString(entry.first))->value, entry.second);
+      // It goes on as any map: a new key is added, a present one refused.
+      EXPECT_EQ(map.add(Entry{"k-new", -1}), 1);
+      if (size > 0) {
+        EXPECT_EQ(map.add(Entry{IString(model.begin()->first), -1}), 0);
+      }
+      EXPECT_EQ(map.numberOfElements(), model.size() + 1);
+    }
+  }
+}
+
+TEST(IGMap, MadeAtOnceOnlyWhenEmpty) {
+  Map map;
+  map.add(Entry{"b", 1});
+  EXPECT_FALSE(map.assignMade(1, [](Entry* slot, std::size_t) { new (slot) Entry{"a", 2}; }));
+  EXPECT_EQ(keysOf(map), (std::vector<std::string>{"b"}));
+
+  // A make that fails leaves the map empty, and usable.
+  Map failed;
+  EXPECT_THROW(failed.assignMade(5,
+                                 [](Entry* slot, std::size_t i) {
+                                   if (i == 3)
+                                     throw std::runtime_error("no more");
+                                   new (slot) Entry{IString(std::string(20, 'a' + char(i))), 0};
+                                 }),
+               std::runtime_error);
+  EXPECT_TRUE(failed.isEmpty());
+  EXPECT_EQ(failed.add(Entry{"x", 1}), 1);
+  EXPECT_EQ(keysOf(failed), (std::vector<std::string>{"x"}));
 }
 
 TEST(IGMap, ReservedRoomChangesNeitherContentNorCursors) {

@@ -258,13 +258,15 @@ struct SilentHooks {
   void tagOpened(SourcePosition) {}
   void tagPieceRead(SourcePosition, std::size_t, std::string_view) {}
   void processTag(std::string_view inside, XElement* element) {
-    scrpanel::detail::processTagInside(inside, element);
+    scrpanel::detail::processTagInside(inside, element, scratch_);
   }
   void tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
   void textDropped(SourcePosition, std::string_view) {}
   void textAdded(SourcePosition, std::string_view, XElement*) {}
   void tagOpenAtEnd(SourcePosition, std::string_view) {}
   void elementFinished(XElement*, SourcePosition, SourcePosition, bool) {}
+
+  scrpanel::detail::TagScratch scratch_;
 };
 
 class ObserverHooks final : private scrpanel::detail::AttributeSink {
@@ -285,7 +287,7 @@ public:
   }
   void processTag(std::string_view inside, XElement* element) {
     element_ = element;
-    scrpanel::detail::processTagInside(inside, element, this);
+    scrpanel::detail::processTagInside(inside, element, scratch_, this);
   }
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) {
@@ -346,6 +348,7 @@ private:
   bool tagged_ = false;
   std::vector<Piece> pieces_; // of the tag being read
   XElement* element_ = nullptr;
+  scrpanel::detail::TagScratch scratch_;
   std::string name_;
   std::vector<scrpanel::ValuePart> parts_;
 };

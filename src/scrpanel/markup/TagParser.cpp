@@ -131,19 +131,25 @@ private:
 };
 
 // One call's working state: the attribute being built and where the words
-// have brought it. The attribute is held as views into the tag inside (and,
-// for a value over several words, as the words joined so far) and becomes
-// an XAttribute only when it is stored.
+// have brought it. Names and values are held as views into the tag inside
+// (a value over several words, or a name with capitals, as a range of the
+// scratch's copies) and the stored attributes are collected in the
+// scratch: they become XAttributes only when the words have run out, built
+// in place in the element's map.
 //
 // The Watch is told where each stored attribute's name and value come from:
 // NoWatch for processTag, which inlines to nothing, or SinkWatch for the
 // reader's observed path.
 template <typename Watch> class AttributeBuilder {
 public:
-  AttributeBuilder(XElement* element, Watch watch) : element_(element), watch_(std::move(watch)) {}
+  AttributeBuilder(XElement* element, scrpanel::detail::TagScratch& scratch, Watch watch)
+      : element_(element), pending_(scratch.pending), copies_(scratch.copies),
+        watch_(std::move(watch)) {
+    pending_.clear();
+    copies_.clear();
+  }
   AttributeBuilder(const AttributeBuilder&) = delete;
   AttributeBuilder& operator=(const AttributeBuilder&) = delete;
-  ~AttributeBuilder() { dropPending(); }
 
   void consume(const Word& word) {
     if (state_ == State::quoted) {
@@ -167,14 +173,18 @@ public:
 
   // A value still open when the words run out keeps what it collected.
   void finish() {
-    if (state_ == State::quoted)
+    if (state_ == State::quoted) {
       watch_.quoteLeftOpen();
-    if (state_ != State::idle) // only Idle has no name
-      store();
+      storeJoined();
+    } else if (state_ != State::idle) { // only Idle has no name
+      store({});
+    }
     flush();
   }
 
 private:
+  using Pending = scrpanel::detail::TagScratch::Pending;
+
   void plain(std::string_view w, bool mayQuote) {
     switch (state_) {
     case State::idle:
@@ -182,7 +192,7 @@ private:
       state_ = State::named;
       break;
     case State::named:
-      store();
+      store({});
       name_ = w;
       state_ = State::named;
       break;
@@ -205,14 +215,14 @@ private:
 
   void nameOnly(std::string_view s) {
     if (state_ != State::idle)
-      store();
+      store({});
     name_ = s;
     state_ = State::awaitingValue;
   }
 
   void nameAndValue(std::string_view s, std::string_view v, bool mayQuote) {
     if (state_ != State::idle)
-      store();
+      store({});
     name_ = s;
     takeValue(v, mayQuote);
   }
@@ -220,17 +230,15 @@ private:
   // Each further word is appended after one blank, quotes at its ends
   // removed from the word that closes the value.
   void continueQuoted(const Word& word) {
-    joined_ += ' ';
+    copies_ += ' ';
     if (word.hasQuote) {
       std::string_view closing = withoutOuterQuotes(word.text);
-      watch_.part(joined_.size(), closing);
-      joined_.append(closing.data(), closing.size());
-      value_ = joined_;
-      store();
+      watch_.part(copies_.size() - joinStart_, closing);
+      copies_.append(closing.data(), closing.size());
+      storeJoined();
     } else {
-      watch_.part(joined_.size(), word.text);
-      joined_.append(word.text.data(), word.text.size());
-      value_ = joined_;
+      watch_.part(copies_.size() - joinStart_, word.text);
+      copies_.append(word.text.data(), word.text.size());
     }
   }
 
@@ -239,108 +247,97 @@ private:
   // the value the search for one.
   void takeValue(std::string_view v, bool mayQuote) {
     if (!mayQuote) {
-      value_ = v;
       watch_.part(0, v);
-      store();
+      store(v);
       return;
     }
     bool opensQuote = holdsQuote(v) && v.back() != '"';
-    value_ = withoutOuterQuotes(v);
-    watch_.part(0, value_);
+    std::string_view value = withoutOuterQuotes(v);
+    watch_.part(0, value);
     if (opensQuote) {
-      joined_.assign(value_.data(), value_.size());
-      value_ = joined_;
+      joinStart_ = copies_.size();
+      copies_.append(value.data(), value.size());
       state_ = State::quoted;
     } else {
-      store();
+      store(value);
     }
   }
 
-  // The element keeps a copy (a later one of the same name replaces it);
-  // the parser starts over with an empty attribute in the Idle state. The
-  // attributes of a tag are collected first and handed over together, so
-  // that the element's map is sized once, to fit.
-  void store() {
-    watch_.stored(name_, value_);
-    if (pendingCount_ < maxPending) {
-      new (pending(pendingCount_)) XAttribute(toIString(name_), toIString(value_));
-      ++pendingCount_;
-    } else {
-      spilled_.emplace_back(toIString(name_), toIString(value_));
-    }
+  // The parser starts over with an empty attribute in the Idle state.
+  // The value comes as an argument, not through a member, so that it stays
+  // in registers.
+  void store(std::string_view value, std::size_t valueAt = none) {
+    watch_.stored(name_, value);
+    pending_.emplace_back(name_, lowerCaseCopy(name_), value, valueAt);
     name_ = {};
-    value_ = {};
     state_ = State::idle;
   }
+  // The value joined from joinStart_ on.
+  void storeJoined() { store(std::string_view(copies_).substr(joinStart_), joinStart_); }
 
+  // Where in copies_ the name stands in lower case, or none when it holds
+  // no capital and so is its own lower case.
+  std::size_t lowerCaseCopy(std::string_view name) {
+    std::size_t i = 0;
+    while (i < name.size() && !(name[i] >= 'A' && name[i] <= 'Z'))
+      ++i;
+    if (i == name.size())
+      return none;
+    std::size_t at = copies_.size();
+    copies_.append(name.data(), name.size());
+    for (char* c = &copies_[at + i]; c != copies_.data() + copies_.size(); ++c)
+      if (*c >= 'A' && *c <= 'Z')
+        *c = static_cast<char>(*c - 'A' + 'a');
+    return at;
+  }
+
+  std::string_view nameOf(const Pending& stored) const noexcept {
+    return stored.nameAt == none
+               ? stored.name
+               : std::string_view(copies_).substr(stored.nameAt, stored.name.size());
+  }
+  std::string_view valueOf(const Pending& stored) const noexcept {
+    return stored.valueAt == none
+               ? stored.value
+               : std::string_view(copies_).substr(stored.valueAt, stored.value.size());
+  }
+
+  // The element keeps a copy of each, a later one of the same name
+  // replacing an earlier one. A fresh element, the usual case, gets them
+  // all at once, built in place in a block of the size they need.
   void flush() {
-    std::size_t count = pendingCount_ + spilled_.size();
-    if (count == 0)
+    if (pending_.empty())
       return;
     AttributeMap* attributes = element_->allAttributes();
-    if (attributes->isEmpty() && count > maxPending) {
-      // Many attributes in one tag: sort them once, so that each lands
-      // behind the last instead of shifting all the others along. The
-      // stable sort keeps a repeated name in tag order; the last one wins.
-      std::vector<std::size_t> order(count);
-      for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        return keyOf(a).compare(keyOf(b)) < 0;
+    if (attributes->isEmpty()) {
+      attributes->assignMade(pending_.size(), [this](XAttribute* slot, std::size_t i) {
+        const Pending& stored = pending_[i];
+        new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
       });
-      std::size_t distinct = 0;
-      for (std::size_t i = 0; i < count; ++i)
-        if (i + 1 == count || keyOf(order[i]) != keyOf(order[i + 1]))
-          order[distinct++] = order[i];
-      attributes->reserve(distinct);
-      for (std::size_t i = 0; i < distinct; ++i)
-        attributes->add(std::move(*pendingAt(order[i])));
-    } else if (attributes->isEmpty()) {
-      // The usual case, a fresh element with a few attributes: nothing to
-      // replace but a repeat within the tag itself.
-      attributes->reserve(count);
-      for (std::size_t i = 0; i < count; ++i)
-        if (!attributes->add(std::move(*pendingAt(i))))
-          element_->addOrReplaceAttribute(pendingAt(i));
-    } else {
-      attributes->reserve(attributes->numberOfElements() + count);
-      for (std::size_t i = 0; i < count; ++i)
-        element_->addOrReplaceAttribute(pendingAt(i));
+      return;
     }
-    dropPending();
+    for (const Pending& stored : pending_) {
+      XAttribute attribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
+      element_->addOrReplaceAttribute(&attribute);
+    }
   }
 
-  XAttribute* pending(std::size_t i) noexcept {
-    return reinterpret_cast<XAttribute*>(pendingStorage_) + i;
-  }
-  XAttribute* pendingAt(std::size_t i) noexcept {
-    return i < maxPending ? pending(i) : &spilled_[i - maxPending];
-  }
-  const IString& keyOf(std::size_t i) noexcept { return pendingAt(i)->name(); }
-  void dropPending() noexcept {
-    for (std::size_t i = 0; i < pendingCount_; ++i)
-      pending(i)->~XAttribute();
-    pendingCount_ = 0;
-    spilled_.clear();
-  }
-
-  static constexpr std::size_t maxPending = 8;
+  static constexpr std::size_t none = scrpanel::detail::TagScratch::none;
 
   XElement* element_;
+  std::vector<Pending>& pending_;
+  std::string& copies_; // lower-cased names and joined values of this tag
   State state_ = State::idle;
   std::string_view name_;
-  std::string_view value_;
-  std::string joined_; // a value over several words, joined so far
-  // Attributes stored but not yet handed over: the first few built in
-  // place here, any further ones in spilled_.
-  alignas(XAttribute) unsigned char pendingStorage_[maxPending * sizeof(XAttribute)];
-  std::size_t pendingCount_ = 0;
-  std::vector<XAttribute> spilled_;
+  std::size_t joinStart_ = 0; // where the value being joined begins in copies_
   Watch watch_;
 };
 
-template <typename Watch>
-void parseInside(std::string_view inside, XElement* element, Watch watch) {
+// `Plain` for an element the reader made: no host's kind overrides its
+// setName, so the name is built in its place.
+template <bool Plain, typename Watch>
+void parseInside(std::string_view inside, XElement* element, scrpanel::detail::TagScratch& scratch,
+                 Watch watch) {
   std::size_t first = 0;
   while (first < inside.size() && classOf(inside[first]) == white)
     ++first;
@@ -355,9 +352,13 @@ void parseInside(std::string_view inside, XElement* element, Watch watch) {
 
   Words words(inside);
   Word word;
-  element->setName(words.next(word) ? toIString(word.text) : IString());
+  bool named = words.next(word);
+  if (Plain)
+    scrpanel::detail::ElementAccess::setEmptyName(element, named ? word.text : std::string_view());
+  else
+    element->setName(named ? toIString(word.text) : IString());
 
-  AttributeBuilder<Watch> builder(element, std::move(watch));
+  AttributeBuilder<Watch> builder(element, scratch, std::move(watch));
   while (words.next(word))
     builder.consume(word);
   builder.finish();
@@ -367,16 +368,19 @@ void parseInside(std::string_view inside, XElement* element, Watch watch) {
 
 namespace scrpanel::detail {
 
-void processTagInside(std::string_view inside, XElement* element) {
-  parseInside(inside, element, NoWatch{});
+void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch) {
+  parseInside<true>(inside, element, scratch, NoWatch{});
 }
 
-void processTagInside(std::string_view inside, XElement* element, AttributeSink* sink) {
-  parseInside(inside, element, SinkWatch(inside.data(), sink));
+void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
+                      AttributeSink* sink) {
+  parseInside<true>(inside, element, scratch, SinkWatch(inside.data(), sink));
 }
 
 } // namespace scrpanel::detail
 
 void processTag(IString tagInside, XElement* element) {
-  scrpanel::detail::processTagInside(tagInside.view(), element);
+  // A scratch of its own: a host's setName may call processTag again.
+  scrpanel::detail::TagScratch scratch;
+  parseInside<false>(tagInside.view(), element, scratch, NoWatch{});
 }

@@ -5,10 +5,14 @@
 #ifndef SCRPANEL_MARKUP_TAGPARSERINTERNAL_H
 #define SCRPANEL_MARKUP_TAGPARSERINTERNAL_H
 
-#include <cstddef>
-#include <string_view>
+#include "scrpanel/model/XElement.h"
 
-class XElement;
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace scrpanel::detail {
 
@@ -37,9 +41,58 @@ protected:
   ~AttributeSink() = default;
 };
 
-void processTagInside(std::string_view inside, XElement* element);
+// The parser's working storage, kept by a caller that parses tag after tag
+// so that it is allocated once. A call leaves nothing in it that the next
+// one needs.
+struct TagScratch {
+  static constexpr std::size_t none = ~std::size_t(0);
+  // A stored attribute: views into the inside, except that a name with
+  // capitals lower-cased, or a value over several words joined, is the range
+  // of `copies` from nameAt or valueAt on; only the view's length counts then.
+  struct Pending {
+    Pending(std::string_view name, std::size_t nameAt, std::string_view value,
+            std::size_t valueAt) noexcept
+        : name(name), value(value), nameAt(nameAt), valueAt(valueAt) {}
+    std::string_view name;
+    std::string_view value;
+    std::size_t nameAt;
+    std::size_t valueAt;
+  };
+  std::vector<Pending> pending;
+  std::string copies;
+};
+
+// What the reader does to the elements it makes, which are plain XElements:
+// nothing that a host's element kind could override is passed by.
+struct ElementAccess {
+  // The name or text of an element, built in its place when it has none
+  // yet: an empty string holds nothing to release, and a text short enough
+  // to live inside the IString is made without an allocation that could fail.
+  static void setEmptyName(XElement* element, std::string_view name) {
+    buildInPlace(element->elementName, name);
+  }
+  static void setEmptyText(XElement* element, std::string_view text) {
+    buildInPlace(element->elementText, text);
+  }
+  static const IString& name(const XElement* element) noexcept { return element->elementName; }
+
+private:
+  static void buildInPlace(IString& empty, std::string_view text) {
+    if (empty.length() != 0 || text.size() >= sizeof(IString)) {
+      empty = IString(text);
+      return;
+    }
+    empty.~IString();
+    new (&empty) IString(text.data(), text.size());
+  }
+};
+
+// For the elements the reader makes: the name is set without the virtual
+// setName, which only a host's element kind could override.
+void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch);
 // The same, telling `sink` of each attribute; the reader's observed path.
-void processTagInside(std::string_view inside, XElement* element, AttributeSink* sink);
+void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
+                      AttributeSink* sink);
 
 } // namespace scrpanel::detail
 

@@ -11,7 +11,16 @@
 #include "scrpanel/platform/IString.h"
 
 #include <iosfwd>
+#include <string_view>
 #include <utility>
+
+namespace scrpanel::detail {
+// A name known to be in lower case already, so that an attribute can be
+// made from it without converting it again.
+struct LowerCaseName {
+  std::string_view text;
+};
+} // namespace scrpanel::detail
 
 class SCRPANEL_API XAttribute {
 public:
@@ -19,6 +28,10 @@ public:
   explicit XAttribute(IString name) : attributeName(std::move(name.lowerCase())) {}
   XAttribute(IString name, IString value)
       : attributeName(std::move(name.lowerCase())), attributeText(std::move(value)) {}
+  // Name and value copied from the bytes given, the name as it is.
+  XAttribute(scrpanel::detail::LowerCaseName name, std::string_view value)
+      : attributeName(name.text.data(), name.text.size()),
+        attributeText(value.data(), value.size()) {}
 
   void setAttributeName(IString name);
   void setAttributeValue(IString value) { attributeText = std::move(value); }

@@ -36,6 +36,10 @@ class IKeyboardHandler;
 class ISelectHandler;
 class XElement;
 
+namespace scrpanel::detail {
+struct ElementAccess;
+}
+
 using ElementSequence = ISequence<XElement*>;
 using WindowSequence = ISequence<IWindow*>;
 
@@ -174,6 +178,8 @@ public:
   void addWindow(IWindow* window);
 
 protected:
+  friend struct scrpanel::detail::ElementAccess;
+
   WindowSequence windows{100};
   VariableMap* variables = nullptr;
   IString elementName;

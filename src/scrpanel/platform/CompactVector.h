@@ -84,6 +84,36 @@ public:
     ++block_->generation;
   }
 
+  // Appends `count` elements that make(T* slot, std::size_t i) constructs
+  // in place, i from 0 up, growing the block at most once. When a make
+  // throws, the elements it appended are destroyed again.
+  template <typename Make> void appendMade(std::size_t count, Make&& make) {
+    if (count == 0)
+      return;
+    std::size_t before = size();
+    reserve(before + count);
+    try {
+      for (std::size_t i = 0; i < count; ++i) {
+        make(end(), i);
+        ++block_->size;
+      }
+    } catch (...) {
+      truncate(before);
+      throw;
+    }
+    ++block_->generation;
+  }
+
+  // Destroys the elements from `count` on.
+  void truncate(std::size_t count) noexcept {
+    if (count >= size())
+      return;
+    for (T* value = items() + count; value != end(); ++value)
+      value->~T();
+    block_->size = static_cast<std::uint32_t>(count);
+    ++block_->generation;
+  }
+
   void clear() noexcept {
     if (!block_)
       return;

@@ -27,6 +27,7 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 // Raised when a cursor is used on a map it does not belong to, on no
 // element, or after the map has changed since the cursor was set.
@@ -44,6 +45,8 @@ template <typename Element, typename Key, typename KeyOps> class IGMap {
 public:
   // Up to this many elements the block is one sorted run.
   static constexpr std::size_t sortedLimit = 32;
+  // assignMade sorts up to this many elements by insertion.
+  static constexpr std::size_t insertionSortLimit = 16;
 
   // Points at one element of one map. A cursor stays valid until the map's
   // content changes (an add that adds, a removal); after that, using it raises
@@ -190,6 +193,58 @@ public:
   // which case the map is left as it was.
   int add(const Element& element) { return insertUnique(element); }
   int add(Element&& element) { return insertUnique(std::move(element)); }
+
+  // Fills an empty map at once with `count` elements that
+  // make(Element* slot, std::size_t i) constructs in place, in any key order
+  // and with keys repeated: the block is allocated once and sorted, and of
+  // the elements with one key the last made stays, as if each had been
+  // added in turn replacing the one before. Does nothing to a map that is
+  // not empty and answers false; true otherwise. When a make throws, the map
+  // is left empty.
+  template <typename Make> bool assignMade(std::size_t count, Make&& make) {
+    if (!isEmpty())
+      return false;
+    items_.appendMade(count, std::forward<Make>(make));
+    Element* first = items_.begin();
+    bool repeated = false;
+    if (count <= insertionSortLimit) {
+      // Few elements, the common case: insertion sort, which also meets any
+      // repeated key as the last one it compares with.
+      for (std::size_t i = 1; i < count; ++i) {
+        int order = KeyOps::compareKeys(KeyOps::key(first[i - 1]), KeyOps::key(first[i]));
+        if (order <= 0) {
+          repeated |= order == 0;
+          continue;
+        }
+        Element moving(std::move(first[i]));
+        std::size_t j = i;
+        do {
+          first[j] = std::move(first[j - 1]);
+          --j;
+        } while (j > 0 &&
+                 (order = KeyOps::compareKeys(KeyOps::key(first[j - 1]), KeyOps::key(moving))) > 0);
+        repeated |= j > 0 && order == 0;
+        first[j] = std::move(moving);
+      }
+    } else {
+      // Stable, so that elements of one key stay in the order made.
+      std::stable_sort(first, first + count, less);
+      repeated = true;
+    }
+    if (repeated) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count &&
+            KeyOps::compareKeys(KeyOps::key(first[i]), KeyOps::key(first[i + 1])) == 0)
+          continue;
+        if (kept != i)
+          first[kept] = std::move(first[i]);
+        ++kept;
+      }
+      items_.truncate(kept);
+    }
+    return true;
+  }
 
   int containsElementWithKey(const Key& key) const noexcept {
     return positionOfKey(key) != none ? 1 : 0;
