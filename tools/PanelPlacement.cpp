@@ -64,11 +64,18 @@ unsigned long firstColumnOf(const CellRequest& request) {
 // Wraps the text's lines within `room` columns (none for nowrap) and
 // measures the rows they make.
 void measureText(CellRequest& request, unsigned long room, PlacedCell* cell) {
-  for (const std::string& line : request.lines)
-    for (std::string& row : wrappedLines(line, request.wraps ? room : 0)) {
+  for (std::string& line : request.lines) {
+    const unsigned long columns = textColumns(line);
+    if (!request.wraps || columns <= room) { // the line is a row as it is
+      cell->lineColumns.push_back(columns);
+      cell->lines.push_back(std::move(line));
+      continue;
+    }
+    for (std::string& row : wrappedLines(line, room)) {
       cell->lineColumns.push_back(textColumns(row));
       cell->lines.push_back(std::move(row));
     }
+  }
   if (cell->lines.empty()) {
     cell->lines.emplace_back();
     cell->lineColumns.push_back(0);
@@ -77,6 +84,8 @@ void measureText(CellRequest& request, unsigned long room, PlacedCell* cell) {
       *std::max_element(cell->lineColumns.begin(), cell->lineColumns.end());
   cell->width = widest == 0 && request.emptyTakesColumn ? 1 : widest;
   cell->height = cell->lines.size();
+  if (cell->height == 1 && widest > 0)
+    cell->lineColumns.clear(); // one row as wide as the cell
 }
 
 } // namespace

@@ -52,7 +52,8 @@ struct PlacedCell {
   unsigned long column = 0;
   unsigned long width = 0;  // the widest of its rows
   unsigned long height = 0; // rows
-  // A text: the rows it is shown in, and the columns each takes.
+  // A text: the rows it is shown in, and the columns each takes (none when
+  // it has one row as wide as the cell).
   std::vector<std::string> lines;
   std::vector<unsigned long> lineColumns;
   // The columns the cell covers on its row `row` + offset (offset from 0):

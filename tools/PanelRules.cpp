@@ -268,18 +268,24 @@ std::string place(SourcePosition at) {
 
 // --- Cells, as run measures the elements -------------------------------------
 
-std::string substitutedText(const IString& given, VariableMap* variables) {
-  IString text = given;
-  if (text.view().find_first_of("%&") == std::string_view::npos)
+// Resolves the texts of one panel as run does while it lays the panel out:
+// they share one substitution budget, spent in panel order.
+class TextResolver {
+public:
+  explicit TextResolver(VariableMap* variables) : variables_(variables ? variables : &none_) {}
+  std::string operator()(const IString& given) {
+    IString text = given;
+    if (text.view().find_first_of("%&") != std::string_view::npos)
+      processSymbols(&text, variables_, &budget_);
     return text.toStdString();
-  VariableMap none(0);
-  processSymbols(&text, variables ? variables : &none);
-  return text.toStdString();
-}
+  }
+  std::string operator()(XElement* element) { return (*this)(element->text()); }
 
-std::string substitutedText(XElement* element, VariableMap* variables) {
-  return substitutedText(element->text(), variables);
-}
+private:
+  VariableMap none_{0};
+  VariableMap* variables_;
+  SymbolBudget budget_{panelSymbolBudget};
+};
 
 unsigned long textWidth(const std::string& text) {
   return static_cast<unsigned long>(run::textColumns(text));
@@ -295,8 +301,8 @@ unsigned long entryWidth(const Attributes& attributes) {
   return (type ? type : run::entryTypeNamed(""))->defaultWidth;
 }
 
-unsigned long buttonWidth(XElement* element, const Attributes& attributes, VariableMap* variables) {
-  std::string caption = substitutedText(element, variables);
+unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextResolver& resolve) {
+  std::string caption = resolve(element);
   if (caption.empty()) {
     const std::string& action = attributes.value("action");
     const std::string& procedure = attributes.value("rexx");
@@ -308,8 +314,8 @@ unsigned long buttonWidth(XElement* element, const Attributes& attributes, Varia
   return textWidth(caption) + 4; // "[ " and " ]"
 }
 
-unsigned long checkWidth(XElement* element, VariableMap* variables) {
-  const std::string label = substitutedText(element, variables);
+unsigned long checkWidth(XElement* element, TextResolver& resolve) {
+  const std::string label = resolve(element);
   return 3 + (label.empty() ? 0 : 1 + textWidth(label)); // "[x] Label"
 }
 
@@ -323,7 +329,7 @@ public:
   // `laidOut` is false for the panel itself, which has no cell.
   void element(const PlacedElement& placed, bool laidOut = true);
   // The panel's elements are all judged: the checks across them.
-  void finishPanel(const PlacedElement& panel, std::size_t elementCount);
+  void finishPanel(const PlacedElement& panel);
   // Where each laid-out element of the panel goes, as run places it.
   PanelLayout placement(const PlacedElement& panel);
 
@@ -373,10 +379,14 @@ private:
   std::vector<CellRequest> requests_;       // of the panel's laid-out elements
   std::vector<const PlacedElement*> cells_; // the element of each request
   std::size_t listEnd_ = 0;                 // elements before this index are the items of a list
+  std::size_t elementCount_ = 0;            // of the panel, the panel itself not counted
+  TextResolver resolve_{options_.variables};
 };
 
 void Judge::element(const PlacedElement& placed, bool laidOut) {
   XElement* element = placed.element;
+  if (laidOut)
+    ++elementCount_;
   attributes_.read(element);
   const std::string kind = kindOf(element);
   attributes(element, kind, placed.at);
@@ -522,12 +532,12 @@ std::vector<std::string> Judge::textLines(XElement* element) {
   if (found == fileLines.end()) {
     const XVariable* variable =
         named && options_.variables ? options_.variables->find(IString(name)) : nullptr;
-    return {substitutedText(variable ? variable->value() : element->text(), options_.variables)};
+    return {resolve_(variable ? variable->value() : element->text())};
   }
   std::vector<std::string> lines;
   lines.reserve(found->second.size());
   for (const std::string& line : found->second)
-    lines.push_back(substitutedText(IString(line), options_.variables));
+    lines.push_back(resolve_(IString(line)));
   return lines;
 }
 
@@ -544,16 +554,16 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
   if (kind == "entry") {
     request.width = entryWidth(attributes_);
   } else if (kind == "button") {
-    request.width = buttonWidth(element, attributes_, options_.variables);
+    request.width = buttonWidth(element, attributes_, resolve_);
   } else if (kind == "check") {
-    request.width = checkWidth(element, options_.variables);
+    request.width = checkWidth(element, resolve_);
   } else if (kind == "group") {
-    request.width = textWidth(substitutedText(element, options_.variables));
+    request.width = textWidth(resolve_(element));
   } else if (kind == "list") {
     const std::vector<XElement*> items = listItems(placed);
     unsigned long widest = 0;
     for (XElement* item : items)
-      widest = std::max(widest, textWidth(substitutedText(item, options_.variables)));
+      widest = std::max(widest, textWidth(resolve_(item)));
     std::optional<long> givenWidth = wholeNumber(attributes_.value("width"));
     request.width =
         givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;
@@ -617,10 +627,10 @@ void Judge::overlaps(const PanelLayout& layout) {
   }
 }
 
-void Judge::finishPanel(const PlacedElement& panel, std::size_t elementCount) {
+void Judge::finishPanel(const PlacedElement& panel) {
   if (options_.warnings)
     overlaps(placement(panel));
-  if (elementCount > mostPanelElements)
+  if (elementCount_ > mostPanelElements)
     report(panel.at, Severity::error,
            "the panel has more than " + std::to_string(mostPanelElements) + " elements");
 }
@@ -770,6 +780,46 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
     next_->elementFinished(element, opened, at, appended);
 }
 
+namespace {
+
+// Judges the panel that opens at elements()[at] and its elements, up to the
+// closing tag that pairs with it, whose index it returns.
+std::size_t judgePanel(const PanelReading& reading, std::size_t at, Judge& judge) {
+  const std::vector<PlacedElement>& elements = reading.elements();
+  judge.element(elements[at], false); // the panel's own attributes
+  std::size_t depth = 1, j = at + 1;
+  for (; j < elements.size(); ++j) {
+    XElement* inner = elements[j].element;
+    const bool isPanel = kindOf(inner) == "panel";
+    if (isPanel && inner->isEndingElement() && --depth == 0)
+      break;
+    if (inner->isEndingElement())
+      continue;
+    if (isPanel)
+      ++depth;
+    judge.element(elements[j]);
+  }
+  return j;
+}
+
+} // namespace
+
+PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& options) {
+  RuleOptions laidOut = options;
+  laidOut.warnings = true;
+  laidOut.panelFile.clear();
+  const std::vector<PlacedElement>& elements = reading.elements();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].element->isEndingElement() || kindOf(elements[i].element) != "panel")
+      continue;
+    std::vector<RuleFinding> findings;
+    Judge judge(laidOut, reading, &findings);
+    judgePanel(reading, i, judge);
+    return judge.placement(elements[i]);
+  }
+  return {};
+}
+
 // --- All rules --------------------------------------------------------------------
 
 std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options) {
@@ -789,25 +839,11 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
       continue;
     sawPanel = true;
     Judge judge(options, reading, &findings);
-    judge.element(elements[i], false); // the panel's own attributes
-    // Its elements: up to the closing tag that pairs with it.
-    std::size_t depth = 1, count = 0, j = i + 1;
-    for (; j < elements.size(); ++j) {
-      XElement* inner = elements[j].element;
-      const bool isPanel = kindOf(inner) == "panel";
-      if (isPanel && inner->isEndingElement() && --depth == 0)
-        break;
-      if (inner->isEndingElement())
-        continue;
-      if (isPanel)
-        ++depth;
-      ++count;
-      judge.element(elements[j]);
-    }
-    judge.finishPanel(elements[i], count);
+    const std::size_t end = judgePanel(reading, i, judge);
+    judge.finishPanel(elements[i]);
     if (options.firstPanelOnly)
       break;
-    i = j;
+    i = end;
   }
   if (!sawPanel)
     findings.push_back({{1, 1},

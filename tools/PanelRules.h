@@ -145,6 +145,12 @@ constexpr std::size_t mostPanelElements = 0xFFFF;
 // come in file order.
 std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options);
 
+// Where run places the elements of the reading's first panel: the layout
+// by which overlaps are judged: a cell for each element but the panel and
+// the items of a list, in file order (row 0 for one that shows nothing).
+// Empty without a panel.
+PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& options);
+
 // How messages name an element: "entry 'city'", or "entry" without a name.
 std::string describedElement(XElement* element);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/TextUnits.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -100,6 +101,9 @@ int characterColumns(std::string_view text, std::size_t at, std::size_t length) 
 }
 
 std::size_t textColumns(std::string_view text) noexcept {
+  // Every byte below 0x80 is a character of one column, in UTF-8 or not.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+    return text.size();
   std::size_t columns = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = characterLength(text, at);

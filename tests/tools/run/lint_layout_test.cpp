@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// lint's warnings about elements drawn over each other, held against the
-// picture: every element of a panel is painted on its own, by the paint that
-// run and preview use, and two elements overlap where both paint a cell.
-// lint must name exactly those pairs, on the first row where they meet, with
-// the columns each paints there, and nothing where no cell is shared.
+// lint's layout held against what run draws. Every element's cell as lint
+// lays it out must be the cell run puts it in. And lint's warnings about
+// elements drawn over each other must match the picture: every element of a
+// panel is painted on its own, by the paint that run and preview use, and
+// two elements overlap where both paint a cell. lint must name exactly those
+// pairs, on the first row where they meet, with the columns each paints
+// there, and nothing where no cell is shared.
 #include "PanelRules.h"
 #include "run/PanelHost.h"
 #include "run/Screen.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +66,7 @@ std::string span(const std::set<unsigned long>& columns) {
   return std::to_string(*columns.begin()) + "-" + std::to_string(*columns.rbegin());
 }
 
-class OverlapsAsDrawn : public ::testing::Test {
+class LintAndPicture : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
@@ -74,26 +77,43 @@ protected:
     std::setlocale(LC_CTYPE, "C");
   }
 
-  // What lint says about overlaps in the file's first panel, without the
-  // places of the tags, and what the picture shows, in the same words. The
-  // variables are NAME=VALUE lines of `given`, when there is such a file.
-  void judge(const std::string& file, std::vector<std::string>* said,
-             std::vector<std::string>* shown, const std::string& given = "") {
-    VariableMap variables;
+  // The file's first panel as run shows it, and the reading lint judges,
+  // with the variables of `given` (NAME=VALUE lines) when there is such a
+  // file. False when run refuses the panel.
+  bool show(const std::string& file, const std::string& given = "") {
+    host_.reset();
+    tree_.reset();
+    reading_ = std::make_unique<PanelReading>();
+    variables_ = std::make_unique<VariableMap>();
     std::ifstream values(given);
     for (std::string line; std::getline(values, line);)
       if (std::size_t equals = line.find('='); equals != std::string::npos)
-        variables.add(XVariable(IString(line.substr(0, equals)), IString(line.substr(equals + 1))));
+        variables_->add(
+            XVariable(IString(line.substr(0, equals)), IString(line.substr(equals + 1))));
     ElementSequence elements;
-    PanelReading reading;
     scrpanel::ReadOptions options;
     options.extent = scrpanel::ReadExtent::firstPanel;
-    options.observer = &reading;
-    scrpanel::readPanelFile(IString(file), &elements, &variables, options);
-    PanelTree tree(&elements);
-    PanelHost host(&tree, &variables, "");
-    host.setTextLines(reading.textLines());
-    host.start();
+    options.observer = reading_.get();
+    scrpanel::readPanelFile(IString(file), &elements, variables_.get(), options);
+    tree_ = std::make_unique<PanelTree>(&elements);
+    try {
+      host_ = std::make_unique<PanelHost>(tree_.get(), variables_.get(), "");
+    } catch (const scrpanel::tools::run::PanelError&) {
+      return false;
+    }
+    host_->setTextLines(reading_->textLines());
+    host_->start();
+    return true;
+  }
+
+  // What lint says about overlaps in the file's first panel, without the
+  // places of the tags, and what the picture shows, in the same words.
+  void judge(const std::string& file, std::vector<std::string>* said,
+             std::vector<std::string>* shown, const std::string& given = "") {
+    ASSERT_TRUE(show(file, given));
+    PanelHost& host = *host_;
+    VariableMap& variables = *variables_;
+    const PanelReading& reading = *reading_;
 
     RuleOptions rules;
     rules.firstPanelOnly = true;
@@ -136,9 +156,14 @@ protected:
     std::sort(said->begin(), said->end());
     std::sort(shown->begin(), shown->end());
   }
+
+  std::unique_ptr<PanelReading> reading_;
+  std::unique_ptr<VariableMap> variables_;
+  std::unique_ptr<PanelTree> tree_;
+  std::unique_ptr<PanelHost> host_;
 };
 
-TEST_F(OverlapsAsDrawn, LintNamesWhatThePictureShowsDrawnOver) {
+TEST_F(LintAndPicture, LintNamesWhatThePictureShowsDrawnOver) {
   const struct {
     const char* file;
     std::size_t overlaps; // that the picture shows
@@ -162,7 +187,7 @@ TEST_F(OverlapsAsDrawn, LintNamesWhatThePictureShowsDrawnOver) {
   }
 }
 
-TEST_F(OverlapsAsDrawn, TheExamplesDrawNothingOverAnything) {
+TEST_F(LintAndPicture, TheExamplesDrawNothingOverAnything) {
   std::size_t panels = 0;
   for (const auto& entry : std::filesystem::directory_iterator(examples)) {
     if (entry.path().extension() != ".SCR")
@@ -176,6 +201,48 @@ TEST_F(OverlapsAsDrawn, TheExamplesDrawNothingOverAnything) {
     ++panels;
   }
   EXPECT_GT(panels, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Every cell as "row,column widthxheight", in the order drawn.
+std::string cellsOf(const std::vector<std::array<unsigned long, 4>>& cells) {
+  std::string text;
+  for (const auto& [row, column, width, height] : cells)
+    text += std::to_string(row) + "," + std::to_string(column) + " " + std::to_string(width) + "x" +
+            std::to_string(height) + "\n";
+  return text;
+}
+
+TEST_F(LintAndPicture, LintPlacesEveryElementWhereRunDrawsIt) {
+  // Every panel of the examples and of the program's test data that run
+  // shows: each element's cell as lint lays it out and as run draws it.
+  std::size_t panels = 0;
+  for (const std::string& folder :
+       {examples, lintData, previewData, std::string(SCRPANEL_TEST_DATA "/tools/run")}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".SCR")
+        continue;
+      SCOPED_TRACE(entry.path().string());
+      if (!show(entry.path().string(), previewData + "/" + entry.path().stem().string() + ".vars"))
+        continue;
+      RuleOptions rules;
+      rules.variables = variables_.get();
+      std::vector<std::array<unsigned long, 4>> laidOut, drawn;
+      for (const scrpanel::tools::PlacedCell& cell :
+           scrpanel::tools::firstPanelLayout(*reading_, rules).cells)
+        // A text without characters keeps its row but makes no window.
+        if (cell.row != 0 && !(cell.lines.size() == 1 && cell.lines[0].empty()))
+          laidOut.push_back({cell.row, cell.column, cell.width, cell.height});
+      for (const IMultiCellCanvas::Cell& cell : host_->canvas().cells())
+        drawn.push_back({cell.row, cell.column, cell.columnSpan, cell.rowSpan});
+      EXPECT_EQ(cellsOf(laidOut), cellsOf(drawn));
+      ++panels;
+    }
+  }
+  EXPECT_GT(panels, 20u);
 }
 
 } // namespace
