@@ -105,7 +105,7 @@ private:
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
   // The appended elements, whose name attributes bind variables.
-  std::vector<const XElement*> appended_;
+  std::deque<const XElement*> appended_;
   bool droppedTextSeen_ = false;
 
   // The attributes of the tag being read, in the order the tag parser
@@ -145,7 +145,7 @@ private:
     std::string name;
     std::vector<std::size_t> unclosed; // in begins_
   };
-  std::vector<Begin> begins_;
+  std::deque<Begin> begins_;
   std::vector<Cut> cuts_;
   std::deque<TagName> tags_;
   std::unordered_map<std::string_view, std::size_t> tagIndex_;
