@@ -75,9 +75,12 @@ void PanelChecker::tagOpened(SourcePosition) {
   nulInAttributeName_ = false;
 }
 
-// What a value can hold that scanSymbols reports. Two scans for a byte
-// each are quicker than one for either.
+// What a value can hold that scanSymbols reports. Most values are short,
+// and a look at each byte is quicker there than a call to memchr; long
+// ones are scanned twice, for a byte each, by memchr.
 bool holdsSymbols(std::string_view text) {
+  if (text.size() <= 32)
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '&'; });
   return std::memchr(text.data(), '%', text.size()) || std::memchr(text.data(), '&', text.size());
 }
 
@@ -88,6 +91,7 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   stored.name.assign(attribute.name);
   stored.nameAt = attribute.nameAt;
   stored.quoteLeftOpen = attribute.quoteLeftOpen;
+  stored.kept = true;
   if (std::memchr(attribute.name.data(), '\0', attribute.name.size()))
     nulInAttributeName_ = true;
   // A message shows at most the start of a value; only one that holds
@@ -139,12 +143,11 @@ void PanelChecker::checkAttributes(SourcePosition closedAt) {
         return k;
     return i;
   };
-  keptAttribute_.assign(count, true);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t earlierIndex = earlierOf(i);
     if (earlierIndex == i)
       continue;
-    keptAttribute_[earlierIndex] = false;
+    tagAttributes_[earlierIndex].kept = false;
     const StoredAttribute& attribute = tagAttributes_[i];
     const StoredAttribute& earlier = tagAttributes_[earlierIndex];
     report(attribute.nameAt, Severity::warning,
@@ -154,7 +157,7 @@ void PanelChecker::checkAttributes(SourcePosition closedAt) {
 
   // Only the values the element keeps can ever be shown.
   for (std::size_t i = 0; i < count; ++i)
-    if (keptAttribute_[i] && tagAttributes_[i].symbols)
+    if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
       checkSymbols(tagAttributes_[i].value);
 
   if (count != 0 && tagAttributes_[count - 1].quoteLeftOpen)

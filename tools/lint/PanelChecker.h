@@ -118,11 +118,11 @@ private:
     PlacedText value; // whole only when it holds symbols, else its start
     bool symbols = false;
     bool quoteLeftOpen = false;
+    bool kept = true; // not replaced by a later one of its name
   };
   std::vector<StoredAttribute> tagAttributes_;
   std::size_t attributeCount_ = 0;
   bool nulInAttributeName_ = false; // in one of the tag's
-  std::vector<bool> keptAttribute_;
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
   struct OpenQuote {
