@@ -131,4 +131,8 @@ PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
   return layout;
 }
 
+PanelBox panelBox(unsigned long columns, unsigned long rows, unsigned long titleColumns) {
+  return {std::max(columns, titleColumns + 2) + 4, rows + 2};
+}
+
 } // namespace scrpanel::tools

@@ -79,6 +79,18 @@ constexpr unsigned long defaultTextRoom = 76;
 // known: what a screen of 24 rows holds inside the panel's frame.
 constexpr unsigned long defaultListRows = 20;
 
+// The panel as a screen shows it: the canvas in a frame, with a blank
+// column on each side, wide enough for the title and a blank on each side
+// of it.
+struct PanelBox {
+  unsigned long width = 0, height = 0;
+};
+PanelBox panelBox(unsigned long columns, unsigned long rows, unsigned long titleColumns);
+
+// The terminal that preview draws on unless told otherwise, and that lint
+// judges whether a panel is cut on.
+constexpr int standardColumns = 80, standardLines = 24;
+
 // Places every request. panelWidth is the panel's `width`, or 0 (or less)
 // when it has none.
 PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth);

@@ -335,6 +335,7 @@ public:
 
 private:
   void report(SourcePosition at, Severity severity, std::string message) {
+    errors_ += severity == Severity::error ? 1 : 0;
     findings_->push_back({at, severity, std::move(message)});
   }
   void attributes(XElement* element, const std::string& kind, SourcePosition at);
@@ -346,6 +347,8 @@ private:
   std::vector<std::string> textLines(XElement* element);
   // Every element drawn over one drawn before it, where the picture shows it.
   void overlaps(const PanelLayout& layout);
+  // A panel wider than the standard terminal, which cuts it as preview does.
+  void cut(const PlacedElement& panel, const PanelLayout& layout);
   // A list's items, from the elements up to its closing tag; sets
   // listEnd_ to the index of that tag.
   std::vector<XElement*> listItems(const PlacedElement& placed);
@@ -380,6 +383,7 @@ private:
   std::vector<const PlacedElement*> cells_; // the element of each request
   std::size_t listEnd_ = 0;                 // elements before this index are the items of a list
   std::size_t elementCount_ = 0;            // of the panel, the panel itself not counted
+  std::size_t errors_ = 0;                  // reported of the panel
   TextResolver resolve_{options_.variables};
 };
 
@@ -627,9 +631,29 @@ void Judge::overlaps(const PanelLayout& layout) {
   }
 }
 
+void Judge::cut(const PlacedElement& panel, const PanelLayout& layout) {
+  // run refuses a panel with errors, which say enough. One taller than the
+  // terminal scrolls with the focus, as a long form is meant to.
+  if (errors_ > 0)
+    return;
+  // The title is resolved afresh, as each drawing resolves it.
+  const std::string title = TextResolver(options_.variables)(IString(attributes_.value("title")));
+  const PanelBox box = panelBox(layout.columns, layout.rows, textWidth(title));
+  if (box.width <= standardColumns)
+    return;
+  report(panel.at, Severity::warning,
+         describedElement(panel.element) + " is wider than a terminal of " +
+             std::to_string(standardColumns) + " columns (needs " + std::to_string(box.width) +
+             "): " + std::to_string(box.width - standardColumns) +
+             " columns cut; run scrolls with the focus");
+}
+
 void Judge::finishPanel(const PlacedElement& panel) {
-  if (options_.warnings)
-    overlaps(placement(panel));
+  if (options_.warnings) {
+    const PanelLayout layout = placement(panel);
+    overlaps(layout);
+    cut(panel, layout);
+  }
   if (elementCount_ > mostPanelElements)
     report(panel.at, Severity::error,
            "the panel has more than " + std::to_string(mostPanelElements) + " elements");

@@ -110,9 +110,9 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   screen.clear();
   const int lines = screen.rows(), columns = screen.columns();
   const std::string title = host.title();
-  const long innerWidth = std::max<long>(host.columns(), static_cast<long>(title.size()) + 2);
-  const long boxWidth = innerWidth + 4; // frame and one blank on each side
-  const long boxHeight = static_cast<long>(host.rows()) + 2;
+  const PanelBox box = panelBox(host.columns(), host.rows(), textColumns(title));
+  const auto boxWidth = static_cast<long>(box.width);
+  const auto boxHeight = static_cast<long>(box.height);
   const int titleRows = backTitle_.empty() ? 0 : 1;
   // The status and help lines below, the back title above.
   const long frameRows = std::max(0, lines - 2 - titleRows);

@@ -7,7 +7,9 @@
 // pairs, on the first row where they meet, with the columns each paints
 // there, and nothing where no cell is shared.
 #include "PanelRules.h"
+#include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
+#include "run/PanelRenderer.h"
 #include "run/Screen.h"
 #include "run/TextUnits.h"
 #include "scrpanel/markup/Reader.h"
@@ -34,10 +36,14 @@ using scrpanel::tools::describedElement;
 using scrpanel::tools::PanelReading;
 using scrpanel::tools::RuleFinding;
 using scrpanel::tools::RuleOptions;
+using scrpanel::tools::standardColumns;
+using scrpanel::tools::standardLines;
 using scrpanel::tools::run::HostElement;
 using scrpanel::tools::run::Look;
+using scrpanel::tools::run::MemoryScreen;
 using scrpanel::tools::run::Painter;
 using scrpanel::tools::run::PanelHost;
+using scrpanel::tools::run::PanelRenderer;
 
 const std::string lintData = SCRPANEL_TEST_DATA "/tools/lint";
 const std::string previewData = SCRPANEL_TEST_DATA "/tools/preview";
@@ -216,10 +222,11 @@ std::string cellsOf(const std::vector<std::array<unsigned long, 4>>& cells) {
   return text;
 }
 
-TEST_F(LintAndPicture, LintPlacesEveryElementWhereRunDrawsIt) {
+TEST_F(LintAndPicture, LintLaysOutEveryPanelAsRunDrawsIt) {
   // Every panel of the examples and of the program's test data that run
-  // shows: each element's cell as lint lays it out and as run draws it.
-  std::size_t panels = 0;
+  // shows: each element's cell as lint lays it out and as run draws it, and
+  // whether the panel is cut on the right.
+  std::size_t panels = 0, cut = 0;
   for (const std::string& folder :
        {examples, lintData, previewData, std::string(SCRPANEL_TEST_DATA "/tools/run")}) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -239,10 +246,29 @@ TEST_F(LintAndPicture, LintPlacesEveryElementWhereRunDrawsIt) {
       for (const IMultiCellCanvas::Cell& cell : host_->canvas().cells())
         drawn.push_back({cell.row, cell.column, cell.columnSpan, cell.rowSpan});
       EXPECT_EQ(cellsOf(laidOut), cellsOf(drawn));
+
+      // A panel wider than the standard terminal: lint says so, with the
+      // columns that preview's notice says are cut, and is silent where
+      // preview cuts none.
+      MemoryScreen screen(standardLines, standardColumns, true);
+      PanelRenderer().paint(*host_, screen);
+      const std::regex columnsCut("[0-9]+ columns");
+      std::smatch found;
+      const std::string notice = screen.line(standardLines - 1);
+      const std::string pictured = std::regex_search(notice, found, columnsCut) ? found.str() : "";
+      std::string said;
+      rules.firstPanelOnly = true;
+      for (const RuleFinding& finding : checkPanelRules(*reading_, rules))
+        if (finding.message.find(" is wider than a terminal ") != std::string::npos &&
+            std::regex_search(finding.message, found, std::regex("[0-9]+ columns cut")))
+          said = found.str().substr(0, found.str().size() - 4);
+      EXPECT_EQ(said, pictured);
+      cut += pictured.empty() ? 0 : 1;
       ++panels;
     }
   }
   EXPECT_GT(panels, 20u);
+  EXPECT_GT(cut, 0u);
 }
 
 } // namespace
