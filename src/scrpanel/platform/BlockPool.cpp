@@ -55,7 +55,7 @@ constexpr std::size_t classCount = maxPooledBlock / granule;
 constexpr std::size_t slabSize = 64 * 1024;
 
 constexpr std::size_t classOf(std::size_t size) noexcept {
-  return size == 0 ? 0 : (size - 1) / granule;
+  return (size - (size != 0)) / granule; // 0 shares the smallest class
 }
 constexpr std::size_t classSlotSize(std::size_t sizeClass) noexcept {
   return (sizeClass + 1) * granule;
@@ -270,7 +270,9 @@ void unlink(Slab*& list, Slab* slab) noexcept {
 
 // The slabs no thread owns: empty ones, kept for any size and beyond a bound
 // without their pages, and the orphans of each size.
-class SharedSlabs {
+// Aligned to cache lines, so that the lock and the lists it guards share no
+// line with what every block reads: the registry, the thread-local state.
+class alignas(64) SharedSlabs {
 public:
   constexpr SharedSlabs() noexcept = default;
 
@@ -437,7 +439,7 @@ private:
   Slab* released_ = nullptr;  // empty slabs whose pages went back
   char* chunkNext_ = nullptr; // the slabs of the chunk not yet used
   char* chunkEnd_ = nullptr;
-  SlabRegistry registry_;
+  alignas(64) SlabRegistry registry_;
 };
 
 // Constant-initialised and never destroyed, so that blocks made or freed by
@@ -476,6 +478,14 @@ struct ThreadHeap {
 #define SCRPANEL_FAST_TLS
 #endif
 thread_local ThreadHeap heap SCRPANEL_FAST_TLS{};
+
+// The rare ways out of making and freeing, kept out of line so that the
+// common ones need no stack frame.
+#if defined(__GNUC__)
+#define SCRPANEL_RARE __attribute__((noinline))
+#else
+#define SCRPANEL_RARE
+#endif
 
 struct ThreadEnd {
   ~ThreadEnd() {
@@ -542,31 +552,27 @@ void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
   }
 }
 
-inline void* makeSlot(std::size_t sizeClass) noexcept {
-  ThreadHeap& own = heap;
-  Slab* slab = own.current[sizeClass];
-  if (slab && hasSlot(slab))
-    return makeFrom(slab);
-  return makeSlow(own, sizeClass);
+// Every slot of a slab the thread owns is free: the slab goes back, for any
+// size.
+SCRPANEL_RARE void giveBackEmpty(ThreadHeap& own, Slab* slab) noexcept {
+  unlink(own.others[slab->sizeClass], slab);
+  slab->owner.store(nobody, std::memory_order_relaxed);
+  slabs.giveBack(slab);
 }
 
-// A slot of a slab the thread owns.
-void freeOwn(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
+// A slot of a slab the thread owns. The current slab stays when it empties,
+// so that a block made and freed in turn does not fetch and give back a
+// slab each time.
+inline void freeOwn(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
   slot->next = slab->free;
   slab->free = slot;
-  if (--slab->live == 0 && slab != own.current[slab->sizeClass]) {
-    // Every slot free: the slab goes back for any size. The current one
-    // stays, so that a block made and freed in turn does not fetch and
-    // give back a slab each time.
-    unlink(own.others[slab->sizeClass], slab);
-    slab->owner.store(nobody, std::memory_order_relaxed);
-    slabs.giveBack(slab);
-  }
+  if (--slab->live == 0 && slab != own.current[slab->sizeClass])
+    giveBackEmpty(own, slab);
 }
 
 // A slot of another thread's slab, or of one let go, which the thread then
 // takes over.
-void freeRemote(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
+SCRPANEL_RARE void freeRemote(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
   std::uint32_t word = slab->remote.load(std::memory_order_relaxed);
   for (;;) {
     if ((word & letGo) && mayOwn(own)) {
@@ -601,16 +607,39 @@ inline void freeSlot(void* block) noexcept {
     freeRemote(own, slab, slot);
 }
 
-bool usePools() noexcept {
+// Whether blocks come from the slabs: not under valgrind either, so that
+// each block is one its leak check can see. Known after the first block.
+enum class Pools : unsigned char { unknown, on, off };
+std::atomic<Pools> pools{Pools::unknown};
+
+bool poolsOn() noexcept {
+  return pools.load(std::memory_order_relaxed) == Pools::on;
+}
+
+SCRPANEL_RARE bool usePools() noexcept {
+  Pools known = pools.load(std::memory_order_relaxed);
+  if (known == Pools::unknown) {
 #if !SCRPANEL_BLOCK_POOLS
-  return false;
+    known = Pools::off;
 #elif defined(SCRPANEL_HAVE_VALGRIND_H)
-  // Under valgrind, too, each block is one the leak check can see.
-  static const bool onValgrind = RUNNING_ON_VALGRIND;
-  return !onValgrind;
+    known = RUNNING_ON_VALGRIND ? Pools::off : Pools::on;
 #else
-  return true;
+    known = Pools::on;
 #endif
+    pools.store(known, std::memory_order_relaxed);
+  }
+  return known == Pools::on;
+}
+
+// A block that the thread's current slab of its size cannot give.
+SCRPANEL_RARE void* allocateSlow(std::size_t size) {
+  if (size > maxPooledBlock)
+    return ::operator new(size);
+  if (usePools())
+    if (void* slot = makeSlow(heap, classOf(size)))
+      return slot;
+  // The heap gets the whole slot size, which usableBlockSize promised.
+  return ::operator new(classSlotSize(classOf(size)));
 }
 
 } // namespace
@@ -618,14 +647,12 @@ bool usePools() noexcept {
 namespace scrpanel {
 
 void* allocateBlock(std::size_t size) {
-  if (size <= maxPooledBlock) {
-    if (usePools())
-      if (void* slot = makeSlot(classOf(size)))
-        return slot;
-    // The heap gets the whole slot size, which usableBlockSize promised.
-    return ::operator new(classSlotSize(classOf(size)));
+  if (size <= maxPooledBlock && poolsOn()) {
+    Slab* slab = heap.current[classOf(size)];
+    if (slab && hasSlot(slab))
+      return makeFrom(slab);
   }
-  return ::operator new(size);
+  return allocateSlow(size);
 }
 
 void releaseBlock(void* block) noexcept {
