@@ -615,14 +615,15 @@ void Judge::overlaps(const PanelLayout& layout) {
       const unsigned long at = cell.row + offset;
       const unsigned long first = cell.column, last = first + width - 1;
       std::vector<Drawn>& drawn = rows[at];
-      for (const Drawn& other : drawn) {
-        if (reported || other.last < first || other.first > last)
+      // The first element drawn before it on the row where they first meet.
+      for (auto other = drawn.begin(); !reported && other != drawn.end(); ++other) {
+        if (other->last < first || other->first > last)
           continue;
-        const PlacedElement& over = *cells_[other.cell];
+        const PlacedElement& over = *cells_[other->cell];
         report(cells_[i]->at, Severity::warning,
                describedElement(cells_[i]->element) + " (row " + std::to_string(at) + ", columns " +
                    columns(first, last) + ") is drawn over " + describedElement(over.element) +
-                   " from " + place(over.at) + " (columns " + columns(other.first, other.last) +
+                   " from " + place(over.at) + " (columns " + columns(other->first, other->last) +
                    ")");
         reported = true;
       }
