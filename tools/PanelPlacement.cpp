@@ -131,6 +131,30 @@ PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
   return layout;
 }
 
+unsigned long buttonCellWidth(const std::string& caption) {
+  return textColumns(caption) + 4;
+}
+
+unsigned long checkboxCellWidth(const std::string& label) {
+  return 3 + (label.empty() ? 0 : 1 + textColumns(label));
+}
+
+unsigned long listCellWidth(long width, unsigned long widestItem) {
+  return width > 0 ? static_cast<unsigned long>(width) : widestItem + 6;
+}
+
+unsigned long listCellHeight(long height, std::size_t items, unsigned long mostRows) {
+  if (height > 0)
+    return static_cast<unsigned long>(height);
+  return std::max<unsigned long>(1, std::min<unsigned long>(items, mostRows));
+}
+
+unsigned long entryCellWidth(long width, long maximumLength, unsigned long typeWidth) {
+  if (width > 0)
+    return static_cast<unsigned long>(width);
+  return maximumLength > 0 ? static_cast<unsigned long>(std::min(maximumLength, 40L)) : typeWidth;
+}
+
 PanelBox panelBox(unsigned long columns, unsigned long rows, unsigned long titleColumns) {
   return {std::max(columns, titleColumns + 2) + 4, rows + 2};
 }

@@ -24,6 +24,7 @@
 #ifndef SCRPANEL_TOOLS_PANELPLACEMENT_H
 #define SCRPANEL_TOOLS_PANELPLACEMENT_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,22 @@ constexpr unsigned long defaultTextRoom = 76;
 // The rows a list without `height` takes at most while the screen is not
 // known: what a screen of 24 rows holds inside the panel's frame.
 constexpr unsigned long defaultListRows = 20;
+
+// --- The cells of the kinds ---------------------------------------------
+// What each kind of element takes, from what it shows; run's kinds and lint
+// measure with these. A number given as -1 (or 0) is one the element lacks.
+
+// A button: "[ Caption ]".
+unsigned long buttonCellWidth(const std::string& caption);
+// A checkbox: "[x] Label", or "[x]" without a label.
+unsigned long checkboxCellWidth(const std::string& label);
+// A list: its `width`, else "(*) " before the widest item, and a blank and
+// the scroll mark after it.
+unsigned long listCellWidth(long width, unsigned long widestItem);
+// Its `height`, else every item up to mostRows; at least 1.
+unsigned long listCellHeight(long height, std::size_t items, unsigned long mostRows);
+// An entry: its `width`, else its `maxlen` up to 40, else its type's width.
+unsigned long entryCellWidth(long width, long maximumLength, unsigned long typeWidth);
 
 // The panel as a screen shows it: the canvas in a frame, with a blank
 // column on each side, wide enough for the title and a blank on each side

@@ -291,14 +291,15 @@ unsigned long textWidth(const std::string& text) {
   return static_cast<unsigned long>(run::textColumns(text));
 }
 
+// The attribute as a whole number, or -1 when it is none.
+long numberOr(const Attributes& attributes, std::string_view name) {
+  return wholeNumber(attributes.value(name)).value_or(-1);
+}
+
 unsigned long entryWidth(const Attributes& attributes) {
-  if (std::optional<long> width = wholeNumber(attributes.value("width")); width && *width > 0)
-    return static_cast<unsigned long>(*width);
-  if (std::optional<long> maximum = wholeNumber(attributes.value("maxlen"));
-      maximum && *maximum > 0)
-    return static_cast<unsigned long>(std::min(*maximum, 40L));
   const run::EntryType* type = run::entryTypeNamed(attributes.value("type"));
-  return (type ? type : run::entryTypeNamed(""))->defaultWidth;
+  return entryCellWidth(numberOr(attributes, "width"), numberOr(attributes, "maxlen"),
+                        (type ? type : run::entryTypeNamed(""))->defaultWidth);
 }
 
 unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextResolver& resolve) {
@@ -311,12 +312,7 @@ unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextR
               : procedure.empty()  ? "Button"
                                    : procedure;
   }
-  return textWidth(caption) + 4; // "[ " and " ]"
-}
-
-unsigned long checkWidth(XElement* element, TextResolver& resolve) {
-  const std::string label = resolve(element);
-  return 3 + (label.empty() ? 0 : 1 + textWidth(label)); // "[x] Label"
+  return buttonCellWidth(caption);
 }
 
 // --- Judging one panel -------------------------------------------------------
@@ -560,22 +556,18 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
   } else if (kind == "button") {
     request.width = buttonWidth(element, attributes_, resolve_);
   } else if (kind == "check") {
-    request.width = checkWidth(element, resolve_);
+    request.width = checkboxCellWidth(resolve_(element));
   } else if (kind == "group") {
     request.width = textWidth(resolve_(element));
   } else if (kind == "list") {
     const std::vector<XElement*> items = listItems(placed);
+    const long width = numberOr(attributes_, "width");
     unsigned long widest = 0;
-    for (XElement* item : items)
-      widest = std::max(widest, textWidth(resolve_(item)));
-    std::optional<long> givenWidth = wholeNumber(attributes_.value("width"));
-    request.width =
-        givenWidth && *givenWidth > 0 ? static_cast<unsigned long>(*givenWidth) : widest + 6;
-    std::optional<long> givenHeight = wholeNumber(attributes_.value("height"));
-    request.height =
-        givenHeight && *givenHeight > 0
-            ? static_cast<unsigned long>(*givenHeight)
-            : std::max<unsigned long>(1, std::min<unsigned long>(items.size(), defaultListRows));
+    if (width <= 0) // the items are measured only when the list has no width
+      for (XElement* item : items)
+        widest = std::max(widest, textWidth(resolve_(item)));
+    request.width = listCellWidth(width, widest);
+    request.height = listCellHeight(numberOr(attributes_, "height"), items.size(), defaultListRows);
   } else {
     request.isText = true;
     request.lines = textLines(element);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/ButtonElement.h"
 
+#include "PanelPlacement.h"
 #include "run/TextUnits.h"
 
 namespace scrpanel::tools::run {
@@ -43,7 +44,7 @@ std::string ButtonElement::caption() {
 }
 
 unsigned long ButtonElement::cellWidth() {
-  return textColumns(caption()) + 4; // "[ " and " ]"
+  return buttonCellWidth(caption());
 }
 
 void ButtonElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/CheckboxElement.h"
 
+#include "PanelPlacement.h"
 #include "run/TextUnits.h"
 
 namespace scrpanel::tools::run {
@@ -98,8 +99,7 @@ std::string CheckboxElement::label() {
 }
 
 unsigned long CheckboxElement::cellWidth() {
-  const std::string shown = label();
-  return 3 + (shown.empty() ? 0 : 1 + textColumns(shown)); // "[x] Label"
+  return checkboxCellWidth(label());
 }
 
 std::string CheckboxElement::finishedProblem() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/EntryElement.h"
 
+#include "PanelPlacement.h"
 #include "run/TextUnits.h"
 
 #include <algorithm>
@@ -93,12 +94,7 @@ struct EntryElement::Rules {
     if (!kind)
       throw PanelError(described(source) + ": type '" + type + "' is not one of " +
                        entryTypeNames());
-    if (givenWidth > 0)
-      width = static_cast<unsigned long>(givenWidth);
-    else if (limits.maximumLength > 0)
-      width = static_cast<unsigned long>(std::min(limits.maximumLength, 40L));
-    else
-      width = kind->defaultWidth;
+    width = entryCellWidth(givenWidth, limits.maximumLength, kind->defaultWidth);
   }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/ListElement.h"
 
+#include "PanelPlacement.h"
 #include "run/TextUnits.h"
 #include "scrpanel/model/XCompoundElement.h"
 
@@ -133,9 +134,7 @@ void ListElement::erase(IMultiCellCanvas* canvas) {
 }
 
 unsigned long ListElement::shownRows() const noexcept {
-  if (height_ > 0)
-    return static_cast<unsigned long>(height_);
-  return std::min<unsigned long>(items_.size(), mostRows_);
+  return listCellHeight(height_, items_.size(), mostRows_);
 }
 
 std::string ListElement::itemLabel(const Item& item) const {
@@ -143,12 +142,11 @@ std::string ListElement::itemLabel(const Item& item) const {
 }
 
 unsigned long ListElement::cellWidth() {
-  if (width_ > 0)
-    return static_cast<unsigned long>(width_);
   std::size_t widest = 0;
-  for (const Item& item : items_)
-    widest = std::max(widest, textColumns(itemLabel(item)));
-  return widest + 6; // "(*) " before, and a blank and the scroll mark after
+  if (width_ <= 0) // the items are measured only when the list has no width
+    for (const Item& item : items_)
+      widest = std::max(widest, textColumns(itemLabel(item)));
+  return listCellWidth(width_, widest);
 }
 
 void ListElement::setMostRows(unsigned long rows) {
