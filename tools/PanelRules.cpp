@@ -7,6 +7,7 @@
 #include "run/kinds/EntryTypes.h"
 
 #include "scrpanel/markup/Symbols.h"
+#include "scrpanel/model/PanelTree.h"
 #include "scrpanel/model/XAttribute.h"
 
 #include <algorithm>
@@ -315,12 +316,59 @@ unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextR
   return buttonCellWidth(caption);
 }
 
+// --- Nesting, as run's tree nests the elements ------------------------------
+
+// Which of the elements the panel's tree makes compounds of, by the rule of
+// PanelTree: a begin element whose closing element (the next of its name,
+// letter case counting, that no later begin element pairs with) encloses
+// another begin element, within the compound it stands in, and no deeper
+// than PanelTree::maximumDepth. run shows such an element, but for the
+// kinds that hold no others, as a group: its text on one row.
+std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements) {
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  const std::size_t count = elements.size();
+  std::vector<std::size_t> closedAt(count, none);
+  std::vector<std::size_t> beginsBefore(count + 1, 0);
+  std::unordered_map<std::string_view, std::vector<std::size_t>> open;
+  for (std::size_t i = 0; i < count; ++i) {
+    XElement* element = elements[i].element;
+    const bool ending = element->isEndingElement() != 0;
+    beginsBefore[i + 1] = beginsBefore[i] + (ending ? 0 : 1);
+    const std::string_view name = element->name().view();
+    if (!ending) {
+      open[name].push_back(i);
+    } else if (auto found = open.find(name); found != open.end() && !found->second.empty()) {
+      closedAt[found->second.back()] = i;
+      found->second.pop_back();
+    }
+  }
+  std::vector<bool> compound(count, false);
+  std::vector<std::size_t> closings; // of the compounds open at i
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!closings.empty() && closings.back() == i) {
+      closings.pop_back();
+      continue;
+    }
+    const std::size_t limit = closings.empty() ? count : closings.back();
+    const std::size_t closing = closedAt[i];
+    if (closing != none && closing < limit && beginsBefore[closing] > beginsBefore[i + 1] &&
+        closings.size() < PanelTree::maximumDepth) {
+      compound[i] = true;
+      closings.push_back(closing);
+    }
+  }
+  return compound;
+}
+
 // --- Judging one panel -------------------------------------------------------
 
 class Judge {
 public:
-  Judge(const RuleOptions& options, const PanelReading& reading, std::vector<RuleFinding>* findings)
-      : options_(options), reading_(reading), findings_(findings) {}
+  // `compounds` tells which elements run's tree nests others in (compoundsOf);
+  // null when no layout is judged.
+  Judge(const RuleOptions& options, const PanelReading& reading, std::vector<RuleFinding>* findings,
+        const std::vector<bool>* compounds)
+      : options_(options), reading_(reading), findings_(findings), compounds_(compounds) {}
 
   // `laidOut` is false for the panel itself, which has no cell.
   void element(const PlacedElement& placed, bool laidOut = true);
@@ -368,6 +416,7 @@ private:
   const RuleOptions& options_;
   const PanelReading& reading_;
   std::vector<RuleFinding>* findings_;
+  const std::vector<bool>* compounds_;
   Attributes attributes_; // of the element being judged
 
   struct Named {
@@ -557,7 +606,8 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
     request.width = buttonWidth(element, attributes_, resolve_);
   } else if (kind == "check") {
     request.width = checkboxCellWidth(resolve_(element));
-  } else if (kind == "group") {
+  } else if (kind == "group" ||
+             (*compounds_)[static_cast<std::size_t>(&placed - elements.data())]) {
     request.width = textWidth(resolve_(element));
   } else if (kind == "list") {
     const std::vector<XElement*> items = listItems(placed);
@@ -830,7 +880,8 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
     if (elements[i].element->isEndingElement() || kindOf(elements[i].element) != "panel")
       continue;
     std::vector<RuleFinding> findings;
-    Judge judge(laidOut, reading, &findings);
+    const std::vector<bool> compounds = compoundsOf(elements);
+    Judge judge(laidOut, reading, &findings, &compounds);
     judgePanel(reading, i, judge);
     return judge.placement(elements[i]);
   }
@@ -849,13 +900,15 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
                             place(swallow.closedAt)});
 
   const std::vector<PlacedElement>& elements = reading.elements();
+  const std::vector<bool> compounds =
+      options.warnings ? compoundsOf(elements) : std::vector<bool>();
   bool sawPanel = false;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     XElement* element = elements[i].element;
     if (element->isEndingElement() || kindOf(element) != "panel")
       continue;
     sawPanel = true;
-    Judge judge(options, reading, &findings);
+    Judge judge(options, reading, &findings, &compounds);
     const std::size_t end = judgePanel(reading, i, judge);
     judge.finishPanel(elements[i]);
     if (options.firstPanelOnly)
