@@ -342,12 +342,17 @@ TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
   if (!poolsOn()) // AddressSanitizer: every block is the sanitizer's heap block
     GTEST_SKIP() << "the pools are off in this build";
   std::atomic<bool> stop{false};
-  // Blocks of one size made and freed in runs longer than a thread's cache,
-  // so that the threads are in and out of the shared lock all the time.
+  std::atomic<int> running{0};
+  // Blocks of one size made and freed in runs of a few slabs, so that the
+  // threads take slabs from the shared ones and give them back all the
+  // time. The vector's room is made first: only the pools are exercised
+  // across fork, not the heap.
   auto churn = [&] {
     std::vector<void*> held;
+    held.reserve(3000);
+    ++running;
     while (!stop.load()) {
-      for (int i = 0; i < 512; ++i)
+      for (int i = 0; i < 3000; ++i)
         held.push_back(allocateBlock(64));
       for (void* block : held)
         releaseBlock(block);
@@ -357,14 +362,16 @@ TEST(BlockPool, AChildForkedWhileAnotherThreadAllocatesGetsBlocks) {
   std::vector<std::thread> busy;
   for (int t = 0; t < 3; ++t)
     busy.emplace_back(churn);
+  while (running.load() < 3)
+    std::this_thread::yield();
   for (int round = 0; round < 100; ++round) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       alarm(60); // a hung child ends by the signal, which fails the test
-      std::vector<void*> held;
+      static void* held[4000];
       for (int i = 0; i < 4000; ++i)
-        held.push_back(allocateBlock(static_cast<std::size_t>(i % 250)));
+        held[i] = allocateBlock(static_cast<std::size_t>(i % 250));
       for (void* block : held)
         releaseBlock(block);
       _exit(0);
