@@ -89,6 +89,13 @@ leaks=$(sed 's/@@SCRPANEL_0$//' <<<"$symbols" | c++filt | perl -ne '
   1 while $name =~ s/\([^()]*\)//g;
   print "$whole\n" if $internal || $name =~ /(^|[\s:*&])(std|__gnu_cxx|__cxxabiv1)::|^std::/;')
 [[ -z $leaks ]] || fail "exported symbols that are not the library's own:"$'\n'"$leaks"
+# Each class of the interface is named in the version script, which lists
+# them one by one: a class left out would export nothing.
+for class in $(grep -rhoE '(class|struct) SCRPANEL_API [A-Za-z0-9_]+' "$prefix/include/scrpanel" |
+  awk '{ print $3 }' | sort -u); do
+  grep -qE "^ +(scrpanel::)?$class::\\[a-z\\]\\*;" "$source_dir/cmake/scrpanel.map" ||
+    fail "the version script cmake/scrpanel.map does not name the class $class"
+done
 # The check above must see the library's own interface.
 grep -q 'IString' <<<"$(c++filt <<<"$symbols")" || fail "IString is not exported"
 
