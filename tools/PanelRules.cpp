@@ -292,14 +292,22 @@ unsigned long textWidth(const std::string& text) {
   return static_cast<unsigned long>(run::textColumns(text));
 }
 
-// The attribute as a whole number, or -1 when it is none.
-long numberOr(const Attributes& attributes, std::string_view name) {
-  return wholeNumber(attributes.value(name)).value_or(-1);
+// The attribute as a whole number that its rule takes, for the layout; -1
+// when the element lacks it or has one that run refuses, which an error
+// tells of (a list of a billion rows is not laid out).
+long layoutNumber(const Attributes& attributes, std::string_view kind, std::string_view name) {
+  const std::optional<long> value = wholeNumber(attributes.value(name));
+  const AttributeRule* rule = ruleIn(rulesOf(kind), name);
+  if (!value || (rule && rule->kind == ValueKind::wholeNumber &&
+                 (*value < rule->lowest || *value > rule->highest)))
+    return -1;
+  return *value;
 }
 
 unsigned long entryWidth(const Attributes& attributes) {
   const run::EntryType* type = run::entryTypeNamed(attributes.value("type"));
-  return entryCellWidth(numberOr(attributes, "width"), numberOr(attributes, "maxlen"),
+  return entryCellWidth(layoutNumber(attributes, "entry", "width"),
+                        layoutNumber(attributes, "entry", "maxlen"),
                         (type ? type : run::entryTypeNamed(""))->defaultWidth);
 }
 
@@ -596,10 +604,8 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
   if (kind == "item" && static_cast<std::size_t>(&placed - elements.data()) < listEnd_)
     return; // drawn by its list
   CellRequest request;
-  if (std::optional<long> row = wholeNumber(attributes_.value("row")))
-    request.row = *row;
-  if (std::optional<long> column = wholeNumber(attributes_.value("col")))
-    request.column = *column;
+  request.row = layoutNumber(attributes_, kind, "row");
+  request.column = layoutNumber(attributes_, kind, "col");
   if (kind == "entry") {
     request.width = entryWidth(attributes_);
   } else if (kind == "button") {
@@ -611,13 +617,14 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
     request.width = textWidth(resolve_(element));
   } else if (kind == "list") {
     const std::vector<XElement*> items = listItems(placed);
-    const long width = numberOr(attributes_, "width");
+    const long width = layoutNumber(attributes_, kind, "width");
     unsigned long widest = 0;
     if (width <= 0) // the items are measured only when the list has no width
       for (XElement* item : items)
         widest = std::max(widest, textWidth(resolve_(item)));
     request.width = listCellWidth(width, widest);
-    request.height = listCellHeight(numberOr(attributes_, "height"), items.size(), defaultListRows);
+    request.height =
+        listCellHeight(layoutNumber(attributes_, kind, "height"), items.size(), defaultListRows);
   } else {
     request.isText = true;
     request.lines = textLines(element);
@@ -632,8 +639,7 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
 
 PanelLayout Judge::placement(const PlacedElement& panel) {
   attributes_.read(panel.element);
-  std::optional<long> width = wholeNumber(attributes_.value("width"));
-  return placeCells(std::move(requests_), width ? *width : 0);
+  return placeCells(std::move(requests_), layoutNumber(attributes_, "panel", "width"));
 }
 
 void Judge::overlaps(const PanelLayout& layout) {
