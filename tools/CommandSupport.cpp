@@ -235,6 +235,7 @@ std::string PanelInput::openStandardInput() {
   if (fd_ < 0)
     return std::string("cannot read standard input: ") + std::strerror(errno);
   name_ = "(standard input)";
+  fromStandardInput_ = true;
   return "";
 }
 

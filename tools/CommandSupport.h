@@ -63,6 +63,9 @@ public:
   std::string openOperand(const std::string& operand);
   // The name that opened.
   const std::string& name() const noexcept { return name_; }
+  // What a panel's procedure names are resolved against: the file that
+  // opened, or for standard input a name in the current folder.
+  std::string procedureBase() const { return fromStandardInput_ ? "./" + name_ : name_; }
   int descriptor() const noexcept { return fd_; }
   // True when `other` names the file that is open.
   bool isFile(const std::string& other) const;
@@ -76,6 +79,7 @@ public:
 private:
   int fd_ = -1;
   std::string name_;
+  bool fromStandardInput_ = false;
 };
 
 // Writes "scrpanel <command>: <message>" and a line end on standard error;

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # FILE "-" is standard input in every command that reads one panel file:
 # piped in, the panel gives what the file gives; "./-" is still a file.
-#   standard_input_case.sh PROGRAM PANEL
+#   standard_input_case.sh PROGRAM PANEL PANEL_WITHOUT_PROCEDURES
 set -uo pipefail
 program=$1
 panel=$2
+plain_panel=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -31,6 +32,15 @@ check dump dump FILE
 check "dump --first-panel" dump --first-panel FILE
 check describe describe FILE entry --key name=fullname
 check preview preview --title T FILE
+
+# lint names standard input in its findings, which are those of the file.
+"$program" lint "$plain_panel" | sed "s|^$plain_panel:|(standard input):|" >"$work/file.out"
+"$program" lint - <"$plain_panel" >"$work/pipe.out"
+if [[ ! -s $work/file.out ]] || ! cmp -s "$work/file.out" "$work/pipe.out"; then
+  echo "lint: the findings from standard input are not those of the file:"
+  diff "$work/file.out" "$work/pipe.out"
+  failed=1
+fi
 
 cp "$panel" "$work/-"
 if ! (cd "$work" && "$program" dump ./- | cmp -s - <("$program" dump "$panel")); then

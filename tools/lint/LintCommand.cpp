@@ -2,6 +2,7 @@
 // scrpanel lint: reads panel files the way the library reads them and
 // reports, one "file:line:column: error|warning: message" line each, what
 // the reader takes without a word but the author most likely did not mean.
+#include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "PanelRules.h"
@@ -25,9 +26,10 @@ constexpr const char* usageText =
     "usage: scrpanel lint [--var NAME=VALUE]... [--vars FILE]... [--json] [--no-env]\n"
     "                     [--werror] [--max-line-bytes N] [--max-file-bytes N] FILE...\n"
     "\n"
-    "Reads each panel file FILE (or FILE.SCR when FILE does not open) as the\n"
-    "library reads it and reports what the reader accepts silently, one line\n"
-    "each, as FILE:LINE:COLUMN: error|warning: MESSAGE (columns count bytes).\n"
+    "Reads each panel file FILE (or FILE.SCR when FILE does not open; - reads\n"
+    "standard input) as the library reads it and reports what the reader\n"
+    "accepts silently, one line each, as FILE:LINE:COLUMN: error|warning:\n"
+    "MESSAGE (columns count bytes).\n"
     "\n"
     "Errors:\n"
     "  a tag still open at the end of the file (the reader drops it)\n"
@@ -90,40 +92,17 @@ struct LintOptions {
 // The options, or nothing after reporting what is wrong.
 std::optional<LintOptions> parseOptions(const std::vector<std::string>& arguments) {
   LintOptions options;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (optionsEnded || word.size() < 2 || word[0] != '-') {
-      options.files.push_back(word);
-      continue;
-    }
-    std::string problem;
-    if (options.variables.take(arguments, &i, &problem)) {
-      if (!problem.empty()) {
-        reportError("lint", problem);
-        return std::nullopt;
-      }
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "-h" || word == "--help") {
-      options.help = true;
-      return options;
-    } else if (word == "--werror") {
-      options.warningsAreErrors = true;
-    } else if (word == "--json") {
-      options.json = true;
-    } else if (word == "--no-env") {
-      options.useEnvironment = false;
-    } else if (options.limits.take(arguments, &i, &problem)) {
-      if (!problem.empty()) {
-        reportError("lint", problem);
-        return std::nullopt;
-      }
-    } else {
-      reportError("lint", "unknown option '" + word + "' (see 'scrpanel lint --help')");
-      return std::nullopt;
-    }
-  }
+  CommandLine line("lint");
+  line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
+        return options.variables.take(words, i, problem) || options.limits.take(words, i, problem);
+      })
+      .flag("--werror", &options.warningsAreErrors)
+      .flag("--json", &options.json)
+      .flag({"--no-env"}, [&] { options.useEnvironment = false; });
+  if (!line.parse(arguments, &options.files, &options.help))
+    return std::nullopt;
+  if (options.help)
+    return options;
   if (options.files.empty()) {
     reportError("lint", "no FILE given (see 'scrpanel lint --help')");
     return std::nullopt;
@@ -184,7 +163,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
   bool failed = false;
   for (const std::string& file : options->files) {
     PanelInput input;
-    if (std::string problem = input.open(file); !problem.empty()) {
+    if (std::string problem = input.openOperand(file); !problem.empty()) {
       reportError("lint", problem);
       unreadable = true;
       continue;
@@ -216,7 +195,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
       RuleOptions rules;
       rules.shellNames = !options->json;
       rules.variables = &shown;
-      rules.panelFile = input.name();
+      rules.panelFile = input.procedureBase();
       std::vector<RuleFinding> judged = checkPanelRules(reading, rules);
       // Both come in file order: merged, the reader's findings go first at
       // a place that both have.

@@ -389,14 +389,13 @@ int runPanel(const RunOptions& options) {
   // "-": the panel comes from standard input (a here-document), the keys
   // from the terminal as always; procedures are looked for in the current
   // folder.
-  const bool fromStandardInput = options.input == "-";
   PanelInput input;
   if (std::string problem = input.openOperand(options.input); !problem.empty()) {
     reportError("run", problem);
     return runUsage;
   }
   const std::string opened = input.name();
-  const std::string panelPath = fromStandardInput ? "./" + opened : opened;
+  const std::string panelPath = input.procedureBase();
   VariableMap variables;
   options.variables.fill(&variables);
   // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
