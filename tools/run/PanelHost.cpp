@@ -259,11 +259,11 @@ void PanelHost::layout() {
       placeCells(std::move(requests), wholeNumberOf(panel_, "width", farthestCell));
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {
     PlacedCell& cell = placed.cells[i];
-    if (cell.width == 0)
-      continue;
     XElement* element = inOrder_[i];
     if (auto* text = dynamic_cast<TextElement*>(element))
       text->setShownLines(std::move(cell.lines));
+    if (cell.width == 0)
+      continue;
     const std::size_t placedBefore = canvas_.cells().size();
     element->draw(&canvas_, i + 1, 0, cell.column, cell.row, cell.width, cell.height);
     for (std::size_t c = placedBefore; c < canvas_.cells().size(); ++c)
