@@ -43,19 +43,13 @@ std::string ButtonElement::caption() {
   }
 }
 
-unsigned long ButtonElement::cellWidth() {
-  return buttonCellWidth(caption());
+KindWindow* ButtonElement::makeWindow(unsigned long id, IWindow* canvas) {
+  windowId_ = id;
+  return new ButtonWindow(id, canvas, this);
 }
 
-void ButtonElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
-                         unsigned long column, unsigned long row, unsigned long columnSpan,
-                         unsigned long rowSpan) {
-  setStartingColumn(column);
-  setStartingRow(row);
-  windowId_ = windowId;
-  window_ = new ButtonWindow(windowId, canvas, this);
-  addWindow(window_);
-  canvas->addToCell(window_, column, row, columnSpan, rowSpan);
+unsigned long ButtonElement::cellWidth() {
+  return buttonCellWidth(caption());
 }
 
 void ButtonElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {
@@ -74,11 +68,6 @@ void ButtonElement::focusSpan(const IMultiCellCanvas::Cell&, unsigned long* firs
                               unsigned long* last) {
   *first = 0;
   *last = cellWidth() - 1;
-}
-
-void ButtonElement::erase(IMultiCellCanvas* canvas) {
-  XElement::erase(canvas);
-  window_ = nullptr;
 }
 
 int ButtonElement::processKeyboardEvent(IKeyboardEvent& event) {

@@ -7,7 +7,7 @@
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_BUTTONELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_BUTTONELEMENT_H
 
-#include "run/kinds/HostElement.h"
+#include "run/kinds/WindowedElement.h"
 #include "scrpanel/platform/IEvents.h"
 
 #include <optional>
@@ -36,17 +36,13 @@ protected:
   ~ButtonListener() = default;
 };
 
-class ButtonElement : public XElement, public HostElement {
+class ButtonElement : public WindowedElement {
 public:
   enum class Action { none, ok, cancel };
 
   // Reads the button's attributes; throws PanelError for a bad one.
   ButtonElement(XElement* source, ButtonListener* listener);
 
-  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
-            unsigned long column, unsigned long row, unsigned long columnSpan,
-            unsigned long rowSpan) override;
-  void erase(IMultiCellCanvas* canvas) override;
   // Enter and the space bar press the button.
   int processKeyboardEvent(IKeyboardEvent& event) override;
   // A command for the button's window presses it.
@@ -62,10 +58,8 @@ public:
   // The caption in brackets: "[ OK ]", or "[>OK<]" with the focus.
   unsigned long cellWidth() override;
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
-  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
   bool takesFocus() const override { return true; }
   void clearFocus() noexcept override { focused_ = false; }
-  IWindow* keyWindow() const noexcept override { return window_; }
   // The whole button.
   void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
                  unsigned long* last) override;
@@ -91,7 +85,10 @@ public:
   int resetCurrentValue() override { return 1; }
   unsigned long windowId() const noexcept { return windowId_; }
   // The button's window while it is drawn, else 0.
-  IWindow* window() const noexcept { return window_; }
+  ButtonWindow* window() const noexcept { return static_cast<ButtonWindow*>(shownWindow()); }
+
+protected:
+  KindWindow* makeWindow(unsigned long id, IWindow* canvas) override;
 
 private:
   int press();
@@ -105,7 +102,6 @@ private:
   bool focused_ = false;
   bool default_ = false;
   unsigned long windowId_ = 0;
-  ButtonWindow* window_ = nullptr;
 };
 
 } // namespace scrpanel::tools::run

@@ -32,21 +32,6 @@ int CheckboxElement::setCurrentValue(IString value) {
   return 1;
 }
 
-void CheckboxElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
-                           unsigned long column, unsigned long row, unsigned long columnSpan,
-                           unsigned long rowSpan) {
-  setStartingColumn(column);
-  setStartingRow(row);
-  window_ = new KindWindow(windowId, canvas);
-  addWindow(window_);
-  canvas->addToCell(window_, column, row, columnSpan, rowSpan);
-}
-
-void CheckboxElement::erase(IMultiCellCanvas* canvas) {
-  XElement::erase(canvas);
-  window_ = nullptr;
-}
-
 int CheckboxElement::processKeyboardEvent(IKeyboardEvent& event) {
   if (!isEnabled())
     return 0;

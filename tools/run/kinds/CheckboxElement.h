@@ -7,7 +7,7 @@
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_CHECKBOXELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_CHECKBOXELEMENT_H
 
-#include "run/kinds/HostElement.h"
+#include "run/kinds/WindowedElement.h"
 #include "scrpanel/platform/IEvents.h"
 
 #include <string>
@@ -15,7 +15,7 @@
 
 namespace scrpanel::tools::run {
 
-class CheckboxElement : public XElement, public HostElement {
+class CheckboxElement : public WindowedElement {
 public:
   explicit CheckboxElement(XElement* source);
 
@@ -23,10 +23,6 @@ public:
   // Its own value checks it, the empty text clears it; any other value is
   // kept and is a mistake (finishedProblem).
   int setCurrentValue(IString value) override;
-  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
-            unsigned long column, unsigned long row, unsigned long columnSpan,
-            unsigned long rowSpan) override;
-  void erase(IMultiCellCanvas* canvas) override;
   // Space and Enter ask for a selection.
   int processKeyboardEvent(IKeyboardEvent& event) override;
   // A click asks for a selection.
@@ -41,10 +37,8 @@ public:
 
   unsigned long cellWidth() override;
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
-  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
   bool takesFocus() const override { return true; }
   void clearFocus() noexcept override { focused_ = false; }
-  IWindow* keyWindow() const noexcept override { return window_; }
   void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
                  unsigned long* last) override;
   bool holdsValue() const override { return true; }
@@ -63,7 +57,6 @@ private:
   bool checked_ = false;
   std::string unknown_; // a value given that is neither its value nor empty
   bool focused_ = false;
-  KindWindow* window_ = nullptr;
 };
 
 } // namespace scrpanel::tools::run

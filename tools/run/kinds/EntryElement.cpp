@@ -123,19 +123,8 @@ int EntryElement::setCurrentValue(IString value) {
   return 1;
 }
 
-void EntryElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
-                        unsigned long column, unsigned long row, unsigned long columnSpan,
-                        unsigned long rowSpan) {
-  setStartingColumn(column);
-  setStartingRow(row);
-  window_ = new EntryWindow(windowId, canvas, this);
-  addWindow(window_);
-  canvas->addToCell(window_, column, row, columnSpan, rowSpan);
-}
-
-void EntryElement::erase(IMultiCellCanvas* canvas) {
-  XElement::erase(canvas);
-  window_ = nullptr;
+KindWindow* EntryElement::makeWindow(unsigned long id, IWindow* canvas) {
+  return new EntryWindow(id, canvas, this);
 }
 
 unsigned long EntryElement::cellWidth() {
@@ -277,7 +266,7 @@ int EntryElement::typeCharacter(std::string_view character) {
   std::size_t at = std::min(cursor_, text.length());
   for (char c : character) {
     IKeyboardEvent key =
-        IKeyboardEvent::fromParts(window_, IKeyboardEvent::characterFlag,
+        IKeyboardEvent::fromParts(shownWindow(), IKeyboardEvent::characterFlag,
                                   static_cast<unsigned char>(c), IKeyboardEvent::noKey, 0);
     const auto here = static_cast<std::int32_t>(at);
     if (!validator_->dataIsValid(&text, key, 0, IRange(here, here))) {
@@ -321,7 +310,7 @@ std::string EntryElement::finishedProblem() {
   const std::size_t characters = characterCount(std::string_view(value_.data(), length));
   IString text = value_;
   // A cursor movement judges the text as it stands.
-  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window_, IKeyboardEvent::right);
+  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(shownWindow(), IKeyboardEvent::right);
   const auto end = static_cast<std::int32_t>(length);
   const bool wholeValue = !kind_->isWholeValue || kind_->isWholeValue(value_.toStdString());
   if (wholeValue && validator_->dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
@@ -359,13 +348,13 @@ std::string EntryElement::rule() const {
 }
 
 int EntryElement::processMouseClickEvent(IMouseClickEvent&) {
-  if (!isEnabled() || !window_)
+  if (!isEnabled() || !shownWindow())
     return 0;
   // The cursor goes to the character drawn at the clicked column, or after
   // the text when the click is beyond it.
   const std::size_t length = value_.length();
   const std::string_view text(value_.data(), length);
-  const unsigned long column = window_->pointerColumn();
+  const unsigned long column = shownWindow()->pointerColumn();
   unsigned long used = 0;
   std::size_t at = std::min(shownFrom_, length);
   while (at < length) {

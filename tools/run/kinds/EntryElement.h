@@ -8,7 +8,7 @@
 #define SCRPANEL_TOOLS_RUN_KINDS_ENTRYELEMENT_H
 
 #include "run/kinds/EntryTypes.h"
-#include "run/kinds/HostElement.h"
+#include "run/kinds/WindowedElement.h"
 #include "scrpanel/platform/IEvents.h"
 
 #include <string>
@@ -29,7 +29,7 @@ private:
   EntryElement* entry_;
 };
 
-class EntryElement : public XElement, public HostElement {
+class EntryElement : public WindowedElement {
 public:
   // Reads the entry's attributes; throws PanelError for a bad one.
   explicit EntryElement(XElement* source);
@@ -39,10 +39,6 @@ public:
   int getCurrentValue(IString* value) override;
   int setCurrentValue(IString value) override;
   // Places the field's window; no label, since the text is the value.
-  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
-            unsigned long column, unsigned long row, unsigned long columnSpan,
-            unsigned long rowSpan) override;
-  void erase(IMultiCellCanvas* canvas) override;
   // Typed characters, Backspace, Delete, Ctrl-U (clear) and Ctrl-K (clear
   // to the end) go through the validator; Left, Right, Home, End, Ctrl-A and
   // Ctrl-E move the cursor. 1 for every such key, refused or not (see
@@ -65,10 +61,8 @@ public:
   unsigned long cellWidth() override;
   // The shown part of the value, the cursor placed while it has the focus.
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
-  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
   bool takesFocus() const override { return true; }
   void clearFocus() noexcept override { focused_ = false; }
-  IWindow* keyWindow() const noexcept override { return window_; }
   // The cursor's column.
   void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
                  unsigned long* last) override;
@@ -87,7 +81,7 @@ public:
   const IString& value() const noexcept { return value_; }
   std::size_t cursor() const noexcept { return cursor_; }
   // The field's window while it is drawn, else 0.
-  IWindow* window() const noexcept { return window_; }
+  EntryWindow* window() const noexcept { return static_cast<EntryWindow*>(shownWindow()); }
 
   // Judges the whole value as a finished entry (the validator under strict,
   // and minlen/maxlen): "" when it passes, else what it must be ("must be a
@@ -105,6 +99,9 @@ public:
   // (blanks while disabled). *cursorColumn is the cursor's column in it,
   // from 0.
   std::string shownText(unsigned long width, unsigned long* cursorColumn);
+
+protected:
+  KindWindow* makeWindow(unsigned long id, IWindow* canvas) override;
 
 private:
   struct Rules;
@@ -127,7 +124,6 @@ private:
   std::size_t shownFrom_ = 0; // where the text drawn last starts
   bool focused_ = false;
   bool refused_ = false;
-  EntryWindow* window_ = nullptr;
 };
 
 } // namespace scrpanel::tools::run

@@ -118,21 +118,6 @@ int ListElement::setCurrentValue(IString value) {
   return 1;
 }
 
-void ListElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
-                       unsigned long column, unsigned long row, unsigned long columnSpan,
-                       unsigned long rowSpan) {
-  setStartingColumn(column);
-  setStartingRow(row);
-  window_ = new KindWindow(windowId, canvas);
-  addWindow(window_);
-  canvas->addToCell(window_, column, row, columnSpan, rowSpan);
-}
-
-void ListElement::erase(IMultiCellCanvas* canvas) {
-  XElement::erase(canvas);
-  window_ = nullptr;
-}
-
 unsigned long ListElement::shownRows() const noexcept {
   return listCellHeight(height_, items_.size(), mostRows_);
 }
@@ -240,10 +225,10 @@ int ListElement::processKeyboardEvent(IKeyboardEvent& event) {
 }
 
 int ListElement::processMouseClickEvent(IMouseClickEvent&) {
-  if (!isEnabled() || !window_)
+  if (!isEnabled() || !shownWindow())
     return 0;
-  const unsigned long row = window_->pointerRow();
-  const unsigned long column = window_->pointerColumn();
+  const unsigned long row = shownWindow()->pointerRow();
+  const unsigned long column = shownWindow()->pointerColumn();
   const std::size_t shown = shownRows();
   const bool onMarks = column + 1 == cellWidth();
   if (onMarks && row == 0 && first_ > 0) {

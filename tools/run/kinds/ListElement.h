@@ -26,7 +26,7 @@
 #define SCRPANEL_TOOLS_RUN_KINDS_LISTELEMENT_H
 
 #include "PanelRules.h"
-#include "run/kinds/HostElement.h"
+#include "run/kinds/WindowedElement.h"
 #include "scrpanel/platform/IEvents.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@
 
 namespace scrpanel::tools::run {
 
-class ListElement : public XElement, public HostElement {
+class ListElement : public WindowedElement {
 public:
   struct Item {
     IString label; // as the file has it; %name% references resolved when shown
@@ -49,10 +49,6 @@ public:
 
   int getCurrentValue(IString* value) override;
   int setCurrentValue(IString value) override;
-  void draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long reserved,
-            unsigned long column, unsigned long row, unsigned long columnSpan,
-            unsigned long rowSpan) override;
-  void erase(IMultiCellCanvas* canvas) override;
   int processKeyboardEvent(IKeyboardEvent& event) override;
   // The cursor goes to the clicked item, which is then selected; a click on
   // the scroll marks scrolls. The wheel is a click on the marks.
@@ -67,10 +63,8 @@ public:
   unsigned long cellWidth() override;
   unsigned long cellHeight() override { return shownRows(); }
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
-  bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
   bool takesFocus() const override { return true; }
   void clearFocus() noexcept override { focused_ = false; }
-  IWindow* keyWindow() const noexcept override { return window_; }
   void focusSpan(const IMultiCellCanvas::Cell& cell, unsigned long* first,
                  unsigned long* last) override;
   unsigned long focusRow() const override { return cursor_ - first_; }
@@ -113,7 +107,6 @@ private:
   std::size_t cursor_ = 0;
   std::size_t first_ = 0;
   bool focused_ = false;
-  KindWindow* window_ = nullptr;
 };
 
 } // namespace scrpanel::tools::run

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#include "run/kinds/WindowedElement.h"
+
+namespace scrpanel::tools::run {
+
+void WindowedElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned long,
+                           unsigned long column, unsigned long row, unsigned long columnSpan,
+                           unsigned long rowSpan) {
+  setStartingColumn(column);
+  setStartingRow(row);
+  window_ = makeWindow(windowId, canvas);
+  addWindow(window_);
+  canvas->addToCell(window_, column, row, columnSpan, rowSpan);
+}
+
+void WindowedElement::erase(IMultiCellCanvas* canvas) {
+  XElement::erase(canvas);
+  window_ = nullptr;
+}
+
+} // namespace scrpanel::tools::run
