@@ -375,7 +375,7 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
     case IKeyboardEvent::f10:
       if (okButton_ && okButton_->window()) {
         // As the window system would send it: a command for the default button.
-        ICommandEvent command(okButton_->windowId());
+        ICommandEvent command(okButton_->window()->id());
         if (panel_->processCommandEvent(command))
           return pending_;
       }

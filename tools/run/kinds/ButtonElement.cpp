@@ -43,11 +43,6 @@ std::string ButtonElement::caption() {
   }
 }
 
-KindWindow* ButtonElement::makeWindow(unsigned long id, IWindow* canvas) {
-  windowId_ = id;
-  return new ButtonWindow(id, canvas, this);
-}
-
 unsigned long ButtonElement::cellWidth() {
   return buttonCellWidth(caption());
 }

@@ -17,16 +17,6 @@ namespace scrpanel::tools::run {
 
 class ButtonElement;
 
-class ButtonWindow : public KindWindow {
-public:
-  ButtonWindow(unsigned long id, IWindow* canvas, ButtonElement* button)
-      : KindWindow(id, canvas), button_(button) {}
-  ButtonElement* button() const noexcept { return button_; }
-
-private:
-  ButtonElement* button_;
-};
-
 // Who performs what a button stands for.
 class ButtonListener {
 public:
@@ -83,12 +73,6 @@ public:
   int saveCurrentValue() override { return 1; }
   int restoreCurrentValue() override { return 1; }
   int resetCurrentValue() override { return 1; }
-  unsigned long windowId() const noexcept { return windowId_; }
-  // The button's window while it is drawn, else 0.
-  ButtonWindow* window() const noexcept { return static_cast<ButtonWindow*>(shownWindow()); }
-
-protected:
-  KindWindow* makeWindow(unsigned long id, IWindow* canvas) override;
 
 private:
   int press();
@@ -101,7 +85,6 @@ private:
   std::optional<std::string> pressValue_; // set when the button has both name and value
   bool focused_ = false;
   bool default_ = false;
-  unsigned long windowId_ = 0;
 };
 
 } // namespace scrpanel::tools::run

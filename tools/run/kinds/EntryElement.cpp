@@ -123,10 +123,6 @@ int EntryElement::setCurrentValue(IString value) {
   return 1;
 }
 
-KindWindow* EntryElement::makeWindow(unsigned long id, IWindow* canvas) {
-  return new EntryWindow(id, canvas, this);
-}
-
 unsigned long EntryElement::cellWidth() {
   return width_;
 }
@@ -266,7 +262,7 @@ int EntryElement::typeCharacter(std::string_view character) {
   std::size_t at = std::min(cursor_, text.length());
   for (char c : character) {
     IKeyboardEvent key =
-        IKeyboardEvent::fromParts(shownWindow(), IKeyboardEvent::characterFlag,
+        IKeyboardEvent::fromParts(window(), IKeyboardEvent::characterFlag,
                                   static_cast<unsigned char>(c), IKeyboardEvent::noKey, 0);
     const auto here = static_cast<std::int32_t>(at);
     if (!validator_->dataIsValid(&text, key, 0, IRange(here, here))) {
@@ -310,7 +306,7 @@ std::string EntryElement::finishedProblem() {
   const std::size_t characters = characterCount(std::string_view(value_.data(), length));
   IString text = value_;
   // A cursor movement judges the text as it stands.
-  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(shownWindow(), IKeyboardEvent::right);
+  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window(), IKeyboardEvent::right);
   const auto end = static_cast<std::int32_t>(length);
   const bool wholeValue = !kind_->isWholeValue || kind_->isWholeValue(value_.toStdString());
   if (wholeValue && validator_->dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
@@ -348,13 +344,13 @@ std::string EntryElement::rule() const {
 }
 
 int EntryElement::processMouseClickEvent(IMouseClickEvent&) {
-  if (!isEnabled() || !shownWindow())
+  if (!isEnabled() || !window())
     return 0;
   // The cursor goes to the character drawn at the clicked column, or after
   // the text when the click is beyond it.
   const std::size_t length = value_.length();
   const std::string_view text(value_.data(), length);
-  const unsigned long column = shownWindow()->pointerColumn();
+  const unsigned long column = window()->pointerColumn();
   unsigned long used = 0;
   std::size_t at = std::min(shownFrom_, length);
   while (at < length) {

@@ -16,19 +16,6 @@
 
 namespace scrpanel::tools::run {
 
-class EntryElement;
-
-// The window of an entry field; what it shows comes from its element.
-class EntryWindow : public KindWindow {
-public:
-  EntryWindow(unsigned long id, IWindow* canvas, EntryElement* entry)
-      : KindWindow(id, canvas), entry_(entry) {}
-  EntryElement* entry() const noexcept { return entry_; }
-
-private:
-  EntryElement* entry_;
-};
-
 class EntryElement : public WindowedElement {
 public:
   // Reads the entry's attributes; throws PanelError for a bad one.
@@ -80,8 +67,6 @@ public:
   const std::string& fieldName() const noexcept { return name_; }
   const IString& value() const noexcept { return value_; }
   std::size_t cursor() const noexcept { return cursor_; }
-  // The field's window while it is drawn, else 0.
-  EntryWindow* window() const noexcept { return static_cast<EntryWindow*>(shownWindow()); }
 
   // Judges the whole value as a finished entry (the validator under strict,
   // and minlen/maxlen): "" when it passes, else what it must be ("must be a
@@ -99,9 +84,6 @@ public:
   // (blanks while disabled). *cursorColumn is the cursor's column in it,
   // from 0.
   std::string shownText(unsigned long width, unsigned long* cursorColumn);
-
-protected:
-  KindWindow* makeWindow(unsigned long id, IWindow* canvas) override;
 
 private:
   struct Rules;

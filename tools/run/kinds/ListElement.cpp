@@ -225,10 +225,10 @@ int ListElement::processKeyboardEvent(IKeyboardEvent& event) {
 }
 
 int ListElement::processMouseClickEvent(IMouseClickEvent&) {
-  if (!isEnabled() || !shownWindow())
+  if (!isEnabled() || !window())
     return 0;
-  const unsigned long row = shownWindow()->pointerRow();
-  const unsigned long column = shownWindow()->pointerColumn();
+  const unsigned long row = window()->pointerRow();
+  const unsigned long column = window()->pointerColumn();
   const std::size_t shown = shownRows();
   const bool onMarks = column + 1 == cellWidth();
   if (onMarks && row == 0 && first_ > 0) {

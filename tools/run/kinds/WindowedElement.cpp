@@ -8,7 +8,7 @@ void WindowedElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, uns
                            unsigned long rowSpan) {
   setStartingColumn(column);
   setStartingRow(row);
-  window_ = makeWindow(windowId, canvas);
+  window_ = new KindWindow(windowId, canvas);
   addWindow(window_);
   canvas->addToCell(window_, column, row, columnSpan, rowSpan);
 }

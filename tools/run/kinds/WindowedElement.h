@@ -18,16 +18,11 @@ public:
   void erase(IMultiCellCanvas* canvas) override;
   bool ownsWindow(const IWindow* window) const override { return window && window == window_; }
   IWindow* keyWindow() const noexcept override { return window_; }
+  // The window while the element is drawn, else null.
+  KindWindow* window() const noexcept { return window_; }
 
 protected:
   WindowedElement() = default;
-  // The window the element shows itself in; a kind whose window tells more
-  // (the element it belongs to) makes its own.
-  virtual KindWindow* makeWindow(unsigned long id, IWindow* canvas) {
-    return new KindWindow(id, canvas);
-  }
-  // The window while the element is drawn, else null.
-  KindWindow* shownWindow() const noexcept { return window_; }
 
 private:
   KindWindow* window_ = nullptr;
