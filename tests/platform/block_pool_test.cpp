@@ -280,6 +280,47 @@ TEST(BlockPool, ThreadsThatEndWithBlocksInUseLeaveTheirSlabsToOthers) {
     releaseBlock(b.at);
 }
 
+// Threads that start and end all the time, each freeing blocks that
+// others made, some of them of threads that have ended, while it makes its
+// own: slabs are let go, left and taken over while blocks in them are freed.
+TEST(BlockPool, BlocksPassBetweenThreadsThatComeAndGo) {
+  std::mutex lock;
+  std::vector<Block> pool; // blocks made by one thread, for another to free
+  std::atomic<int> spoilt{0};
+  auto worker = [&](int seed) {
+    std::vector<Block> mine;
+    for (int i = 0; i < 1500; ++i)
+      mine.push_back(make(static_cast<std::size_t>((seed * 31 + i * 7) % 200),
+                          static_cast<unsigned char>(seed + i)));
+    std::vector<Block> taken;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      std::size_t n = std::min<std::size_t>(pool.size(), 1000);
+      taken.assign(pool.end() - static_cast<std::ptrdiff_t>(n), pool.end());
+      pool.resize(pool.size() - n);
+      pool.insert(pool.end(), mine.begin() + 500, mine.end()); // left for others
+    }
+    for (const Block& b : taken) {
+      if (!std::all_of(b.at, b.at + b.size, [&](unsigned char c) { return c == b.mark; }))
+        ++spoilt;
+      releaseBlock(b.at);
+    }
+    for (std::size_t i = 0; i < 500; ++i)
+      releaseBlock(mine[i].at);
+  };
+  for (int generation = 0; generation < 20; ++generation) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back(worker, generation * 4 + t);
+    for (std::thread& thread : threads)
+      thread.join();
+  }
+  EXPECT_EQ(spoilt.load(), 0);
+  expectDisjointAndIntact(pool);
+  for (const Block& b : pool)
+    releaseBlock(b.at);
+}
+
 // Blocks made and freed by a thread's own destructors of thread-local
 // objects, after its slabs have been left, come from the heap, and still
 // go to any thread.
