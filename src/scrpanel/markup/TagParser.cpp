@@ -13,7 +13,9 @@ namespace {
 
 // Byte classes for the word scan. White space is the C library's class,
 // fixed here so that the words of a tag do not depend on the host's locale.
-enum : unsigned char { other = 0, white = 1, equals = 2, quote = 3 };
+// Capitals are told apart so that a name without any needs no
+// lower-casing.
+enum : unsigned char { other = 0, white = 1, equals = 2, quote = 3, capital = 4 };
 
 struct ByteClasses {
   constexpr ByteClasses() : of() {
@@ -25,6 +27,8 @@ struct ByteClasses {
     of[static_cast<unsigned char>('\r')] = white;
     of[static_cast<unsigned char>('=')] = equals;
     of[static_cast<unsigned char>('"')] = quote;
+    for (char c = 'A'; c <= 'Z'; ++c)
+      of[static_cast<unsigned char>(c)] = capital;
   }
   unsigned char of[256];
 };
@@ -39,6 +43,7 @@ struct Word {
   std::string_view text;
   std::size_t equalsAt = 0; // 1-based place of the first "=", 0 when there is none
   bool hasQuote = false;
+  std::size_t capitalAt = 0; // 1-based place of the first A to Z, 0 when there is none
 };
 
 // Hands out the words of a tag inside one by one.
@@ -57,6 +62,7 @@ public:
     std::size_t begin = at_;
     word.equalsAt = 0;
     word.hasQuote = false;
+    word.capitalAt = 0;
     for (; at_ < n; ++at_) {
       unsigned char kind = classOf(chars[at_]);
       if (kind == other)
@@ -66,8 +72,10 @@ public:
       if (kind == equals) {
         if (word.equalsAt == 0)
           word.equalsAt = at_ - begin + 1;
-      } else {
+      } else if (kind == quote) {
         word.hasQuote = true;
+      } else if (word.capitalAt == 0) {
+        word.capitalAt = at_ - begin + 1;
       }
     }
     word.text = std::string_view(chars + begin, at_ - begin);
@@ -145,7 +153,8 @@ public:
   AttributeBuilder(XElement* element, scrpanel::detail::TagScratch& scratch, Watch watch)
       : element_(element), pending_(scratch.pending), copies_(scratch.copies),
         watch_(std::move(watch)) {
-    pending_.clear();
+    if (pending_.size() < 16)
+      pending_.resize(16);
     copies_.clear();
   }
   AttributeBuilder(const AttributeBuilder&) = delete;
@@ -159,6 +168,8 @@ public:
     std::string_view w = word.text;
     std::size_t e = word.equalsAt;
     std::size_t n = w.size();
+    // Whether the part before the "=", where a name comes from, has capitals.
+    wordCapitals_ = word.capitalAt != 0 && (e == 0 || word.capitalAt < e);
     if (e == 0)
       plain(w, word.hasQuote);
     else if (e == 1 && n == 1)
@@ -188,12 +199,12 @@ private:
   void plain(std::string_view w, bool mayQuote) {
     switch (state_) {
     case State::idle:
-      name_ = w;
+      setName(w);
       state_ = State::named;
       break;
     case State::named:
       store({});
-      name_ = w;
+      setName(w);
       state_ = State::named;
       break;
     default: // awaiting a value
@@ -216,14 +227,14 @@ private:
   void nameOnly(std::string_view s) {
     if (state_ != State::idle)
       store({});
-    name_ = s;
+    setName(s);
     state_ = State::awaitingValue;
   }
 
   void nameAndValue(std::string_view s, std::string_view v, bool mayQuote) {
     if (state_ != State::idle)
       store({});
-    name_ = s;
+    setName(s);
     takeValue(v, mayQuote);
   }
 
@@ -268,12 +279,20 @@ private:
   // in registers.
   void store(std::string_view value, std::size_t valueAt = none) {
     watch_.stored(name_, value);
-    pending_.emplace_back(name_, lowerCaseCopy(name_), value, valueAt);
+    if (count_ == pending_.size())
+      pending_.resize(2 * count_);
+    pending_[count_++] =
+        Pending(name_, nameCapitals_ ? lowerCaseCopy(name_) : none, value, valueAt);
     name_ = {};
     state_ = State::idle;
   }
   // The value joined from joinStart_ on.
   void storeJoined() { store(std::string_view(copies_).substr(joinStart_), joinStart_); }
+
+  void setName(std::string_view name) {
+    name_ = name;
+    nameCapitals_ = wordCapitals_;
+  }
 
   // Where in copies_ the name stands in lower case, or none when it holds
   // no capital and so is its own lower case.
@@ -306,17 +325,18 @@ private:
   // replacing an earlier one. A fresh element, the usual case, gets them
   // all at once, built in place in a block of the size they need.
   void flush() {
-    if (pending_.empty())
+    if (count_ == 0)
       return;
     AttributeMap* attributes = element_->allAttributes();
     if (attributes->isEmpty()) {
-      attributes->assignMade(pending_.size(), [this](XAttribute* slot, std::size_t i) {
+      attributes->assignMade(count_, [this](XAttribute* slot, std::size_t i) {
         const Pending& stored = pending_[i];
         new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
       });
       return;
     }
-    for (const Pending& stored : pending_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Pending& stored = pending_[i];
       XAttribute attribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
       element_->addOrReplaceAttribute(&attribute);
     }
@@ -325,10 +345,15 @@ private:
   static constexpr std::size_t none = scrpanel::detail::TagScratch::none;
 
   XElement* element_;
+  // The first count_ of pending_ are this tag's; the vector is only ever
+  // grown, so that storing is a plain write.
   std::vector<Pending>& pending_;
+  std::size_t count_ = 0;
   std::string& copies_; // lower-cased names and joined values of this tag
   State state_ = State::idle;
   std::string_view name_;
+  bool nameCapitals_ = false; // name_ may hold capitals
+  bool wordCapitals_ = false; // so may a name taken from the word being consumed
   std::size_t joinStart_ = 0; // where the value being joined begins in copies_
   Watch watch_;
 };

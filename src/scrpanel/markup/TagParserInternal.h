@@ -50,13 +50,14 @@ struct TagScratch {
   // capitals lower-cased, or a value over several words joined, is the range
   // of `copies` from nameAt or valueAt on; only the view's length counts then.
   struct Pending {
+    Pending() = default;
     Pending(std::string_view name, std::size_t nameAt, std::string_view value,
             std::size_t valueAt) noexcept
         : name(name), value(value), nameAt(nameAt), valueAt(valueAt) {}
     std::string_view name;
     std::string_view value;
-    std::size_t nameAt;
-    std::size_t valueAt;
+    std::size_t nameAt = 0;
+    std::size_t valueAt = 0;
   };
   std::vector<Pending> pending;
   std::string copies;
