@@ -51,34 +51,42 @@ class Words {
 public:
   explicit Words(std::string_view text) : text_(text) {}
 
-  // False after the last word.
+  // False after the last word. The scan works on locals, which the
+  // compiler keeps in registers: word's fields might alias at_.
   bool next(Word& word) {
     const char* chars = text_.data();
     std::size_t n = text_.size();
-    while (at_ < n && classOf(chars[at_]) == white)
-      ++at_;
-    if (at_ == n)
+    std::size_t at = at_;
+    while (at < n && classOf(chars[at]) == white)
+      ++at;
+    if (at == n) {
+      at_ = at;
       return false;
-    std::size_t begin = at_;
-    word.equalsAt = 0;
-    word.hasQuote = false;
-    word.capitalAt = 0;
-    for (; at_ < n; ++at_) {
-      unsigned char kind = classOf(chars[at_]);
+    }
+    std::size_t begin = at;
+    std::size_t equalsAt = 0;
+    std::size_t capitalAt = 0;
+    bool hasQuote = false;
+    for (; at < n; ++at) {
+      unsigned char kind = classOf(chars[at]);
       if (kind == other)
         continue;
       if (kind == white)
         break;
       if (kind == equals) {
-        if (word.equalsAt == 0)
-          word.equalsAt = at_ - begin + 1;
+        if (equalsAt == 0)
+          equalsAt = at - begin + 1;
       } else if (kind == quote) {
-        word.hasQuote = true;
-      } else if (word.capitalAt == 0) {
-        word.capitalAt = at_ - begin + 1;
+        hasQuote = true;
+      } else if (capitalAt == 0) {
+        capitalAt = at - begin + 1;
       }
     }
-    word.text = std::string_view(chars + begin, at_ - begin);
+    at_ = at;
+    word.text = std::string_view(chars + begin, at - begin);
+    word.equalsAt = equalsAt;
+    word.hasQuote = hasQuote;
+    word.capitalAt = capitalAt;
     return true;
   }
 
