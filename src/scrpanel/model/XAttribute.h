@@ -40,6 +40,8 @@ public:
   // Name and value become "".
   void clearValues() noexcept;
   IString attributeValue() const { return attributeText; }
+  // The value as stored, without a copy; valid while the attribute is.
+  const IString& value() const noexcept { return attributeText; }
   // The name as stored, in lower case: the attribute's key in a map.
   const IString& name() const noexcept { return attributeName; }
 
