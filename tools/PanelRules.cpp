@@ -93,52 +93,101 @@ constexpr OrderedPair orderedPairs[] = {
     {"list", "minchoose", "maxchoose"},
 };
 
-// The kinds whose `name` binds a value that `run` writes out.
-constexpr std::string_view fieldTags[] = {"entry", "list", "check"};
+// The tags of the vocabulary, in the order the table first names them, and
+// `other` for every other name. An element's kind is found once, from its
+// name in any letter case, and the rules are looked up by it.
+enum class Kind : unsigned char { panel, text, group, entry, button, list, item, check, other };
+constexpr std::string_view kindNames[] = {"panel",  "text", "group", "entry",
+                                          "button", "list", "item",  "check"};
+constexpr std::size_t kindCount = std::size(kindNames);
 
-bool isFieldTag(std::string_view kind) {
-  return std::find(std::begin(fieldTags), std::end(fieldTags), kind) != std::end(fieldTags);
+constexpr std::size_t kindIndexOf(std::string_view tag) {
+  std::size_t k = 0;
+  while (k < kindCount && kindNames[k] != tag)
+    ++k;
+  return k;
+}
+
+// Every tag of the table is a kind, and the kinds come in table order.
+constexpr bool kindsMatchTable() {
+  std::size_t next = 0;
+  for (const AttributeRule& rule : tagRules) {
+    if (rule.tag == "*")
+      continue;
+    const std::size_t k = kindIndexOf(rule.tag);
+    if (k == kindCount || k > next)
+      return false;
+    next += k == next ? 1 : 0;
+  }
+  return next == kindCount;
+}
+static_assert(kindsMatchTable(), "kindNames must list the tags of tagRules, in table order");
+
+// The name matched as kindOf lower-cases it: A to Z only.
+Kind kindNamed(std::string_view name) {
+  for (std::size_t k = 0; k < kindCount; ++k) {
+    const std::string_view known = kindNames[k];
+    if (known.size() != name.size())
+      continue;
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
+      const char c = name[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != known[i])
+        break;
+    }
+    if (i == name.size())
+      return static_cast<Kind>(k);
+  }
+  return Kind::other;
+}
+
+Kind kindOfElement(XElement* element) {
+  const IString name = element->name();
+  return kindNamed(name.view());
+}
+
+std::vector<Kind> kindsOf(const std::vector<PlacedElement>& elements) {
+  std::vector<Kind> kinds;
+  kinds.reserve(elements.size());
+  for (const PlacedElement& placed : elements)
+    kinds.push_back(kindOfElement(placed.element));
+  return kinds;
+}
+
+std::string_view nameOf(Kind kind) {
+  return kind == Kind::other ? std::string_view() : kindNames[static_cast<std::size_t>(kind)];
+}
+
+// The kinds whose `name` binds a value that `run` writes out.
+bool isFieldTag(Kind kind) {
+  return kind == Kind::entry || kind == Kind::list || kind == Kind::check;
 }
 
 // The tags of the vocabulary, as a message lists them, in table order.
 std::string vocabularyList() {
   std::string list;
-  for (const AttributeRule& rule : tagRules) {
-    if (rule.tag == "*" || list.find(std::string(rule.tag)) != std::string::npos)
-      continue;
-    list += (list.empty() ? "" : ", ") + std::string(rule.tag);
-  }
+  for (std::string_view tag : kindNames)
+    (list += list.empty() ? "" : ", ") += tag;
   return list;
 }
 
-bool isKnownTag(std::string_view kind) {
-  for (const AttributeRule& rule : tagRules)
-    if (rule.tag != "*" && rule.tag == kind)
-      return true;
-  return false;
-}
-
-// The rows that apply to a tag: its own, then those of every element (a
+// The rows that apply to a kind: its own, then those of every element (a
 // tag's own row for an attribute comes first, so it wins). Unknown tags get
 // only the latter.
-const std::vector<const AttributeRule*>& rulesOf(std::string_view kind) {
-  using Table = std::unordered_map<std::string_view, std::vector<const AttributeRule*>>;
-  static const Table byTag = [] {
-    Table table;
+const std::vector<const AttributeRule*>& rulesOf(Kind kind) {
+  using Table = std::vector<std::vector<const AttributeRule*>>;
+  static const Table byKind = [] {
+    Table table(kindCount + 1);
     for (const AttributeRule& rule : tagRules)
       if (rule.tag != "*")
-        table[rule.tag].push_back(&rule);
-    for (auto& [tag, rules] : table)
+        table[kindIndexOf(rule.tag)].push_back(&rule);
+    for (auto& rules : table)
       for (const AttributeRule& rule : tagRules)
         if (rule.tag == "*")
           rules.push_back(&rule);
-    for (const AttributeRule& rule : tagRules)
-      if (rule.tag == "*")
-        table[""].push_back(&rule);
     return table;
   }();
-  auto found = byTag.find(kind);
-  return found != byTag.end() ? found->second : byTag.at("");
+  return byKind[static_cast<std::size_t>(kind)];
 }
 
 const AttributeRule* ruleIn(const std::vector<const AttributeRule*>& rules,
@@ -147,6 +196,40 @@ const AttributeRule* ruleIn(const std::vector<const AttributeRule*>& rules,
     if (rule->attribute == attribute)
       return rule;
   return nullptr;
+}
+
+// A message's text from its pieces, measured first and copied once.
+class Piece {
+public:
+  Piece(std::string_view text) : data_(text.data()), size_(text.size()) {}
+  Piece(const std::string& text) : Piece(std::string_view(text)) {}
+  Piece(const char* text) : Piece(std::string_view(text)) {}
+  Piece(unsigned long number) : Piece(static_cast<long long>(number)) {}
+  Piece(long number) : Piece(static_cast<long long>(number)) {}
+  Piece(long long number) {
+    size_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr -
+                                     digits_);
+  }
+  Piece(const Piece&) = delete;
+  std::size_t size() const noexcept { return size_; }
+  void appendTo(std::string* out) const { out->append(data_ ? data_ : digits_, size_); }
+
+private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  char digits_[24];
+};
+
+template <typename... Parts> std::string joined(const Parts&... parts) {
+  const Piece pieces[] = {Piece(parts)...};
+  std::size_t size = 0;
+  for (const Piece& piece : pieces)
+    size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const Piece& piece : pieces)
+    piece.appendTo(&text);
+  return text;
 }
 
 // "ok or cancel", "one of alpha, alnum, ..."
@@ -188,9 +271,11 @@ std::optional<long> wholeNumber(std::string_view text) {
   return value;
 }
 
-std::optional<double> decimalNumber(const std::string& text) {
-  if (text.empty())
+std::optional<double> decimalNumber(std::string_view given) {
+  if (given.empty())
     return std::nullopt;
+  // strtod reads up to a NUL byte, as it does in the value's own storage.
+  const std::string text(given);
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -200,7 +285,7 @@ std::optional<double> decimalNumber(const std::string& text) {
 }
 
 // "" when the value is one the rule takes, else why not.
-std::string valueProblem(const AttributeRule& rule, const std::string& value) {
+std::string valueProblem(const AttributeRule& rule, std::string_view value) {
   switch (rule.kind) {
   case ValueKind::text:
   case ValueKind::flag:
@@ -209,8 +294,7 @@ std::string valueProblem(const AttributeRule& rule, const std::string& value) {
     if (std::optional<long> number = wholeNumber(value);
         number && *number >= rule.lowest && *number <= rule.highest)
       return "";
-    return "is not a whole number from " + std::to_string(rule.lowest) + " to " +
-           std::to_string(rule.highest);
+    return joined("is not a whole number from ", rule.lowest, " to ", rule.highest);
   case ValueKind::number:
     return decimalNumber(value) ? "" : "is not a number";
   case ValueKind::choice:
@@ -224,8 +308,9 @@ std::string valueProblem(const AttributeRule& rule, const std::string& value) {
   return "";
 }
 
-// An element's attributes read once, for the many questions the rules ask
-// of them; the storage is kept from one element to the next.
+// An element's attributes, seen in the element's own map, for the many
+// questions the rules ask of them; the storage is kept from one element to
+// the next.
 class Attributes {
 public:
   void read(XElement* element) {
@@ -233,13 +318,12 @@ public:
     for (const XAttribute& attribute : *element->allAttributes()) {
       if (count_ == items_.size())
         items_.emplace_back();
-      Item& item = items_[count_++];
-      item.name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view();
-      item.value.assign(attribute.attributeValue().view());
+      items_[count_++] = {KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view(),
+                          attribute.value().view()};
     }
   }
   // The value, or "" with *present false when the element lacks it.
-  const std::string& value(std::string_view name, bool* present = nullptr) const {
+  std::string_view value(std::string_view name, bool* present = nullptr) const {
     for (std::size_t i = 0; i < count_; ++i)
       if (items_[i].name == name) {
         if (present)
@@ -248,12 +332,11 @@ public:
       }
     if (present)
       *present = false;
-    static const std::string none;
-    return none;
+    return {};
   }
   struct Item {
-    std::string_view name; // in the element's own map
-    std::string value;
+    std::string_view name;
+    std::string_view value;
   };
   const Item* begin() const noexcept { return items_.data(); }
   const Item* end() const noexcept { return items_.data() + count_; }
@@ -264,62 +347,78 @@ private:
 };
 
 std::string place(SourcePosition at) {
-  return std::to_string(at.line) + ":" + std::to_string(at.column);
+  return joined(at.line, ":", at.column);
 }
 
 // --- Cells, as run measures the elements -------------------------------------
 
 // Resolves the texts of one panel as run does while it lays the panel out:
-// they share one substitution budget, spent in panel order.
+// they share one substitution budget, spent in panel order. A text without
+// a reference or an entity is taken as it is.
 class TextResolver {
 public:
   explicit TextResolver(VariableMap* variables) : variables_(variables ? variables : &none_) {}
-  std::string operator()(const IString& given) {
-    IString text = given;
-    if (text.view().find_first_of("%&") != std::string_view::npos)
-      processSymbols(&text, variables_, &budget_);
+  std::string operator()(std::string_view given) {
+    if (!holdsSymbols(given))
+      return std::string(given);
+    IString text(given);
+    processSymbols(&text, variables_, &budget_);
     return text.toStdString();
   }
-  std::string operator()(XElement* element) { return (*this)(element->text()); }
+  std::string operator()(XElement* element) {
+    const IString text = element->text();
+    return (*this)(text.view());
+  }
+  // The columns the text takes, resolved.
+  unsigned long width(std::string_view given) {
+    if (!holdsSymbols(given))
+      return static_cast<unsigned long>(run::textColumns(given));
+    return static_cast<unsigned long>(run::textColumns((*this)(given)));
+  }
+  unsigned long width(XElement* element) {
+    const IString text = element->text();
+    return width(text.view());
+  }
 
 private:
+  static bool holdsSymbols(std::string_view text) {
+    return text.find_first_of("%&") != std::string_view::npos;
+  }
   VariableMap none_{0};
   VariableMap* variables_;
   SymbolBudget budget_{panelSymbolBudget};
 };
 
-unsigned long textWidth(const std::string& text) {
-  return static_cast<unsigned long>(run::textColumns(text));
-}
-
 // The attribute as a whole number that its rule takes, for the layout; -1
 // when the element lacks it or has one that run refuses, which an error
 // tells of (a list of a billion rows is not laid out).
-long layoutNumber(const Attributes& attributes, std::string_view kind, std::string_view name) {
+long layoutNumber(const Attributes& attributes, Kind kind, std::string_view name) {
   const std::optional<long> value = wholeNumber(attributes.value(name));
+  if (!value)
+    return -1;
   const AttributeRule* rule = ruleIn(rulesOf(kind), name);
-  if (!value || (rule && rule->kind == ValueKind::wholeNumber &&
-                 (*value < rule->lowest || *value > rule->highest)))
+  if (rule && rule->kind == ValueKind::wholeNumber &&
+      (*value < rule->lowest || *value > rule->highest))
     return -1;
   return *value;
 }
 
 unsigned long entryWidth(const Attributes& attributes) {
   const run::EntryType* type = run::entryTypeNamed(attributes.value("type"));
-  return entryCellWidth(layoutNumber(attributes, "entry", "width"),
-                        layoutNumber(attributes, "entry", "maxlen"),
+  return entryCellWidth(layoutNumber(attributes, Kind::entry, "width"),
+                        layoutNumber(attributes, Kind::entry, "maxlen"),
                         (type ? type : run::entryTypeNamed(""))->defaultWidth);
 }
 
 unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextResolver& resolve) {
   std::string caption = resolve(element);
   if (caption.empty()) {
-    const std::string& action = attributes.value("action");
-    const std::string& procedure = attributes.value("rexx");
+    const std::string_view action = attributes.value("action");
+    const std::string_view procedure = attributes.value("rexx");
     caption = action == "ok"       ? "OK"
               : action == "cancel" ? "Cancel"
               : procedure.empty()  ? "Button"
-                                   : procedure;
+                                   : std::string(procedure);
   }
   return buttonCellWidth(caption);
 }
@@ -370,17 +469,46 @@ std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements) {
 
 // --- Judging one panel -------------------------------------------------------
 
+bool inFileOrder(const RuleFinding& a, const RuleFinding& b) {
+  return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+}
+
+// Puts findings[from, to) in file order, as a stable sort would.
+void sortFindings(std::vector<RuleFinding>& findings, std::size_t from, std::size_t to) {
+  const auto first = findings.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto last = findings.begin() + static_cast<std::ptrdiff_t>(to);
+  if (!std::is_sorted(first, last, inFileOrder))
+    std::stable_sort(first, last, inFileOrder);
+}
+
+// Merges the findings in order at [from, middle) and [middle, to), those of
+// the first part first at a place that both have.
+void mergeFindings(std::vector<RuleFinding>& findings, std::size_t from, std::size_t middle,
+                   std::size_t to) {
+  if (from == middle || middle == to || !inFileOrder(findings[middle], findings[middle - 1]))
+    return;
+  const auto begin = findings.begin();
+  std::inplace_merge(begin + static_cast<std::ptrdiff_t>(from),
+                     begin + static_cast<std::ptrdiff_t>(middle),
+                     begin + static_cast<std::ptrdiff_t>(to), inFileOrder);
+}
+
+struct Reading {
+  const PanelReading& reading;
+  const std::vector<Kind>& kinds;     // of each element
+  const std::vector<bool>* compounds; // compoundsOf; null when no layout is judged
+};
+
 class Judge {
 public:
-  // `compounds` tells which elements run's tree nests others in (compoundsOf);
-  // null when no layout is judged.
-  Judge(const RuleOptions& options, const PanelReading& reading, std::vector<RuleFinding>* findings,
-        const std::vector<bool>* compounds)
-      : options_(options), reading_(reading), findings_(findings), compounds_(compounds) {}
+  Judge(const RuleOptions& options, const Reading& read, std::vector<RuleFinding>* findings)
+      : options_(options), reading_(read.reading), kinds_(read.kinds), compounds_(read.compounds),
+        findings_(findings), firstFinding_(findings->size()) {}
 
   // `laidOut` is false for the panel itself, which has no cell.
   void element(const PlacedElement& placed, bool laidOut = true);
-  // The panel's elements are all judged: the checks across them.
+  // The panel's elements are all judged: the checks across them. Leaves
+  // the panel's findings in file order.
   void finishPanel(const PlacedElement& panel);
   // Where each laid-out element of the panel goes, as run places it.
   PanelLayout placement(const PlacedElement& panel);
@@ -390,13 +518,16 @@ private:
     errors_ += severity == Severity::error ? 1 : 0;
     findings_->push_back({at, severity, std::move(message)});
   }
-  void attributes(XElement* element, const std::string& kind, SourcePosition at);
-  void sharedName(const PlacedElement& placed, const std::string& kind);
+  std::size_t indexOf(const PlacedElement& placed) const {
+    return static_cast<std::size_t>(&placed - reading_.elements().data());
+  }
+  void attributes(XElement* element, Kind kind, SourcePosition at);
+  void sharedName(const PlacedElement& placed, Kind kind);
   void procedure(const PlacedElement& placed);
   // Asks for the element's cell, for the layout of the whole panel.
-  void requestCell(const PlacedElement& placed, const std::string& kind);
+  void requestCell(const PlacedElement& placed, Kind kind);
   // The lines a text shows before they wrap, as run shows them.
-  std::vector<std::string> textLines(XElement* element);
+  std::vector<std::string> textLines(const PlacedElement& placed);
   // Every element drawn over one drawn before it, where the picture shows it.
   void overlaps(const PanelLayout& layout);
   // A panel wider than the standard terminal, which cuts it as preview does.
@@ -405,7 +536,7 @@ private:
   // listEnd_ to the index of that tag.
   std::vector<XElement*> listItems(const PlacedElement& placed);
   // The mistakes of a list and of a checkbox that `run` refuses.
-  void choiceRules(const PlacedElement& placed, const std::string& kind);
+  void choiceRules(const PlacedElement& placed, Kind kind);
 
   bool swallowedAt(SourcePosition at) const {
     for (const PanelReading::Swallow& swallow : reading_.swallows())
@@ -417,21 +548,25 @@ private:
   // How messages name the element being judged: "entry 'city'".
   std::string described(XElement* element) const {
     bool named = false;
-    const std::string& name = attributes_.value("name", &named);
-    return element->name().toStdString() + (named ? " '" + name + "'" : std::string());
+    const std::string_view name = attributes_.value("name", &named);
+    const IString tag = element->name();
+    return named ? joined(tag.view(), " '", name, "'") : tag.toStdString();
   }
 
   const RuleOptions& options_;
   const PanelReading& reading_;
-  std::vector<RuleFinding>* findings_;
+  const std::vector<Kind>& kinds_;
   const std::vector<bool>* compounds_;
-  Attributes attributes_; // of the element being judged
+  std::vector<RuleFinding>* findings_;
+  std::size_t firstFinding_; // of the panel, in *findings_
+  Attributes attributes_;    // of the element being judged
 
   struct Named {
     const PlacedElement* first;
     bool valueButton;
   };
-  std::unordered_map<std::string, Named> names_;
+  // By the value of the name attribute, in the element's own map.
+  std::unordered_map<std::string_view, Named> names_;
   std::vector<CellRequest> requests_;       // of the panel's laid-out elements
   std::vector<const PlacedElement*> cells_; // the element of each request
   std::size_t listEnd_ = 0;                 // elements before this index are the items of a list
@@ -445,81 +580,84 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
   if (laidOut)
     ++elementCount_;
   attributes_.read(element);
-  const std::string kind = kindOf(element);
+  const Kind kind = kinds_[indexOf(placed)];
   attributes(element, kind, placed.at);
   if (isFieldTag(kind) && options_.shellNames) {
     bool bound = false;
-    const std::string& name = attributes_.value("name", &bound);
+    const std::string_view name = attributes_.value("name", &bound);
     if (bound && !isShellVariableName(name))
       report(placed.at, Severity::error,
-             described(element) + ": the field name '" + name +
-                 "' cannot be a shell variable's name (use --json)");
+             joined(described(element), ": the field name '", name,
+                    "' cannot be a shell variable's name (use --json)"));
   }
   choiceRules(placed, kind);
   if (!options_.warnings)
     return;
-  if (!isKnownTag(kind))
+  if (kind == Kind::other)
     report(placed.at, Severity::warning,
-           "<" + element->name().toStdString() + "> is not a tag of the vocabulary (" +
-               vocabularyList() + "); it is shown as its text");
+           joined("<", element->name().view(), "> is not a tag of the vocabulary (",
+                  vocabularyList(), "); it is shown as its text"));
   sharedName(placed, kind);
-  if (kind == "button")
+  if (kind == Kind::button)
     procedure(placed);
   if (laidOut)
     requestCell(placed, kind);
 }
 
-void Judge::attributes(XElement* element, const std::string& kind, SourcePosition at) {
+void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
   // A tag that took in the next one holds that one's attributes too: the
   // error about it says enough.
-  const bool known = isKnownTag(kind) && !swallowedAt(at);
+  const bool known = kind != Kind::other && !swallowedAt(at);
   const std::vector<const AttributeRule*>& rules = rulesOf(kind);
   for (const Attributes::Item& attribute : attributes_) {
     const AttributeRule* rule = ruleIn(rules, attribute.name);
     if (!rule) {
       if (known && options_.warnings)
         report(at, Severity::warning,
-               described(element) + ": '" + std::string(attribute.name) +
-                   "' is not an attribute of " + kind + "; it is ignored");
+               joined(described(element), ": '", attribute.name, "' is not an attribute of ",
+                      nameOf(kind), "; it is ignored"));
       continue;
     }
     std::string problem = valueProblem(*rule, attribute.value);
     if (problem.empty())
       continue;
     if (rule->kind == ValueKind::procedure)
-      report(at, Severity::error,
-             described(element) + ": " + std::string(attribute.name) + " " + problem);
+      report(at, Severity::error, joined(described(element), ": ", attribute.name, " ", problem));
+    else if (rule->hint.empty())
+      report(
+          at, Severity::error,
+          joined(described(element), ": ", attribute.name, " '", attribute.value, "' ", problem));
     else
       report(at, Severity::error,
-             described(element) + ": " + std::string(attribute.name) + " '" + attribute.value +
-                 "' " + problem + (rule->hint.empty() ? "" : " (" + std::string(rule->hint) + ")"));
+             joined(described(element), ": ", attribute.name, " '", attribute.value, "' ", problem,
+                    " (", rule->hint, ")"));
   }
   for (const OrderedPair& pair : orderedPairs) {
-    if (pair.tag != kind)
+    if (pair.tag != nameOf(kind))
       continue;
     bool haveLower = false, haveUpper = false;
-    const std::string& lower = attributes_.value(pair.lower, &haveLower);
-    const std::string& upper = attributes_.value(pair.upper, &haveUpper);
+    const std::string_view lower = attributes_.value(pair.lower, &haveLower);
+    const std::string_view upper = attributes_.value(pair.upper, &haveUpper);
     if (!haveLower || !haveUpper)
       continue;
     std::optional<double> low = decimalNumber(lower), high = decimalNumber(upper);
     if (low && high && *low > *high)
       report(at, Severity::error,
-             described(element) + ": " + std::string(pair.lower) + " " + lower + " is above " +
-                 std::string(pair.upper) + " " + upper);
+             joined(described(element), ": ", pair.lower, " ", lower, " is above ", pair.upper, " ",
+                    upper));
   }
 }
 
-void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
-  if (!isFieldTag(kind) && kind != "button")
+void Judge::sharedName(const PlacedElement& placed, Kind kind) {
+  if (!isFieldTag(kind) && kind != Kind::button)
     return;
   bool bound = false;
-  const std::string& name = attributes_.value("name", &bound);
+  const std::string_view name = attributes_.value("name", &bound);
   if (!bound)
     return;
   bool hasValue = false;
   attributes_.value("value", &hasValue);
-  const bool valueButton = kind == "button" && hasValue;
+  const bool valueButton = kind == Kind::button && hasValue;
   auto [found, first] = names_.try_emplace(name, Named{&placed, valueButton});
   if (first)
     return;
@@ -528,15 +666,15 @@ void Judge::sharedName(const PlacedElement& placed, const std::string& kind) {
   if (valueButton && found->second.valueButton)
     return;
   report(placed.at, Severity::warning,
-         described(placed.element) + " shares its name with " +
-             describedElement(found->second.first->element) + " from " +
-             place(found->second.first->at) + "; both stand for the variable " + name);
+         joined(described(placed.element), " shares its name with ",
+                describedElement(found->second.first->element), " from ",
+                place(found->second.first->at), "; both stand for the variable ", name));
 }
 
 // A panel from elsewhere that runs a procedure runs code: say which file.
 void Judge::procedure(const PlacedElement& placed) {
   bool present = false;
-  const std::string& name = attributes_.value("rexx", &present);
+  const std::string name(attributes_.value("rexx", &present));
   if (!present || name.empty() || options_.panelFile.empty())
     return;
   const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
@@ -556,82 +694,81 @@ void Judge::procedure(const PlacedElement& placed) {
 
 std::vector<XElement*> Judge::listItems(const PlacedElement& placed) {
   const std::vector<PlacedElement>& elements = reading_.elements();
-  std::size_t at = static_cast<std::size_t>(&placed - elements.data()) + 1;
+  std::size_t at = indexOf(placed) + 1;
   std::vector<XElement*> items;
   for (; at < elements.size(); ++at) {
     XElement* element = elements[at].element;
-    const std::string kind = kindOf(element);
-    if (element->isEndingElement() && (kind == "list" || kind == "panel"))
+    const Kind kind = kinds_[at];
+    if (element->isEndingElement() && (kind == Kind::list || kind == Kind::panel))
       break;
-    if (!element->isEndingElement() && kind == "item")
+    if (!element->isEndingElement() && kind == Kind::item)
       items.push_back(element);
   }
   listEnd_ = at;
   return items;
 }
 
-void Judge::choiceRules(const PlacedElement& placed, const std::string& kind) {
+void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
   XElement* element = placed.element;
-  if (kind == "list" && listItems(placed).empty())
+  if (kind == Kind::list && listItems(placed).empty())
     report(placed.at, Severity::error, described(element) + ": the list has no items");
   bool given = false;
-  if (kind == "check" && attributes_.value("value", &given).empty() && given)
+  if (kind == Kind::check && attributes_.value("value", &given).empty() && given)
     report(placed.at, Severity::error,
            described(element) + ": value is empty, which is the value of an unchecked box");
 }
 
-std::vector<std::string> Judge::textLines(XElement* element) {
+std::vector<std::string> Judge::textLines(const PlacedElement& placed) {
   // A text bound to a variable shows the variable's value, not the file's lines.
   bool named = false;
-  const std::string& name = attributes_.value("name", &named);
-  const PanelReading::TextLines& fileLines = reading_.textLines();
-  auto found = named ? fileLines.end() : fileLines.find(element);
-  if (found == fileLines.end()) {
+  const std::string_view name = attributes_.value("name", &named);
+  if (named || !placed.lines) {
     const XVariable* variable =
         named && options_.variables ? options_.variables->find(IString(name)) : nullptr;
-    return {resolve_(variable ? variable->value() : element->text())};
+    if (variable)
+      return {resolve_(variable->value().view())};
+    return {resolve_(placed.element)};
   }
   std::vector<std::string> lines;
-  lines.reserve(found->second.size());
-  for (const std::string& line : found->second)
-    lines.push_back(resolve_(IString(line)));
+  lines.reserve(placed.lines->size());
+  for (const std::string& line : *placed.lines)
+    lines.push_back(resolve_(line));
   return lines;
 }
 
-void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
+void Judge::requestCell(const PlacedElement& placed, Kind kind) {
   XElement* element = placed.element;
-  const std::vector<PlacedElement>& elements = reading_.elements();
-  if (kind == "item" && static_cast<std::size_t>(&placed - elements.data()) < listEnd_)
+  if (kind == Kind::item && indexOf(placed) < listEnd_)
     return; // drawn by its list
   CellRequest request;
   request.row = layoutNumber(attributes_, kind, "row");
   request.column = layoutNumber(attributes_, kind, "col");
-  if (kind == "entry") {
+  if (kind == Kind::entry) {
     request.width = entryWidth(attributes_);
-  } else if (kind == "button") {
+  } else if (kind == Kind::button) {
     request.width = buttonWidth(element, attributes_, resolve_);
-  } else if (kind == "check") {
-    request.width = checkboxCellWidth(resolve_(element));
-  } else if (kind == "group" ||
-             (*compounds_)[static_cast<std::size_t>(&placed - elements.data())]) {
-    request.width = textWidth(resolve_(element));
-  } else if (kind == "list") {
+  } else if (kind == Kind::check) {
+    const IString label = element->text();
+    request.width = checkboxCellWidth(resolve_(label.view()));
+  } else if (kind == Kind::group || (*compounds_)[indexOf(placed)]) {
+    request.width = resolve_.width(element);
+  } else if (kind == Kind::list) {
     const std::vector<XElement*> items = listItems(placed);
     const long width = layoutNumber(attributes_, kind, "width");
     unsigned long widest = 0;
     if (width <= 0) // the items are measured only when the list has no width
       for (XElement* item : items)
-        widest = std::max(widest, textWidth(resolve_(item)));
+        widest = std::max(widest, resolve_.width(item));
     request.width = listCellWidth(width, widest);
     request.height =
         listCellHeight(layoutNumber(attributes_, kind, "height"), items.size(), defaultListRows);
   } else {
     request.isText = true;
-    request.lines = textLines(element);
+    request.lines = textLines(placed);
     bool nowrap = false;
     attributes_.value("nowrap", &nowrap);
     request.wraps = !nowrap;
-    request.emptyTakesColumn = kind == "text";
+    request.emptyTakesColumn = kind == Kind::text;
   }
   requests_.push_back(std::move(request));
   cells_.push_back(&placed);
@@ -639,7 +776,7 @@ void Judge::requestCell(const PlacedElement& placed, const std::string& kind) {
 
 PanelLayout Judge::placement(const PlacedElement& panel) {
   attributes_.read(panel.element);
-  return placeCells(std::move(requests_), layoutNumber(attributes_, "panel", "width"));
+  return placeCells(std::move(requests_), layoutNumber(attributes_, Kind::panel, "width"));
 }
 
 void Judge::overlaps(const PanelLayout& layout) {
@@ -647,10 +784,8 @@ void Judge::overlaps(const PanelLayout& layout) {
     unsigned long first, last; // columns
     std::size_t cell;
   };
-  std::map<unsigned long, std::vector<Drawn>> rows;
-  auto columns = [](unsigned long first, unsigned long last) {
-    return std::to_string(first) + "-" + std::to_string(last);
-  };
+  // What is drawn on each row of the panel, in the order it is drawn.
+  std::vector<std::vector<Drawn>> rows(layout.rows + 1);
   for (std::size_t i = 0; i < layout.cells.size(); ++i) {
     const PlacedCell& cell = layout.cells[i];
     if (cell.row == 0)
@@ -669,10 +804,9 @@ void Judge::overlaps(const PanelLayout& layout) {
           continue;
         const PlacedElement& over = *cells_[other->cell];
         report(cells_[i]->at, Severity::warning,
-               describedElement(cells_[i]->element) + " (row " + std::to_string(at) + ", columns " +
-                   columns(first, last) + ") is drawn over " + describedElement(over.element) +
-                   " from " + place(over.at) + " (columns " + columns(other->first, other->last) +
-                   ")");
+               joined(describedElement(cells_[i]->element), " (row ", at, ", columns ", first, "-",
+                      last, ") is drawn over ", describedElement(over.element), " from ",
+                      place(over.at), " (columns ", other->first, "-", other->last, ")"));
         reported = true;
       }
       drawn.push_back({first, last, i});
@@ -686,26 +820,38 @@ void Judge::cut(const PlacedElement& panel, const PanelLayout& layout) {
   if (errors_ > 0)
     return;
   // The title is resolved afresh, as each drawing resolves it.
-  const std::string title = TextResolver(options_.variables)(IString(attributes_.value("title")));
-  const PanelBox box = panelBox(layout.columns, layout.rows, textWidth(title));
-  if (box.width <= standardColumns)
+  const unsigned long title = TextResolver(options_.variables).width(attributes_.value("title"));
+  const PanelBox box = panelBox(layout.columns, layout.rows, title);
+  const auto columns = static_cast<unsigned long>(standardColumns);
+  if (box.width <= columns)
     return;
   report(panel.at, Severity::warning,
-         describedElement(panel.element) + " is wider than a terminal of " +
-             std::to_string(standardColumns) + " columns (needs " + std::to_string(box.width) +
-             "): " + std::to_string(box.width - standardColumns) +
-             " columns cut; run scrolls with the focus");
+         joined(describedElement(panel.element), " is wider than a terminal of ", columns,
+                " columns (needs ", box.width, "): ", box.width - columns,
+                " columns cut; run scrolls with the focus"));
 }
 
 void Judge::finishPanel(const PlacedElement& panel) {
+  // What each element told comes in file order; what the layout tells
+  // comes after, in the order of the cells, and then what the panel tells.
+  const std::size_t judged = findings_->size();
+  std::size_t laidOut = judged;
   if (options_.warnings) {
     const PanelLayout layout = placement(panel);
     overlaps(layout);
+    laidOut = findings_->size();
     cut(panel, layout);
   }
   if (elementCount_ > mostPanelElements)
     report(panel.at, Severity::error,
-           "the panel has more than " + std::to_string(mostPanelElements) + " elements");
+           joined("the panel has more than ", mostPanelElements, " elements"));
+  std::vector<RuleFinding>& findings = *findings_;
+  const std::size_t end = findings.size();
+  sortFindings(findings, firstFinding_, judged);
+  sortFindings(findings, judged, laidOut);
+  sortFindings(findings, laidOut, end);
+  mergeFindings(findings, firstFinding_, judged, laidOut);
+  mergeFindings(findings, firstFinding_, laidOut, end);
 }
 
 } // namespace
@@ -819,16 +965,18 @@ void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement*
     } else if (textLine_ != at.line) {
       // A text of a later line: the element's text holds the earlier ones,
       // the blank that joins them, and this part.
-      std::vector<std::string>& lines = textLines_[element];
       if (!textSpansLines_) {
-        const std::string text = element->text().toStdString();
-        lines.push_back(text.substr(0, text.size() - std::min(text.size(), part.size() + 1)));
+        textSpans_ = &textLines_[element];
+        const IString text = element->text();
+        const std::string_view earlier = text.view();
+        textSpans_->emplace_back(
+            earlier.substr(0, earlier.size() - std::min(earlier.size(), part.size() + 1)));
         textSpansLines_ = true;
       }
-      lines.emplace_back(part);
+      textSpans_->emplace_back(part);
       textLine_ = at.line;
     } else if (textSpansLines_) {
-      (textLines_[element].back() += " ") += part;
+      (textSpans_->back() += " ") += part;
     }
   }
   if (next_)
@@ -843,9 +991,10 @@ void PanelReading::tagOpenAtEnd(SourcePosition opened, std::string_view insideSo
 
 void PanelReading::elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                                    bool appended) {
-  if (appended)
-    elements_.push_back({element, opened});
-  else if (textSpansLines_ && element == textElement_)
+  if (appended) {
+    const bool spans = textSpansLines_ && element == textElement_;
+    elements_.push_back({element, opened, spans ? textSpans_ : nullptr});
+  } else if (textSpansLines_ && element == textElement_)
     textLines_.erase(element); // deleted: its address may come again
   if (element == textElement_)
     textElement_ = nullptr;
@@ -857,13 +1006,13 @@ namespace {
 
 // Judges the panel that opens at elements()[at] and its elements, up to the
 // closing tag that pairs with it, whose index it returns.
-std::size_t judgePanel(const PanelReading& reading, std::size_t at, Judge& judge) {
-  const std::vector<PlacedElement>& elements = reading.elements();
+std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
+  const std::vector<PlacedElement>& elements = read.reading.elements();
   judge.element(elements[at], false); // the panel's own attributes
   std::size_t depth = 1, j = at + 1;
   for (; j < elements.size(); ++j) {
     XElement* inner = elements[j].element;
-    const bool isPanel = kindOf(inner) == "panel";
+    const bool isPanel = read.kinds[j] == Kind::panel;
     if (isPanel && inner->isEndingElement() && --depth == 0)
       break;
     if (inner->isEndingElement())
@@ -882,13 +1031,15 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
   laidOut.warnings = true;
   laidOut.panelFile.clear();
   const std::vector<PlacedElement>& elements = reading.elements();
+  const std::vector<Kind> kinds = kindsOf(elements);
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (elements[i].element->isEndingElement() || kindOf(elements[i].element) != "panel")
+    if (elements[i].element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     std::vector<RuleFinding> findings;
     const std::vector<bool> compounds = compoundsOf(elements);
-    Judge judge(laidOut, reading, &findings, &compounds);
-    judgePanel(reading, i, judge);
+    const Reading read{reading, kinds, &compounds};
+    Judge judge(laidOut, read, &findings);
+    judgePanel(read, i, judge);
     return judge.placement(elements[i]);
   }
   return {};
@@ -906,16 +1057,18 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
                             place(swallow.closedAt)});
 
   const std::vector<PlacedElement>& elements = reading.elements();
+  const std::vector<Kind> kinds = kindsOf(elements);
   const std::vector<bool> compounds =
       options.warnings ? compoundsOf(elements) : std::vector<bool>();
+  const Reading read{reading, kinds, options.warnings ? &compounds : nullptr};
   bool sawPanel = false;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     XElement* element = elements[i].element;
-    if (element->isEndingElement() || kindOf(element) != "panel")
+    if (element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     sawPanel = true;
-    Judge judge(options, reading, &findings, &compounds);
-    const std::size_t end = judgePanel(reading, i, judge);
+    Judge judge(options, read, &findings);
+    const std::size_t end = judgePanel(read, i, judge);
     judge.finishPanel(elements[i]);
     if (options.firstPanelOnly)
       break;
@@ -927,11 +1080,9 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
                         elements.empty()
                             ? "the file holds no panel: the reader finds no element in it"
                             : "the file holds no panel"});
-
-  std::stable_sort(
-      findings.begin(), findings.end(), [](const RuleFinding& a, const RuleFinding& b) {
-        return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-      });
+  // Each panel's findings are in order already; the panels come in file
+  // order, but the tags that swallowed others stand inside them.
+  sortFindings(findings, 0, findings.size());
   return findings;
 }
 

@@ -55,6 +55,9 @@ bool hasErrors(const std::vector<RuleFinding>& findings);
 struct PlacedElement {
   XElement* element;
   SourcePosition at;
+  // Its text line by line when the text spans several lines of the file
+  // (PanelReading::textLines), else null.
+  const std::vector<std::string>* lines = nullptr;
 };
 
 // Watches the reader read a file: which elements it appended and where
@@ -106,6 +109,7 @@ private:
   const XElement* textElement_ = nullptr;
   unsigned long textLine_ = 0;
   bool textSpansLines_ = false;
+  std::vector<std::string>* textSpans_ = nullptr; // its entry in textLines_, when it holds it
   SourcePosition tagAt_;
   bool tagSwallowed_ = false;
   Swallow pending_;

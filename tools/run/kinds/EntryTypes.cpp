@@ -85,7 +85,7 @@ ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits) {
   return makeValidator(type.name, given);
 }
 
-const EntryType* entryTypeNamed(const std::string& name) {
+const EntryType* entryTypeNamed(std::string_view name) {
   auto found = std::find_if(std::begin(types), std::end(types),
                             [&](const EntryType& type) { return name == type.name; });
   return found == std::end(types) ? nullptr : &*found;

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace scrpanel::tools::run {
 
@@ -43,7 +44,7 @@ struct EntryType {
 ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits);
 
 // The row of the type, or 0 when there is none of that name.
-const EntryType* entryTypeNamed(const std::string& name);
+const EntryType* entryTypeNamed(std::string_view name);
 // The names of all types, for a message: "alpha, alnum, ...".
 std::string entryTypeNames();
 
