@@ -92,15 +92,17 @@ public:
       return;
     std::size_t before = size();
     reserve(before + count);
+    T* first = items() + before;
+    std::size_t made = 0;
     try {
-      for (std::size_t i = 0; i < count; ++i) {
-        make(end(), i);
-        ++block_->size;
-      }
+      for (; made < count; ++made)
+        make(first + made, made);
     } catch (...) {
-      truncate(before);
+      for (std::size_t i = 0; i < made; ++i)
+        first[i].~T();
       throw;
     }
+    block_->size = static_cast<std::uint32_t>(before + count);
     ++block_->generation;
   }
 
