@@ -451,7 +451,9 @@ private:
 
   // Outside a tag. Answers false when reading stops here.
   bool takeText() {
-    const void* found = std::memchr(rest_.data(), '<', rest_.size());
+    // Most tags open a line: no search for those.
+    const void* found =
+        rest_[0] == '<' ? rest_.data() : std::memchr(rest_.data(), '<', rest_.size());
     if (!found) {
       if (!atEnd_) {
         addText(stripTrailingWhite(rest_));
