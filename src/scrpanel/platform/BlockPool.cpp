@@ -459,14 +459,14 @@ struct ForkSafety {
 ForkSafety forkSafety;
 
 // A thread's slabs. Plain data, so that it needs no construction and is
-// usable at any time of the thread's life. Every slab the thread owns is
-// its current one of a size or on the list of that size; a slab used up is
-// let go. When the thread ends (see ThreadEnd) it lets go of them all, and
-// its later blocks come from the ordinary heap.
+// usable at any time of the thread's life. Every slab the thread owns is on
+// the list of its size, which starts with the current one, where blocks are
+// made; the others have a free slot each, and a slab used up is let go. When
+// the thread ends (see ThreadEnd) it lets go of them all, and its later
+// blocks come from the ordinary heap.
 struct ThreadHeap {
-  Slab* current[classCount]; // where blocks of each size are made
-  Slab* others[classCount];  // per size, further slabs with a free slot
-  Token token;               // 0 until the thread first owns a slab
+  Slab* current[classCount];
+  Token token; // 0 until the thread first owns a slab
   bool ended;
 };
 
@@ -491,14 +491,13 @@ struct ThreadEnd {
   ~ThreadEnd() {
     ThreadHeap& own = heap;
     own.ended = true;
-    for (std::size_t sizeClass = 0; sizeClass < classCount; ++sizeClass) {
-      if (Slab* slab = own.current[sizeClass]) {
-        own.current[sizeClass] = nullptr;
+    for (Slab*& first : own.current) {
+      Slab* slab = first;
+      first = nullptr;
+      while (slab) {
+        Slab* next = slab->next;
         slabs.leave(slab, own.token);
-      }
-      while (Slab* slab = own.others[sizeClass]) {
-        unlink(own.others[sizeClass], slab);
-        slabs.leave(slab, own.token);
+        slab = next;
       }
     }
   }
@@ -529,33 +528,42 @@ void* makeFrom(Slab* slab) noexcept {
 }
 
 // The current slab of the size has no free slot: its remote frees, else
-// another slab of the thread's, else one from the shared slabs.
+// the next slab on the list, else one from the shared slabs.
 void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
   if (!mayOwn(own))
     return nullptr;
   Slab*& current = own.current[sizeClass];
   for (;;) {
-    if (Slab* slab = current) {
-      if (hasSlot(slab) || collect(slab))
-        return makeFrom(slab);
-      if (!letGoOf(slab, own.token, letGo))
-        continue;
-      current = nullptr;
-    }
-    if (Slab* other = own.others[sizeClass]) {
-      unlink(own.others[sizeClass], other);
-      current = other;
+    Slab* slab = current;
+    if (!slab) {
+      if (!(current = slabs.obtain(sizeClass, own.token)))
+        return nullptr;
       continue;
     }
-    if (!(current = slabs.obtain(sizeClass, own.token)))
-      return nullptr;
+    if (hasSlot(slab) || collect(slab))
+      return makeFrom(slab);
+    // Off the list before it is let go: another thread may take it at once.
+    Slab* next = slab->next;
+    current = next;
+    if (next)
+      next->previous = nullptr;
+    slab->next = nullptr;
+    if (!letGoOf(slab, own.token, letGo)) {
+      // Frees came in meanwhile: it stays the current one.
+      slab->next = next;
+      if (next)
+        next->previous = slab;
+      current = slab;
+    }
   }
 }
 
-// Every slot of a slab the thread owns is free: the slab goes back, for any
-// size.
-SCRPANEL_RARE void giveBackEmpty(ThreadHeap& own, Slab* slab) noexcept {
-  unlink(own.others[slab->sizeClass], slab);
+// Every slot of a slab the thread owns is free, and it is not the current
+// one: it goes back, for any size.
+SCRPANEL_RARE void giveBackEmpty(Slab* slab) noexcept {
+  slab->previous->next = slab->next;
+  if (slab->next)
+    slab->next->previous = slab->previous;
   slab->owner.store(nobody, std::memory_order_relaxed);
   slabs.giveBack(slab);
 }
@@ -567,7 +575,7 @@ inline void freeOwn(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
   slot->next = slab->free;
   slab->free = slot;
   if (--slab->live == 0 && slab != own.current[slab->sizeClass])
-    giveBackEmpty(own, slab);
+    giveBackEmpty(slab);
 }
 
 // A slot of another thread's slab, or of one let go, which the thread then
@@ -583,7 +591,18 @@ SCRPANEL_RARE void freeRemote(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexc
       if (word & orphaned)
         slabs.claim(slab);
       gather(slab, word);
-      link(own.others[slab->sizeClass], slab);
+      // Behind the current slab, which it follows when that is used up.
+      Slab*& current = own.current[slab->sizeClass];
+      if (current) {
+        slab->previous = current;
+        slab->next = current->next;
+        if (slab->next)
+          slab->next->previous = slab;
+        current->next = slab;
+      } else {
+        slab->previous = slab->next = nullptr;
+        current = slab;
+      }
       freeOwn(own, slab, slot);
       return;
     }
