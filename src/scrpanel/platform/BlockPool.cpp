@@ -196,8 +196,8 @@ bool hasSlot(const Slab* slab) noexcept {
 }
 
 // Puts the slots of a remote list taken from the slab's word on its own
-// list. The list is walked only when the owner's list is not empty, which
-// happens when a slab is taken over.
+// list. The list is walked only when the owner's list is not empty: when a
+// slab is taken over, or its thread ends.
 void gather(Slab* slab, std::uint32_t word) noexcept {
   FreeSlot* chain = slotAt(slab, word & offsetMask);
   if (!chain)
