@@ -436,12 +436,12 @@ std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements) {
   const std::size_t count = elements.size();
   std::vector<std::size_t> closedAt(count, none);
   std::vector<std::size_t> beginsBefore(count + 1, 0);
-  std::unordered_map<std::string_view, std::vector<std::size_t>> open;
+  std::unordered_map<IString, std::vector<std::size_t>> open;
   for (std::size_t i = 0; i < count; ++i) {
     XElement* element = elements[i].element;
     const bool ending = element->isEndingElement() != 0;
     beginsBefore[i + 1] = beginsBefore[i] + (ending ? 0 : 1);
-    const std::string_view name = element->name().view();
+    const IString name = element->name(); // a copy: name() answers one by value
     if (!ending) {
       open[name].push_back(i);
     } else if (auto found = open.find(name); found != open.end() && !found->second.empty()) {
@@ -750,8 +750,6 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
   } else if (kind == Kind::check) {
     const IString label = element->text();
     request.width = checkboxCellWidth(resolve_(label.view()));
-  } else if (kind == Kind::group || (*compounds_)[indexOf(placed)]) {
-    request.width = resolve_.width(element);
   } else if (kind == Kind::list) {
     const std::vector<XElement*> items = listItems(placed);
     const long width = layoutNumber(attributes_, kind, "width");
@@ -762,6 +760,9 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     request.width = listCellWidth(width, widest);
     request.height =
         listCellHeight(layoutNumber(attributes_, kind, "height"), items.size(), defaultListRows);
+  } else if (kind == Kind::group || (*compounds_)[indexOf(placed)]) {
+    // A tag of no other kind that holds elements: a group, as run makes it.
+    request.width = resolve_.width(element);
   } else {
     request.isText = true;
     request.lines = textLines(placed);
