@@ -62,37 +62,39 @@ unsigned long firstColumnOf(const CellRequest& request) {
 }
 
 // Wraps the text's lines within `room` columns (none for nowrap) and
-// measures the rows they make.
-void measureText(CellRequest& request, unsigned long room, PlacedCell* cell) {
+// measures the rows they make; keeps the rows in the cell with keepRows.
+void measureText(CellRequest& request, unsigned long room, bool keepRows, PlacedCell* cell) {
+  unsigned long rows = 0, widest = 0;
+  auto addRow = [&](std::string& row, unsigned long columns) {
+    cell->lineColumns.push_back(columns);
+    if (keepRows)
+      cell->lines.push_back(std::move(row));
+    ++rows;
+    widest = std::max(widest, columns);
+  };
   for (std::string& line : request.lines) {
     const unsigned long columns = textColumns(line);
     if (!request.wraps || columns <= room) { // the line is a row as it is
-      cell->lineColumns.push_back(columns);
-      cell->lines.push_back(std::move(line));
+      addRow(line, columns);
       continue;
     }
-    for (std::string& row : wrappedLines(line, room)) {
-      cell->lineColumns.push_back(textColumns(row));
-      cell->lines.push_back(std::move(row));
-    }
+    for (std::string& row : wrappedLines(line, room))
+      addRow(row, textColumns(row));
   }
-  if (cell->lines.empty()) {
-    cell->lines.emplace_back();
-    cell->lineColumns.push_back(0);
+  if (rows == 0) {
+    std::string none;
+    addRow(none, 0);
   }
-  const unsigned long widest =
-      *std::max_element(cell->lineColumns.begin(), cell->lineColumns.end());
   cell->width = widest == 0 && request.emptyTakesColumn ? 1 : widest;
-  cell->height = cell->lines.size();
-  if (cell->height == 1 && widest > 0)
+  cell->height = rows;
+  if (rows == 1 && widest > 0)
     cell->lineColumns.clear(); // one row as wide as the cell
 }
 
-} // namespace
-
-PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
-  PanelLayout layout;
-  layout.cells.resize(requests.size());
+void place(std::vector<CellRequest>& requests, long panelWidth, bool keepRows,
+           PanelLayout* layout) {
+  layout->cells.resize(requests.size());
+  layout->columns = layout->rows = 0;
 
   unsigned long room = panelWidth > 0 ? static_cast<unsigned long>(panelWidth) : defaultTextRoom;
   for (const CellRequest& request : requests)
@@ -103,16 +105,21 @@ PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
   unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
   for (std::size_t i = 0; i < requests.size(); ++i) {
     CellRequest& request = requests[i];
-    PlacedCell& cell = layout.cells[i];
+    PlacedCell& cell = layout->cells[i];
+    cell.row = cell.column = 0;
+    cell.lines.clear();
+    cell.lineColumns.clear();
     const unsigned long first = firstColumnOf(request);
     if (request.isText) {
-      measureText(request, room >= first ? room - first + 1 : 1, &cell);
+      measureText(request, room >= first ? room - first + 1 : 1, keepRows, &cell);
     } else {
       cell.width = request.width;
       cell.height = std::max(request.height, 1UL);
     }
     if (cell.width == 0) {
-      cell = PlacedCell{};
+      cell.width = cell.height = 0;
+      cell.lines.clear();
+      cell.lineColumns.clear();
       continue;
     }
     unsigned long row = rowBottom + 1;
@@ -125,10 +132,21 @@ PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
     const unsigned long bottom = row + cell.height - 1;
     rowBottom = row == lastRow ? std::max(rowBottom, bottom) : bottom;
     lastRow = row;
-    layout.columns = std::max(layout.columns, first + cell.width - 1);
-    layout.rows = std::max(layout.rows, bottom);
+    layout->columns = std::max(layout->columns, first + cell.width - 1);
+    layout->rows = std::max(layout->rows, bottom);
   }
+}
+
+} // namespace
+
+PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
+  PanelLayout layout;
+  place(requests, panelWidth, true, &layout);
   return layout;
+}
+
+void measureCells(std::vector<CellRequest>& requests, long panelWidth, PanelLayout* layout) {
+  place(requests, panelWidth, false, layout);
 }
 
 unsigned long buttonCellWidth(const std::string& caption) {

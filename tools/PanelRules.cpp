@@ -16,7 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -123,6 +124,25 @@ constexpr bool kindsMatchTable() {
 }
 static_assert(kindsMatchTable(), "kindNames must list the tags of tagRules, in table order");
 
+// Names and values here are short: a look at each byte is quicker than a
+// call to memcmp or memchr (which string_view's find_first_of makes for
+// every byte of the text).
+bool sameText(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+
+// True when the text holds a byte that substitution acts on.
+bool holdsSymbols(std::string_view text) noexcept {
+  if (text.size() <= 32)
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '&'; });
+  return std::memchr(text.data(), '%', text.size()) || std::memchr(text.data(), '&', text.size());
+}
+
 // The name matched as kindOf lower-cases it: A to Z only.
 Kind kindNamed(std::string_view name) {
   for (std::size_t k = 0; k < kindCount; ++k) {
@@ -141,17 +161,46 @@ Kind kindNamed(std::string_view name) {
   return Kind::other;
 }
 
-Kind kindOfElement(XElement* element) {
-  const IString name = element->name();
-  return kindNamed(name.view());
-}
+// The names of the elements, each told apart as written (letter case
+// counting) by a number of its own, and the kind of each element. A file
+// has few names: each is kept once, and found by a look over them while
+// they are few.
+struct ElementNames {
+  std::vector<std::size_t> ids; // of each element's name
+  std::vector<Kind> kinds;      // of each element
+  std::size_t count = 0;        // names
+};
 
-std::vector<Kind> kindsOf(const std::vector<PlacedElement>& elements) {
-  std::vector<Kind> kinds;
-  kinds.reserve(elements.size());
-  for (const PlacedElement& placed : elements)
-    kinds.push_back(kindOfElement(placed.element));
-  return kinds;
+ElementNames namesOf(const std::vector<PlacedElement>& elements) {
+  ElementNames names;
+  names.ids.reserve(elements.size());
+  names.kinds.reserve(elements.size());
+  std::deque<std::string> known; // keeps each in place, for the views of byName
+  std::vector<Kind> knownKinds;
+  std::unordered_map<std::string_view, std::size_t> byName;
+  constexpr std::size_t fewNames = 16;
+  for (const PlacedElement& placed : elements) {
+    const IString name = placed.element->name();
+    const std::string_view written = name.view();
+    std::size_t id = known.size();
+    if (known.size() <= fewNames) {
+      for (std::size_t i = 0; i < known.size(); ++i)
+        if (sameText(known[i], written)) {
+          id = i;
+          break;
+        }
+    } else if (auto found = byName.find(written); found != byName.end()) {
+      id = found->second;
+    }
+    if (id == known.size()) {
+      byName.emplace(known.emplace_back(written), id);
+      knownKinds.push_back(kindNamed(written));
+    }
+    names.ids.push_back(id);
+    names.kinds.push_back(knownKinds[id]);
+  }
+  names.count = known.size();
+  return names;
 }
 
 std::string_view nameOf(Kind kind) {
@@ -193,7 +242,7 @@ const std::vector<const AttributeRule*>& rulesOf(Kind kind) {
 const AttributeRule* ruleIn(const std::vector<const AttributeRule*>& rules,
                             std::string_view attribute) {
   for (const AttributeRule* rule : rules)
-    if (rule->attribute == attribute)
+    if (sameText(rule->attribute, attribute))
       return rule;
   return nullptr;
 }
@@ -263,7 +312,8 @@ bool isChoice(std::string_view choices, std::string_view value) {
 }
 
 std::optional<long> wholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos)
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   long value = 0;
   for (char c : text)
@@ -325,7 +375,7 @@ public:
   // The value, or "" with *present false when the element lacks it.
   std::string_view value(std::string_view name, bool* present = nullptr) const {
     for (std::size_t i = 0; i < count_; ++i)
-      if (items_[i].name == name) {
+      if (sameText(items_[i].name, name)) {
         if (present)
           *present = true;
         return items_[i].value;
@@ -358,8 +408,10 @@ std::string place(SourcePosition at) {
 class TextResolver {
 public:
   explicit TextResolver(VariableMap* variables) : variables_(variables ? variables : &none_) {}
+  // The budget whole again, for the next panel.
+  void restart() { budget_ = SymbolBudget(panelSymbolBudget); }
   std::string operator()(std::string_view given) {
-    if (!holdsSymbols(given))
+    if (!tools::holdsSymbols(given))
       return std::string(given);
     IString text(given);
     processSymbols(&text, variables_, &budget_);
@@ -371,7 +423,7 @@ public:
   }
   // The columns the text takes, resolved.
   unsigned long width(std::string_view given) {
-    if (!holdsSymbols(given))
+    if (!tools::holdsSymbols(given))
       return static_cast<unsigned long>(run::textColumns(given));
     return static_cast<unsigned long>(run::textColumns((*this)(given)));
   }
@@ -381,9 +433,6 @@ public:
   }
 
 private:
-  static bool holdsSymbols(std::string_view text) {
-    return text.find_first_of("%&") != std::string_view::npos;
-  }
   VariableMap none_{0};
   VariableMap* variables_;
   SymbolBudget budget_{panelSymbolBudget};
@@ -403,10 +452,21 @@ long layoutNumber(const Attributes& attributes, Kind kind, std::string_view name
   return *value;
 }
 
-unsigned long entryWidth(const Attributes& attributes) {
+// The whole numbers the layout asks of an element, found while its
+// attributes are judged, as layoutNumber answers them.
+enum LayoutSlot : std::size_t { rowSlot, columnSlot, widthSlot, heightSlot, maxlenSlot, slotCount };
+
+std::size_t layoutSlotOf(std::string_view attribute) {
+  constexpr std::string_view names[slotCount] = {"row", "col", "width", "height", "maxlen"};
+  for (std::size_t slot = 0; slot < slotCount; ++slot)
+    if (sameText(names[slot], attribute))
+      return slot;
+  return slotCount;
+}
+
+unsigned long entryWidth(const Attributes& attributes, const long* numbers) {
   const run::EntryType* type = run::entryTypeNamed(attributes.value("type"));
-  return entryCellWidth(layoutNumber(attributes, Kind::entry, "width"),
-                        layoutNumber(attributes, Kind::entry, "maxlen"),
+  return entryCellWidth(numbers[widthSlot], numbers[maxlenSlot],
                         (type ? type : run::entryTypeNamed(""))->defaultWidth);
 }
 
@@ -431,22 +491,22 @@ unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextR
 // another begin element, within the compound it stands in, and no deeper
 // than PanelTree::maximumDepth. run shows such an element, but for the
 // kinds that hold no others, as a group: its text on one row.
-std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements) {
+std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements,
+                              const ElementNames& names) {
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   const std::size_t count = elements.size();
   std::vector<std::size_t> closedAt(count, none);
   std::vector<std::size_t> beginsBefore(count + 1, 0);
-  std::unordered_map<IString, std::vector<std::size_t>> open;
+  std::vector<std::vector<std::size_t>> open(names.count); // begin elements not closed, by name
   for (std::size_t i = 0; i < count; ++i) {
-    XElement* element = elements[i].element;
-    const bool ending = element->isEndingElement() != 0;
+    const bool ending = elements[i].element->isEndingElement() != 0;
     beginsBefore[i + 1] = beginsBefore[i] + (ending ? 0 : 1);
-    const IString name = element->name(); // a copy: name() answers one by value
+    std::vector<std::size_t>& begins = open[names.ids[i]];
     if (!ending) {
-      open[name].push_back(i);
-    } else if (auto found = open.find(name); found != open.end() && !found->second.empty()) {
-      closedAt[found->second.back()] = i;
-      found->second.pop_back();
+      begins.push_back(i);
+    } else if (!begins.empty()) {
+      closedAt[begins.back()] = i;
+      begins.pop_back();
     }
   }
   std::vector<bool> compound(count, false);
@@ -499,11 +559,60 @@ struct Reading {
   const std::vector<bool>* compounds; // compoundsOf; null when no layout is judged
 };
 
+// The fields and buttons of a panel by the value of their name attribute,
+// which stays in the element's own map: looked up by a look over them while
+// they are few, by a hash table when they are many.
+class BoundNames {
+public:
+  struct Named {
+    const PlacedElement* first;
+    bool valueButton;
+  };
+  // The entry of the name: the one there, or `named`, added (*added).
+  Named& find(std::string_view name, const Named& named, bool* added) {
+    *added = false;
+    if (many_.empty()) {
+      for (auto& [known, entry] : few_)
+        if (sameText(known, name))
+          return entry;
+      *added = true;
+      if (few_.size() < mostFew) {
+        few_.emplace_back(name, named);
+        return few_.back().second;
+      }
+      many_.insert(few_.begin(), few_.end());
+    }
+    auto [found, first] = many_.try_emplace(name, named);
+    *added = first;
+    return found->second;
+  }
+  void clear() {
+    few_.clear();
+    many_.clear();
+  }
+
+private:
+  static constexpr std::size_t mostFew = 32;
+  std::vector<std::pair<std::string_view, Named>> few_;
+  std::unordered_map<std::string_view, Named> many_;
+};
+
+// Judges one panel after another, its storage kept from one to the next.
 class Judge {
 public:
   Judge(const RuleOptions& options, const Reading& read, std::vector<RuleFinding>* findings)
       : options_(options), reading_(read.reading), kinds_(read.kinds), compounds_(read.compounds),
-        findings_(findings), firstFinding_(findings->size()) {}
+        findings_(findings) {}
+
+  // Before the first element of a panel.
+  void startPanel() {
+    firstFinding_ = findings_->size();
+    names_.clear();
+    requests_.clear();
+    cells_.clear();
+    listEnd_ = elementCount_ = errors_ = 0;
+    resolve_.restart();
+  }
 
   // `laidOut` is false for the panel itself, which has no cell.
   void element(const PlacedElement& placed, bool laidOut = true);
@@ -558,20 +667,22 @@ private:
   const std::vector<Kind>& kinds_;
   const std::vector<bool>* compounds_;
   std::vector<RuleFinding>* findings_;
-  std::size_t firstFinding_; // of the panel, in *findings_
-  Attributes attributes_;    // of the element being judged
+  std::size_t firstFinding_ = 0; // of the panel, in *findings_
+  Attributes attributes_;        // of the element being judged
+  long layoutNumbers_[slotCount] = {};
 
-  struct Named {
-    const PlacedElement* first;
-    bool valueButton;
+  BoundNames names_;
+  std::vector<CellRequest> requests_; // of the panel's laid-out elements
+  PanelLayout layout_;                // where they go
+  struct Drawn {
+    unsigned long first, last; // columns
+    std::size_t cell;
   };
-  // By the value of the name attribute, in the element's own map.
-  std::unordered_map<std::string_view, Named> names_;
-  std::vector<CellRequest> requests_;       // of the panel's laid-out elements
-  std::vector<const PlacedElement*> cells_; // the element of each request
-  std::size_t listEnd_ = 0;                 // elements before this index are the items of a list
-  std::size_t elementCount_ = 0;            // of the panel, the panel itself not counted
-  std::size_t errors_ = 0;                  // reported of the panel
+  std::vector<std::vector<Drawn>> drawnRows_; // by row: what is drawn there, in order
+  std::vector<const PlacedElement*> cells_;   // the element of each request
+  std::size_t listEnd_ = 0;                   // elements before this index are the items of a list
+  std::size_t elementCount_ = 0;              // of the panel, the panel itself not counted
+  std::size_t errors_ = 0;                    // reported of the panel
   TextResolver resolve_{options_.variables};
 };
 
@@ -609,6 +720,7 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
   // error about it says enough.
   const bool known = kind != Kind::other && !swallowedAt(at);
   const std::vector<const AttributeRule*>& rules = rulesOf(kind);
+  std::fill(std::begin(layoutNumbers_), std::end(layoutNumbers_), -1L);
   for (const Attributes::Item& attribute : attributes_) {
     const AttributeRule* rule = ruleIn(rules, attribute.name);
     if (!rule) {
@@ -617,6 +729,14 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
                joined(described(element), ": '", attribute.name, "' is not an attribute of ",
                       nameOf(kind), "; it is ignored"));
       continue;
+    }
+    if (rule->kind == ValueKind::wholeNumber) {
+      const std::optional<long> number = wholeNumber(attribute.value);
+      if (number && *number >= rule->lowest && *number <= rule->highest) {
+        if (const std::size_t slot = layoutSlotOf(rule->attribute); slot < slotCount)
+          layoutNumbers_[slot] = *number;
+        continue;
+      }
     }
     std::string problem = valueProblem(*rule, attribute.value);
     if (problem.empty())
@@ -658,17 +778,18 @@ void Judge::sharedName(const PlacedElement& placed, Kind kind) {
   bool hasValue = false;
   attributes_.value("value", &hasValue);
   const bool valueButton = kind == Kind::button && hasValue;
-  auto [found, first] = names_.try_emplace(name, Named{&placed, valueButton});
+  bool first = false;
+  const BoundNames::Named& found = names_.find(name, {&placed, valueButton}, &first);
   if (first)
     return;
   // Buttons that each give the name a value of their own tell a script
   // which of them was pressed.
-  if (valueButton && found->second.valueButton)
+  if (valueButton && found.valueButton)
     return;
   report(placed.at, Severity::warning,
          joined(described(placed.element), " shares its name with ",
-                describedElement(found->second.first->element), " from ",
-                place(found->second.first->at), "; both stand for the variable ", name));
+                describedElement(found.first->element), " from ", place(found.first->at),
+                "; both stand for the variable ", name));
 }
 
 // A panel from elsewhere that runs a procedure runs code: say which file.
@@ -741,27 +862,25 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
   if (kind == Kind::item && indexOf(placed) < listEnd_)
     return; // drawn by its list
   CellRequest request;
-  request.row = layoutNumber(attributes_, kind, "row");
-  request.column = layoutNumber(attributes_, kind, "col");
+  request.row = layoutNumbers_[rowSlot];
+  request.column = layoutNumbers_[columnSlot];
   if (kind == Kind::entry) {
-    request.width = entryWidth(attributes_);
+    request.width = entryWidth(attributes_, layoutNumbers_);
   } else if (kind == Kind::button) {
     request.width = buttonWidth(element, attributes_, resolve_);
   } else if (kind == Kind::check) {
     const IString label = element->text();
     request.width = checkboxCellWidth(resolve_(label.view()));
-  } else if (kind == Kind::list) {
+  } else if (kind == Kind::list) { // a list holds its items, as run's list does
     const std::vector<XElement*> items = listItems(placed);
-    const long width = layoutNumber(attributes_, kind, "width");
+    const long width = layoutNumbers_[widthSlot];
     unsigned long widest = 0;
     if (width <= 0) // the items are measured only when the list has no width
       for (XElement* item : items)
         widest = std::max(widest, resolve_.width(item));
     request.width = listCellWidth(width, widest);
-    request.height =
-        listCellHeight(layoutNumber(attributes_, kind, "height"), items.size(), defaultListRows);
+    request.height = listCellHeight(layoutNumbers_[heightSlot], items.size(), defaultListRows);
   } else if (kind == Kind::group || (*compounds_)[indexOf(placed)]) {
-    // A tag of no other kind that holds elements: a group, as run makes it.
     request.width = resolve_.width(element);
   } else {
     request.isText = true;
@@ -781,12 +900,11 @@ PanelLayout Judge::placement(const PlacedElement& panel) {
 }
 
 void Judge::overlaps(const PanelLayout& layout) {
-  struct Drawn {
-    unsigned long first, last; // columns
-    std::size_t cell;
-  };
-  // What is drawn on each row of the panel, in the order it is drawn.
-  std::vector<std::vector<Drawn>> rows(layout.rows + 1);
+  std::vector<std::vector<Drawn>>& rows = drawnRows_;
+  if (rows.size() < layout.rows + 1)
+    rows.resize(layout.rows + 1);
+  for (std::size_t row = 0; row <= layout.rows; ++row)
+    rows[row].clear();
   for (std::size_t i = 0; i < layout.cells.size(); ++i) {
     const PlacedCell& cell = layout.cells[i];
     if (cell.row == 0)
@@ -838,10 +956,11 @@ void Judge::finishPanel(const PlacedElement& panel) {
   const std::size_t judged = findings_->size();
   std::size_t laidOut = judged;
   if (options_.warnings) {
-    const PanelLayout layout = placement(panel);
-    overlaps(layout);
+    attributes_.read(panel.element);
+    measureCells(requests_, layoutNumber(attributes_, Kind::panel, "width"), &layout_);
+    overlaps(layout_);
     laidOut = findings_->size();
-    cut(panel, layout);
+    cut(panel, layout_);
   }
   if (elementCount_ > mostPanelElements)
     report(panel.at, Severity::error,
@@ -882,11 +1001,16 @@ bool isShellVariableName(std::string_view name) {
 }
 
 void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding) {
+  appendVisibleText(out, file);
+  appendShownFinding(out, {}, finding);
+}
+
+void appendShownFinding(std::string* out, std::string_view shownFile, const RuleFinding& finding) {
   auto appendNumber = [out](unsigned long number) {
     char digits[24];
     out->append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   };
-  appendVisibleText(out, file);
+  out->append(shownFile);
   *out += ':';
   appendNumber(finding.at.line);
   *out += ':';
@@ -909,6 +1033,13 @@ bool hasErrors(const std::vector<RuleFinding>& findings) {
 }
 
 // --- The reading ---------------------------------------------------------------
+
+void PanelReading::expectElements(std::size_t count) noexcept {
+  try {
+    elements_.reserve(count);
+  } catch (const std::exception&) { // too many or no memory: they come as they come
+  }
+}
 
 void PanelReading::lineRead(unsigned long line, std::string_view text) {
   if (next_)
@@ -958,7 +1089,7 @@ void PanelReading::textDropped(SourcePosition at, std::string_view text) {
 }
 
 void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement* element) {
-  if (element && part.find_first_not_of(' ') != std::string_view::npos) {
+  if (element && std::any_of(part.begin(), part.end(), [](char c) { return c != ' '; })) {
     if (element != textElement_) {
       textElement_ = element;
       textLine_ = at.line;
@@ -1032,14 +1163,16 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
   laidOut.warnings = true;
   laidOut.panelFile.clear();
   const std::vector<PlacedElement>& elements = reading.elements();
-  const std::vector<Kind> kinds = kindsOf(elements);
+  const ElementNames names = namesOf(elements);
+  const std::vector<Kind>& kinds = names.kinds;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i].element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     std::vector<RuleFinding> findings;
-    const std::vector<bool> compounds = compoundsOf(elements);
+    const std::vector<bool> compounds = compoundsOf(elements, names);
     const Reading read{reading, kinds, &compounds};
     Judge judge(laidOut, read, &findings);
+    judge.startPanel();
     judgePanel(read, i, judge);
     return judge.placement(elements[i]);
   }
@@ -1058,17 +1191,19 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
                             place(swallow.closedAt)});
 
   const std::vector<PlacedElement>& elements = reading.elements();
-  const std::vector<Kind> kinds = kindsOf(elements);
+  const ElementNames names = namesOf(elements);
+  const std::vector<Kind>& kinds = names.kinds;
   const std::vector<bool> compounds =
-      options.warnings ? compoundsOf(elements) : std::vector<bool>();
+      options.warnings ? compoundsOf(elements, names) : std::vector<bool>();
   const Reading read{reading, kinds, options.warnings ? &compounds : nullptr};
   bool sawPanel = false;
+  Judge judge(options, read, &findings);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     XElement* element = elements[i].element;
     if (element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     sawPanel = true;
-    Judge judge(options, read, &findings);
+    judge.startPanel();
     const std::size_t end = judgePanel(read, i, judge);
     judge.finishPanel(elements[i]);
     if (options.firstPanelOnly)

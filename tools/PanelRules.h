@@ -47,6 +47,9 @@ struct RuleFinding {
 std::string formatFinding(std::string_view file, const RuleFinding& finding);
 // The same appended to *out, with a line feed.
 void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding);
+// The same for a file name already shown as visibleText shows it, for a
+// report of many findings of one file.
+void appendShownFinding(std::string* out, std::string_view shownFile, const RuleFinding& finding);
 
 // True when one of the findings is an error: a panel `run` refuses.
 bool hasErrors(const std::vector<RuleFinding>& findings);
@@ -79,6 +82,11 @@ public:
   void tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) override;
   void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                        bool appended) override;
+
+  // Room for this many elements before the reading starts, when a reader
+  // of a large file can tell how many to expect; nothing when there is no
+  // memory for them.
+  void expectElements(std::size_t count) noexcept;
 
   // The appended elements, in file order. They belong to the sequence the
   // reader appended them to.

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 
 namespace scrpanel::tools {
 
@@ -172,6 +173,10 @@ int lintCommand(const std::vector<std::string>& arguments) {
     ElementSequence elements;
     PanelChecker checker(options->variables, options->useEnvironment);
     PanelReading reading(&checker);
+    // Panel files spend more than 32 bytes on most elements; room reserved
+    // for more is not touched, so costs no memory.
+    if (struct stat status{}; ::fstat(input.descriptor(), &status) == 0 && S_ISREG(status.st_mode))
+      reading.expectElements(static_cast<std::size_t>(status.st_size) / 32);
     ReadResult result;
     try {
       result = input.read(&elements, &variables, ReadExtent::wholeFile, &reading, options->limits);
@@ -214,10 +219,11 @@ int lintCommand(const std::vector<std::string>& arguments) {
     std::string report;
     constexpr std::size_t block = std::size_t(64) << 10;
     report.reserve(block + 4096);
+    const std::string shownName = visibleText(input.name());
     for (const Diagnostic& diagnostic : findings) {
       const bool error = diagnostic.severity == Severity::error;
       failed = failed || error || options->warningsAreErrors;
-      appendFinding(&report, input.name(), diagnostic);
+      appendShownFinding(&report, shownName, diagnostic);
       if (report.size() >= block) {
         std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
         report.clear();

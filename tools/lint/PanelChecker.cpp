@@ -84,11 +84,22 @@ bool holdsSymbols(std::string_view text) {
   return std::memchr(text.data(), '%', text.size()) || std::memchr(text.data(), '&', text.size());
 }
 
+namespace {
+
+// The text into storage kept from tag to tag: appending to a cleared
+// string is a copy, without the care for overlap that assign takes.
+void copyInto(std::string* storage, std::string_view text) {
+  storage->clear();
+  storage->append(text.data(), text.size());
+}
+
+} // namespace
+
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   if (attributeCount_ == tagAttributes_.size())
     tagAttributes_.emplace_back();
   StoredAttribute& stored = tagAttributes_[attributeCount_++];
-  stored.name.assign(attribute.name);
+  copyInto(&stored.name, attribute.name);
   stored.nameAt = attribute.nameAt;
   stored.quoteLeftOpen = attribute.quoteLeftOpen;
   stored.kept = true;
@@ -99,11 +110,11 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   stored.symbols = holdsSymbols(attribute.value);
   stored.value.anchors.clear();
   if (stored.symbols) {
-    stored.value.text.assign(attribute.value);
+    copyInto(&stored.value.text, attribute.value);
     for (const ValuePart& part : attribute)
       stored.value.anchors.push_back({part.offset, part.at});
   } else {
-    stored.value.text.assign(attribute.value.substr(0, 41));
+    copyInto(&stored.value.text, attribute.value.substr(0, 41));
   }
 }
 
@@ -227,14 +238,24 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
   scanSymbols(text, &symbols_);
 }
 
-void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
-  auto found = tagIndex_.find(name);
-  if (found == tagIndex_.end()) {
-    tags_.push_back({std::string(name), {}});
-    found = tagIndex_.emplace(tags_.back().name, tags_.size() - 1).first;
-    spellings_[lowerCased(name)].push_back(found->second);
+std::size_t PanelChecker::tagNamed(std::string_view name) const {
+  if (tags_.size() <= fewTags) {
+    for (std::size_t i = 0; i < tags_.size(); ++i)
+      if (tags_[i].name == name)
+        return i;
+    return tags_.size();
   }
-  const std::size_t tag = found->second;
+  auto found = tagIndex_.find(name);
+  return found == tagIndex_.end() ? tags_.size() : found->second;
+}
+
+void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
+  std::size_t tag = tagNamed(name);
+  if (tag == tags_.size()) {
+    tags_.push_back({std::string(name), {}});
+    tagIndex_.emplace(tags_.back().name, tag);
+    spellings_[lowerCased(name)].push_back(tag);
+  }
   tags_[tag].unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
   begins_.push_back(Begin{tag, 0, at});
@@ -243,8 +264,8 @@ void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
 // A closing tag pairs with the latest begin element of its name that is
 // still unclosed, as the program's nesting pairs them.
 void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
-  auto found = tagIndex_.find(name);
-  if (found == tagIndex_.end() || tags_[found->second].unclosed.empty()) {
+  const std::size_t tag = tagNamed(name);
+  if (tag == tags_.size() || tags_[tag].unclosed.empty()) {
     const std::string written(name);
     std::string message =
         "'</" + written + ">' closes nothing: no <" + written + "> before it is open";
@@ -258,7 +279,7 @@ void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
     report(at, Severity::error, std::move(message));
     return;
   }
-  std::vector<std::size_t>& unclosed = tags_[found->second].unclosed;
+  std::vector<std::size_t>& unclosed = tags_[tag].unclosed;
   const std::size_t index = unclosed.back();
   unclosed.pop_back();
   const Begin& begin = begins_[index];

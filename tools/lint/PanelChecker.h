@@ -96,6 +96,10 @@ private:
   void checkSymbols(const PlacedText& text);
   void beginElement(std::string_view name, SourcePosition at);
   void closeElement(std::string_view name, SourcePosition at);
+  // The name's index in tags_; tags_.size() for a name not there. A look
+  // over the names while they are few, else tagIndex_.
+  std::size_t tagNamed(std::string_view name) const;
+  static constexpr std::size_t fewTags = 16;
   // The values of the name attributes of the appended elements.
   std::unordered_set<std::string> boundNames() const;
 
