@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "PanelPlacement.h"
 
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 
 #include <algorithm>
 
 namespace scrpanel::tools {
-
-using run::characterColumns;
-using run::characterLength;
-using run::textColumns;
 
 std::vector<std::string> wrappedLines(const std::string& text, unsigned long width) {
   std::vector<std::string> lines;

@@ -3,7 +3,7 @@
 // columns it takes there: one function, placeCells, for `run` and `preview`,
 // which draw the panel, and for `lint`, which tells where elements are drawn
 // over each other. Widths and heights count the columns and rows a terminal
-// gives the characters (run/TextUnits.h), not bytes.
+// gives the characters (TextUnits.h), not bytes.
 //
 // The rules:
 // - An element with `row` goes on that row; one with only `col` goes beside

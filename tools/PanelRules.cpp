@@ -2,9 +2,9 @@
 #include "PanelRules.h"
 
 #include "CommandSupport.h"
+#include "EntryTypes.h"
 #include "ProcedurePath.h"
-#include "run/TextUnits.h"
-#include "run/kinds/EntryTypes.h"
+#include "TextUnits.h"
 
 #include "scrpanel/markup/Symbols.h"
 #include "scrpanel/model/PanelTree.h"
@@ -33,7 +33,7 @@ enum class ValueKind {
   wholeNumber, // digits only, from `lowest` to `highest`
   number,      // a decimal number, as strtod reads the whole value
   choice,      // one of `choices`, exactly (letter case counts)
-  entryType,   // the name of a row of the entry types (run/kinds/EntryTypes.h)
+  entryType,   // the name of a row of the entry types (EntryTypes.h)
   procedure,   // a REXX procedure's name: not empty
 };
 
@@ -350,8 +350,7 @@ std::string valueProblem(const AttributeRule& rule, std::string_view value) {
   case ValueKind::choice:
     return isChoice(rule.choices, value) ? "" : "is not " + choiceList(rule.choices);
   case ValueKind::entryType: // an entry without a type has none; an empty one is a mistake
-    return !value.empty() && run::entryTypeNamed(value) ? ""
-                                                        : "is not one of " + run::entryTypeNames();
+    return !value.empty() && entryTypeNamed(value) ? "" : "is not one of " + entryTypeNames();
   case ValueKind::procedure:
     return value.empty() ? "names no procedure" : "";
   }
@@ -424,8 +423,8 @@ public:
   // The columns the text takes, resolved.
   unsigned long width(std::string_view given) {
     if (!tools::holdsSymbols(given))
-      return static_cast<unsigned long>(run::textColumns(given));
-    return static_cast<unsigned long>(run::textColumns((*this)(given)));
+      return static_cast<unsigned long>(textColumns(given));
+    return static_cast<unsigned long>(textColumns((*this)(given)));
   }
   unsigned long width(XElement* element) {
     const IString text = element->text();
@@ -465,9 +464,9 @@ std::size_t layoutSlotOf(std::string_view attribute) {
 }
 
 unsigned long entryWidth(const Attributes& attributes, const long* numbers) {
-  const run::EntryType* type = run::entryTypeNamed(attributes.value("type"));
+  const EntryType* type = entryTypeNamed(attributes.value("type"));
   return entryCellWidth(numbers[widthSlot], numbers[maxlenSlot],
-                        (type ? type : run::entryTypeNamed(""))->defaultWidth);
+                        (type ? type : entryTypeNamed(""))->defaultWidth);
 }
 
 unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextResolver& resolve) {

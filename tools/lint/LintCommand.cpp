@@ -6,9 +6,9 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "PanelRules.h"
+#include "TextUnits.h"
 #include "VariableOptions.h"
 #include "lint/PanelChecker.h"
-#include "run/TextUnits.h"
 
 #include "scrpanel/markup/Reader.h"
 
@@ -159,7 +159,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
 
   // Labels are measured in the columns a terminal of this locale gives
   // them, as run and preview measure them.
-  run::setUtf8Text(run::localeIsUtf8());
+  setUtf8Text(localeIsUtf8());
   bool unreadable = false;
   bool failed = false;
   for (const std::string& file : options->files) {

@@ -5,12 +5,12 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "PanelRules.h"
+#include "TextUnits.h"
 #include "VariableOptions.h"
 #include "preview/HtmlPicture.h"
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
-#include "run/TextUnits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -101,8 +101,8 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
 int drawPreview(const PreviewOptions& options) {
   // Characters are measured as the terminal would in this locale, from the
   // first layout on, as run measures them.
-  const bool utf8 = run::localeIsUtf8();
-  run::setUtf8Text(utf8);
+  const bool utf8 = localeIsUtf8();
+  setUtf8Text(utf8);
   PanelInput input;
   if (std::string problem = input.openOperand(options.input); !problem.empty()) {
     reportError("preview", problem);

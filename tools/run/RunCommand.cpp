@@ -5,11 +5,11 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "PanelRules.h"
+#include "TextUnits.h"
 #include "VariableOptions.h"
 #include "run/PanelHost.h"
 #include "run/RexxCapture.h"
 #include "run/TerminalView.h"
-#include "run/TextUnits.h"
 #include "run/Theme.h"
 #include "run/ValueOutput.h"
 #include "scrpanel/model/PanelTree.h"
@@ -399,7 +399,7 @@ int runPanel(const RunOptions& options) {
   VariableMap variables;
   options.variables.fill(&variables);
   // In a UTF-8 locale an entry field's character is a UTF-8 sequence.
-  run::setUtf8Text(run::localeIsUtf8());
+  setUtf8Text(localeIsUtf8());
   if (options.noEnvironment)
     environmentSetAside.setAside(); // before anything is resolved
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "run/TerminalView.h"
 
+#include "TextUnits.h"
 #include "run/CursesScreen.h"
 #include "run/TerminalCheck.h"
-#include "run/TextUnits.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/ValueOutput.h"
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 
 #include <algorithm>
 #include <cstdint>

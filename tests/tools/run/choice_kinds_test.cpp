@@ -2,10 +2,10 @@
 // Lists (one of N and checklists) and checkboxes in a PanelHost: keys as the
 // terminal hands them over, selection through the panel compound's select
 // routing, values in and out, and what the renderer draws of them.
+#include "TextUnits.h"
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
-#include "run/TextUnits.h"
 #include "run/kinds/CheckboxElement.h"
 #include "run/kinds/ListElement.h"
 #include "run/kinds/TextElement.h"
@@ -267,7 +267,7 @@ TEST(TextWrap, InUtf8TextWidthsCountColumns) {
   using scrpanel::tools::wrappedLines;
   using Lines = std::vector<std::string>;
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  scrpanel::tools::run::setUtf8Text(true);
+  scrpanel::tools::setUtf8Text(true);
   const struct Row {
     std::string text;
     unsigned long width;
@@ -314,7 +314,7 @@ TEST(TextWrap, InUtf8TextWidthsCountColumns) {
     host.start();
     EXPECT_EQ(host.columns(), panel.columns);
   }
-  scrpanel::tools::run::setUtf8Text(false);
+  scrpanel::tools::setUtf8Text(false);
   std::setlocale(LC_CTYPE, "C");
 }
 

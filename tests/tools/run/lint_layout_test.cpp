@@ -7,11 +7,11 @@
 // pairs, on the first row where they meet, with the columns each paints
 // there, and nothing where no cell is shared.
 #include "PanelRules.h"
+#include "TextUnits.h"
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
 #include "run/Screen.h"
-#include "run/TextUnits.h"
 #include "scrpanel/markup/Reader.h"
 
 #include <gtest/gtest.h>
@@ -76,10 +76,10 @@ class LintAndPicture : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
-    scrpanel::tools::run::setUtf8Text(true);
+    scrpanel::tools::setUtf8Text(true);
   }
   void TearDown() override {
-    scrpanel::tools::run::setUtf8Text(false);
+    scrpanel::tools::setUtf8Text(false);
     std::setlocale(LC_CTYPE, "C");
   }
 

@@ -3,9 +3,9 @@
 // routed through the panel's compound to the focused field and its real
 // validator; layout on the canvas; groups; REXX buttons on the real
 // interpreter, with what the procedures write kept off our own descriptors.
+#include "EntryTypes.h"
+#include "TextUnits.h"
 #include "run/PanelHost.h"
-#include "run/TextUnits.h"
-#include "run/kinds/EntryTypes.h"
 #include "scrpanel/markup/Reader.h"
 
 #include "scrpanel/platform/IStaticText.h"
@@ -95,7 +95,7 @@ private:
 // A row whose name the library's factory does not know would leave its
 // fields without a validator.
 TEST(PanelHostKeys, EveryEntryTypeGetsTheLibrarysValidatorOfItsName) {
-  using namespace scrpanel::tools::run;
+  using namespace scrpanel::tools;
   std::istringstream listed(entryTypeNames());
   std::vector<std::string> names{""};
   for (std::string name; std::getline(listed >> std::ws, name, ',');)
@@ -355,7 +355,7 @@ TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    scrpanel::tools::run::setUtf8Text(row.utf8);
+    scrpanel::tools::setUtf8Text(row.utf8);
     Panel panel("utf8.SCR");
     panel.press(Key::tab, 2); // the Short field, empty, no limit hit here
     for (const std::string& key : row.typed) {
@@ -372,7 +372,7 @@ TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
     }
     EXPECT_EQ(panel.value(), row.value);
   }
-  scrpanel::tools::run::setUtf8Text(false);
+  scrpanel::tools::setUtf8Text(false);
 }
 
 TEST(PanelHostKeys, LeftAndRightMoveBetweenButtonsAndEnterInTheLastFieldFinishes) {

@@ -2,7 +2,7 @@
 #include "run/kinds/CheckboxElement.h"
 
 #include "PanelPlacement.h"
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 
 namespace scrpanel::tools::run {
 

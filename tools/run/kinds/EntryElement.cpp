@@ -2,7 +2,7 @@
 #include "run/kinds/EntryElement.h"
 
 #include "PanelPlacement.h"
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 
 #include <algorithm>
 #include <cerrno>

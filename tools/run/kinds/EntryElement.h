@@ -7,7 +7,7 @@
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_ENTRYELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_ENTRYELEMENT_H
 
-#include "run/kinds/EntryTypes.h"
+#include "EntryTypes.h"
 #include "run/kinds/WindowedElement.h"
 #include "scrpanel/platform/IEvents.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/GroupElement.h"
 
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 #include "run/kinds/TextElement.h"
 
 #include <algorithm>

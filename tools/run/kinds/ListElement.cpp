@@ -2,7 +2,7 @@
 #include "run/kinds/ListElement.h"
 
 #include "PanelPlacement.h"
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/TextElement.h"
 
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 #include "scrpanel/platform/IStaticText.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "run/kinds/EntryTypes.h"
+#include "EntryTypes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace scrpanel::tools::run {
+namespace scrpanel::tools {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string entryTypeNames() {
   return names;
 }
 
-} // namespace scrpanel::tools::run
+} // namespace scrpanel::tools

@@ -3,8 +3,8 @@
 // messages say what it takes and its width when the entry gives none. The
 // validator comes from the library's factory under the same name. A new type
 // is one more row.
-#ifndef SCRPANEL_TOOLS_RUN_KINDS_ENTRYTYPES_H
-#define SCRPANEL_TOOLS_RUN_KINDS_ENTRYTYPES_H
+#ifndef SCRPANEL_TOOLS_ENTRYTYPES_H
+#define SCRPANEL_TOOLS_ENTRYTYPES_H
 
 #include "scrpanel/validate/ValidatorFactory.h"
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace scrpanel::tools::run {
+namespace scrpanel::tools {
 
 // What the entry's attributes bound: the value of a number (`min`, `max`)
 // and the length of any text (`minlen`, `maxlen`, -1 when not given).
@@ -48,6 +48,6 @@ const EntryType* entryTypeNamed(std::string_view name);
 // The names of all types, for a message: "alpha, alnum, ...".
 std::string entryTypeNames();
 
-} // namespace scrpanel::tools::run
+} // namespace scrpanel::tools
 
 #endif

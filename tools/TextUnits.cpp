@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/TextUnits.h"
+#include "TextUnits.h"
 
 #include <algorithm>
 #include <clocale>
@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <langinfo.h>
 
-namespace scrpanel::tools::run {
+namespace scrpanel::tools {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::size_t textColumns(std::string_view text) noexcept {
   return columns;
 }
 
-} // namespace scrpanel::tools::run
+} // namespace scrpanel::tools

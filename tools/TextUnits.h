@@ -4,14 +4,14 @@
 // its own, kept as it is; otherwise every byte is a character. Editing keys
 // move and delete by character, lengths count characters, and a field's
 // width counts the columns the terminal gives each character.
-#ifndef SCRPANEL_TOOLS_RUN_TEXTUNITS_H
-#define SCRPANEL_TOOLS_RUN_TEXTUNITS_H
+#ifndef SCRPANEL_TOOLS_TEXTUNITS_H
+#define SCRPANEL_TOOLS_TEXTUNITS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace scrpanel::tools::run {
+namespace scrpanel::tools {
 
 // Whether text is taken as UTF-8; off (bytes) until set.
 void setUtf8Text(bool on) noexcept;
@@ -41,6 +41,6 @@ int characterColumns(std::string_view text, std::size_t at, std::size_t length) 
 // The columns of the whole text, character by character.
 std::size_t textColumns(std::string_view text) noexcept;
 
-} // namespace scrpanel::tools::run
+} // namespace scrpanel::tools
 
 #endif
