@@ -221,30 +221,49 @@ std::string vocabularyList() {
 }
 
 // The rows that apply to a kind: its own, then those of every element (a
-// tag's own row for an attribute comes first, so it wins). Unknown tags get
-// only the latter.
-const std::vector<const AttributeRule*>& rulesOf(Kind kind) {
-  using Table = std::vector<std::vector<const AttributeRule*>>;
-  static const Table byKind = [] {
-    Table table(kindCount + 1);
+// tag's own row for an attribute comes first, so it wins), spread over a few
+// buckets by the length and the ends of the attribute's name, so that a
+// look-up compares one or two names. Unknown tags get only the rows of every
+// element.
+class RuleTable {
+public:
+  void add(const AttributeRule* rule) { buckets_[bucketOf(rule->attribute)].push_back(rule); }
+  const AttributeRule* find(std::string_view attribute) const {
+    for (const AttributeRule* rule : buckets_[bucketOf(attribute)])
+      if (sameText(rule->attribute, attribute))
+        return rule;
+    return nullptr;
+  }
+
+private:
+  static constexpr std::size_t bucketCount = 32;
+  static std::size_t bucketOf(std::string_view name) noexcept {
+    if (name.empty())
+      return 0;
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    return (name.size() * 7 + first * 3 + last) % bucketCount;
+  }
+  std::vector<const AttributeRule*> buckets_[bucketCount];
+};
+
+const RuleTable& rulesOf(Kind kind) {
+  static const std::vector<RuleTable> byKind = [] {
+    std::vector<RuleTable> tables(kindCount + 1);
     for (const AttributeRule& rule : tagRules)
       if (rule.tag != "*")
-        table[kindIndexOf(rule.tag)].push_back(&rule);
-    for (auto& rules : table)
+        tables[kindIndexOf(rule.tag)].add(&rule);
+    for (RuleTable& table : tables)
       for (const AttributeRule& rule : tagRules)
         if (rule.tag == "*")
-          rules.push_back(&rule);
-    return table;
+          table.add(&rule);
+    return tables;
   }();
   return byKind[static_cast<std::size_t>(kind)];
 }
 
-const AttributeRule* ruleIn(const std::vector<const AttributeRule*>& rules,
-                            std::string_view attribute) {
-  for (const AttributeRule* rule : rules)
-    if (sameText(rule->attribute, attribute))
-      return rule;
-  return nullptr;
+const AttributeRule* ruleIn(const RuleTable& rules, std::string_view attribute) {
+  return rules.find(attribute);
 }
 
 // A message's text from its pieces, measured first and copied once.
@@ -718,7 +737,7 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
   // A tag that took in the next one holds that one's attributes too: the
   // error about it says enough.
   const bool known = kind != Kind::other && !swallowedAt(at);
-  const std::vector<const AttributeRule*>& rules = rulesOf(kind);
+  const RuleTable& rules = rulesOf(kind);
   std::fill(std::begin(layoutNumbers_), std::end(layoutNumbers_), -1L);
   for (const Attributes::Item& attribute : attributes_) {
     const AttributeRule* rule = ruleIn(rules, attribute.name);

@@ -241,7 +241,8 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
 std::size_t PanelChecker::tagNamed(std::string_view name) const {
   if (tags_.size() <= fewTags) {
     for (std::size_t i = 0; i < tags_.size(); ++i)
-      if (tags_[i].name == name)
+      if (tags_[i].name.size() == name.size() &&
+          std::equal(name.begin(), name.end(), tags_[i].name.begin()))
         return i;
     return tags_.size();
   }
