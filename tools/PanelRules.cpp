@@ -995,11 +995,12 @@ void Judge::finishPanel(const PlacedElement& panel) {
 } // namespace
 
 std::string describedElement(XElement* element) {
-  std::string what = element->name().toStdString();
-  IString name;
-  if (element->attributeExists(IString("name"), &name, 0))
-    what += " '" + name.toStdString() + "'";
-  return what;
+  const IString tag = element->name();
+  // The element's own attribute, as attributeExists(name, value, 0) finds it.
+  for (const XAttribute& attribute : *element->allAttributes())
+    if (sameText(attribute.name().view(), "name"))
+      return joined(tag.view(), " '", attribute.value().view(), "'");
+  return tag.toStdString();
 }
 
 std::string kindOf(XElement* element) {
