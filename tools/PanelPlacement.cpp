@@ -87,19 +87,19 @@ void measureText(CellRequest& request, unsigned long room, bool keepRows, Placed
     cell->lineColumns.clear(); // one row as wide as the cell
 }
 
-void place(std::vector<CellRequest>& requests, long panelWidth, bool keepRows,
+void place(std::vector<CellRequest>& requests, std::size_t count, long panelWidth, bool keepRows,
            PanelLayout* layout) {
-  layout->cells.resize(requests.size());
+  layout->cells.resize(count);
   layout->columns = layout->rows = 0;
 
   unsigned long room = panelWidth > 0 ? static_cast<unsigned long>(panelWidth) : defaultTextRoom;
-  for (const CellRequest& request : requests)
-    if (!request.isText && request.width > 0)
-      room = std::max(room, firstColumnOf(request) + request.width - 1);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!requests[i].isText && requests[i].width > 0)
+      room = std::max(room, firstColumnOf(requests[i]) + requests[i].width - 1);
 
   unsigned long lastRow = 0;
   unsigned long rowBottom = 0; // the lowest row an element of lastRow reaches
-  for (std::size_t i = 0; i < requests.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     CellRequest& request = requests[i];
     PlacedCell& cell = layout->cells[i];
     cell.row = cell.column = 0;
@@ -137,12 +137,13 @@ void place(std::vector<CellRequest>& requests, long panelWidth, bool keepRows,
 
 PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
   PanelLayout layout;
-  place(requests, panelWidth, true, &layout);
+  place(requests, requests.size(), panelWidth, true, &layout);
   return layout;
 }
 
-void measureCells(std::vector<CellRequest>& requests, long panelWidth, PanelLayout* layout) {
-  place(requests, panelWidth, false, layout);
+void measureCells(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
+                  PanelLayout* layout) {
+  place(requests, count, panelWidth, false, layout);
 }
 
 unsigned long buttonCellWidth(const std::string& caption) {

@@ -113,9 +113,11 @@ constexpr int standardColumns = 80, standardLines = 24;
 PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth);
 // The same for a judge of the layout, who needs no text: every cell as
 // placeCells places it, but no rows of text (PlacedCell::lines stays empty;
-// lineColumns measures them all the same). `layout` is overwritten, its
-// storage kept from one call to the next; `requests` are used up.
-void measureCells(std::vector<CellRequest>& requests, long panelWidth, PanelLayout* layout);
+// lineColumns measures them all the same), for the first `count` requests,
+// which are left as they were. `layout` is overwritten, its storage kept
+// from one call to the next.
+void measureCells(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
+                  PanelLayout* layout);
 
 // The text cut into rows of at most `width` columns at blanks; runs of
 // blanks where a row breaks are dropped. A word longer than a row is cut

@@ -435,6 +435,16 @@ public:
     processSymbols(&text, variables_, &budget_);
     return text.toStdString();
   }
+  // The same into storage kept from text to text.
+  void into(std::string_view given, std::string* out) {
+    if (!tools::holdsSymbols(given)) {
+      out->assign(given.data(), given.size());
+      return;
+    }
+    IString text(given);
+    processSymbols(&text, variables_, &budget_);
+    out->assign(text.data(), text.length());
+  }
   std::string operator()(XElement* element) {
     const IString text = element->text();
     return (*this)(text.view());
@@ -626,7 +636,7 @@ public:
   void startPanel() {
     firstFinding_ = findings_->size();
     names_.clear();
-    requests_.clear();
+    requestCount_ = 0;
     cells_.clear();
     listEnd_ = elementCount_ = errors_ = 0;
     resolve_.restart();
@@ -654,7 +664,19 @@ private:
   // Asks for the element's cell, for the layout of the whole panel.
   void requestCell(const PlacedElement& placed, Kind kind);
   // The lines a text shows before they wrap, as run shows them.
-  std::vector<std::string> textLines(const PlacedElement& placed);
+  void textLines(const PlacedElement& placed, std::vector<std::string>* lines);
+  // The next request, its storage kept from panel to panel.
+  CellRequest& nextRequest() {
+    if (requestCount_ == requests_.size())
+      requests_.emplace_back();
+    CellRequest& request = requests_[requestCount_++];
+    request.row = request.column = -1;
+    request.width = 0;
+    request.height = 1;
+    request.isText = false;
+    request.wraps = request.emptyTakesColumn = true;
+    return request;
+  }
   // Every element drawn over one drawn before it, where the picture shows it.
   void overlaps(const PanelLayout& layout);
   // A panel wider than the standard terminal, which cuts it as preview does.
@@ -690,8 +712,9 @@ private:
   long layoutNumbers_[slotCount] = {};
 
   BoundNames names_;
-  std::vector<CellRequest> requests_; // of the panel's laid-out elements
-  PanelLayout layout_;                // where they go
+  std::vector<CellRequest> requests_; // of the panel's laid-out elements: the first requestCount_
+  std::size_t requestCount_ = 0;
+  PanelLayout layout_; // where they go
   struct Drawn {
     unsigned long first, last; // columns
     std::size_t cell;
@@ -857,29 +880,32 @@ void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
            described(element) + ": value is empty, which is the value of an unchecked box");
 }
 
-std::vector<std::string> Judge::textLines(const PlacedElement& placed) {
+void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lines) {
   // A text bound to a variable shows the variable's value, not the file's lines.
   bool named = false;
   const std::string_view name = attributes_.value("name", &named);
   if (named || !placed.lines) {
     const XVariable* variable =
         named && options_.variables ? options_.variables->find(IString(name)) : nullptr;
-    if (variable)
-      return {resolve_(variable->value().view())};
-    return {resolve_(placed.element)};
+    lines->resize(1);
+    if (variable) {
+      resolve_.into(variable->value().view(), &lines->front());
+    } else {
+      const IString text = placed.element->text();
+      resolve_.into(text.view(), &lines->front());
+    }
+    return;
   }
-  std::vector<std::string> lines;
-  lines.reserve(placed.lines->size());
-  for (const std::string& line : *placed.lines)
-    lines.push_back(resolve_(line));
-  return lines;
+  lines->resize(placed.lines->size());
+  for (std::size_t i = 0; i < lines->size(); ++i)
+    resolve_.into((*placed.lines)[i], &(*lines)[i]);
 }
 
 void Judge::requestCell(const PlacedElement& placed, Kind kind) {
   XElement* element = placed.element;
   if (kind == Kind::item && indexOf(placed) < listEnd_)
     return; // drawn by its list
-  CellRequest request;
+  CellRequest& request = nextRequest();
   request.row = layoutNumbers_[rowSlot];
   request.column = layoutNumbers_[columnSlot];
   if (kind == Kind::entry) {
@@ -902,18 +928,18 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     request.width = resolve_.width(element);
   } else {
     request.isText = true;
-    request.lines = textLines(placed);
+    textLines(placed, &request.lines);
     bool nowrap = false;
     attributes_.value("nowrap", &nowrap);
     request.wraps = !nowrap;
     request.emptyTakesColumn = kind == Kind::text;
   }
-  requests_.push_back(std::move(request));
   cells_.push_back(&placed);
 }
 
 PanelLayout Judge::placement(const PlacedElement& panel) {
   attributes_.read(panel.element);
+  requests_.resize(requestCount_);
   return placeCells(std::move(requests_), layoutNumber(attributes_, Kind::panel, "width"));
 }
 
@@ -975,7 +1001,8 @@ void Judge::finishPanel(const PlacedElement& panel) {
   std::size_t laidOut = judged;
   if (options_.warnings) {
     attributes_.read(panel.element);
-    measureCells(requests_, layoutNumber(attributes_, Kind::panel, "width"), &layout_);
+    measureCells(requests_, requestCount_, layoutNumber(attributes_, Kind::panel, "width"),
+                 &layout_);
     overlaps(layout_);
     laidOut = findings_->size();
     cut(panel, layout_);
