@@ -154,6 +154,18 @@ std::vector<std::string> keysByCursor(const Map& map) {
   return keys;
 }
 
+// The map holds the model's keys in order, by a walk and by a cursor, and
+// finds each with its value.
+void expectHoldsTheModel(const Map& map, const std::map<std::string, int>& model) {
+  std::vector<std::string> expected;
+  for (const auto& entry : model)
+    expected.push_back(entry.first);
+  ASSERT_EQ(keysOf(map), expected);
+  ASSERT_EQ(keysByCursor(map), expected);
+  for (const auto& entry : model)
+    ASSERT_EQ(map.find(IString(entry.first))->value, entry.second);
+}
+
 // Against std::map as the model: adds in shuffled, ascending and descending
 // order, lookups, removals by key and by cursor, and every way of walking,
 // at sizes on both sides of the sorted limit and across many run shapes.
@@ -220,13 +232,7 @@ TEST(IGMap, AgreesWithAnOrderedMapWhateverTheOrderOfAdds) {
         if (model.emplace(keyOf(numbers[i]).toStdString(), numbers[i]).second) {
           ASSERT_EQ(map.add(Entry{keyOf(numbers[i]), numbers[i]}), 1);
         }
-      expected.clear();
-      for (const auto& entry : model)
-        expected.push_back(entry.first);
-      ASSERT_EQ(keysOf(map), expected);
-      ASSERT_EQ(keysByCursor(map), expected);
-      for (const auto& entry : model)
-        ASSERT_EQ(map.find(IString(entry.first))->value, entry.second);
+      ASSERT_NO_FATAL_FAILURE(expectHoldsTheModel(map, model));
     }
   }
 }
@@ -248,13 +254,7 @@ TEST(IGMap, MadeAtOnceKeepsTheLastOfEachKey) {
       Map map;
       ASSERT_TRUE(map.assignMade(made.size(),
                                  [&](Entry* slot, std::size_t i) { new (slot) Entry(made[i]); }));
-      std::vector<std::string> expected;
-      for (const auto& entry : model)
-        expected.push_back(entry.first);
-      ASSERT_EQ(keysOf(map), expected);
-      ASSERT_EQ(keysByCursor(map), expected);
-      for (const auto& entry : model)
-        ASSERT_EQ(map.find(IString(entry.first))->value, entry.second);
+      ASSERT_NO_FATAL_FAILURE(expectHoldsTheModel(map, model));
       // It goes on as any map: a new key is added, a present one refused.
       EXPECT_EQ(map.add(Entry{"k-new", -1}), 1);
       if (size > 0) {
