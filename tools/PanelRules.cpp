@@ -1031,11 +1031,7 @@ std::string describedElement(XElement* element) {
 }
 
 std::string kindOf(XElement* element) {
-  std::string kind = element->name().toStdString();
-  for (char& c : kind)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return kind;
+  return asciiLowerCased(element->name().view());
 }
 
 bool isShellVariableName(std::string_view name) {

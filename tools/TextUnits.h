@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace scrpanel::tools {
@@ -40,6 +41,11 @@ std::size_t characterCount(std::string_view text) noexcept;
 int characterColumns(std::string_view text, std::size_t at, std::size_t length) noexcept;
 // The columns of the whole text, character by character.
 std::size_t textColumns(std::string_view text) noexcept;
+
+// Names of tags and attributes fold the letters A to Z only, as the library
+// stores them, whatever the locale.
+std::string asciiLowerCased(std::string_view text);
+std::string asciiUpperCased(std::string_view text);
 
 } // namespace scrpanel::tools
 

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "TextUnits.h"
 
 #include "scrpanel/diag/XElementDescriber.h"
 #include "scrpanel/diag/XEventSem.h"
@@ -65,11 +66,7 @@ std::string takeKey(const std::string& key, DescribeOptions* options) {
   const std::size_t equals = key.find('=');
   if (equals == std::string::npos || equals == 0)
     return "option '--key' needs ATTR=VALUE, not '" + key + "'";
-  std::string attribute = key.substr(0, equals);
-  for (char& c : attribute)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  options->keyAttribute = std::move(attribute);
+  options->keyAttribute = asciiLowerCased(std::string_view(key).substr(0, equals));
   options->keyValue = key.substr(equals + 1);
   return "";
 }

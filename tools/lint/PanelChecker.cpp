@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lint/PanelChecker.h"
 
+#include "TextUnits.h"
 #include "scrpanel/markup/Symbols.h"
 #include "scrpanel/model/XAttribute.h"
 
@@ -24,28 +25,12 @@ std::string shown(std::string_view value) {
   return "'" + std::string(value.substr(0, longest)) + "...'";
 }
 
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-std::string upperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
 // As substitution looks a name up in the environment: in upper case, and
 // never a name that no environment entry can have.
 bool inEnvironment(const std::string& name) {
   if (name.find('\0') != std::string::npos || name.find('=') != std::string::npos)
     return false;
-  return std::getenv(upperCased(name).c_str()) != nullptr;
+  return std::getenv(asciiUpperCased(name).c_str()) != nullptr;
 }
 
 bool holdsWhiteSpace(std::string_view text) {
@@ -255,7 +240,7 @@ void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
   if (tag == tags_.size()) {
     tags_.push_back({std::string(name), {}});
     tagIndex_.emplace(tags_.back().name, tag);
-    spellings_[lowerCased(name)].push_back(tag);
+    spellings_[asciiLowerCased(name)].push_back(tag);
   }
   tags_[tag].unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
@@ -270,7 +255,7 @@ void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
     const std::string written(name);
     std::string message =
         "'</" + written + ">' closes nothing: no <" + written + "> before it is open";
-    if (auto spellings = spellings_.find(lowerCased(name)); spellings != spellings_.end())
+    if (auto spellings = spellings_.find(asciiLowerCased(name)); spellings != spellings_.end())
       for (std::size_t other : spellings->second)
         if (const TagName& tag = tags_[other]; !tag.unclosed.empty()) {
           message += " (<" + tag.name + "> from " + place(begins_[tag.unclosed.back()].at) +
@@ -350,17 +335,17 @@ std::vector<Diagnostic> PanelChecker::finish() {
     if (!definedByLowerMade) {
       definedByLowerMade = true;
       for (const VariableAssignment& assignment : variables_.assignments())
-        definedByLower.try_emplace(lowerCased(assignment.name), assignment.name);
+        definedByLower.try_emplace(asciiLowerCased(assignment.name), assignment.name);
       std::unordered_map<std::string, std::string> leastBound;
       for (const std::string& boundName : bound) {
-        auto [found, added] = leastBound.try_emplace(lowerCased(boundName), boundName);
+        auto [found, added] = leastBound.try_emplace(asciiLowerCased(boundName), boundName);
         if (!added && boundName < found->second)
           found->second = boundName;
       }
       for (auto& [lower, name] : leastBound)
         definedByLower.try_emplace(lower, std::move(name));
     }
-    auto other = definedByLower.find(lowerCased(name));
+    auto other = definedByLower.find(asciiLowerCased(name));
     return other != definedByLower.end() ? &other->second : nullptr;
   };
 
@@ -370,7 +355,7 @@ std::vector<Diagnostic> PanelChecker::finish() {
     if (useEnvironment_ && inEnvironment(reference.name)) {
       report(reference.at, Severity::warning,
              "'%" + reference.name + "%' shows the environment variable " +
-                 upperCased(reference.name) +
+                 asciiUpperCased(reference.name) +
                  ", whatever it holds where the panel runs (--no-env keeps the environment out)");
       continue;
     }
@@ -383,7 +368,7 @@ std::vector<Diagnostic> PanelChecker::finish() {
                 ", which is not defined, and shows as (not_defined)" + percentHint;
     } else {
       message = "'%" + name + "%' is not defined (no --var, no element named so, " +
-                (useEnvironment_ ? "no environment variable " + upperCased(name)
+                (useEnvironment_ ? "no environment variable " + asciiUpperCased(name)
                                  : std::string("and --no-env keeps the environment out")) +
                 ") and shows as (not_defined)";
       if (const std::string* other = spelledDifferently(name))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lint/SymbolScan.h"
 
+#include "TextUnits.h"
 #include "scrpanel/markup/Symbols.h"
 
 #include <algorithm>
@@ -58,10 +59,7 @@ void scanSymbols(const PlacedText& placed, SymbolFindings* found) {
     std::string_view sequence(text.data() + amp, end + 1 - amp);
     if (isEntity(sequence))
       continue;
-    std::string lower(sequence);
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = asciiLowerCased(sequence);
     found->unknownEntities.push_back(
         {std::string(sequence), placed.placeOf(amp), isEntity(lower) ? lower : ""});
   }

@@ -2,6 +2,7 @@
 #include "run/PanelHost.h"
 
 #include "ProcedurePath.h"
+#include "TextUnits.h"
 #include "run/RexxCapture.h"
 #include "run/kinds/CheckboxElement.h"
 #include "run/kinds/ListElement.h"
@@ -22,10 +23,7 @@ constexpr std::size_t keptMessages = 200;
 constexpr std::chrono::milliseconds runningNoticeAfter(330);
 
 std::string nameOf(XElement* element) {
-  std::string name = element->name().toStdString();
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-  return name;
+  return asciiLowerCased(element->name().view());
 }
 
 bool isBeginPanel(XElement* element) {

@@ -13,15 +13,8 @@ namespace {
 
 constexpr long mostItems = 100000;
 
-std::string lowerCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool isItem(XElement* element) {
-  return !element->isEndingElement() && lowerCased(element->name().toStdString()) == "item";
+  return !element->isEndingElement() && asciiLowerCased(element->name().view()) == "item";
 }
 
 std::string chosenCount(long least, long most) {

@@ -8,16 +8,7 @@
 
 namespace scrpanel::tools::run {
 
-namespace {
-
-std::string lowerCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 void paintLabel(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {
   if (auto* label = dynamic_cast<IStaticText*>(cell.window))
@@ -26,7 +17,7 @@ void paintLabel(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int
 }
 
 TextElement::TextElement(XElement* source)
-    : isText_(lowerCased(source->name().toStdString()) == "text"),
+    : isText_(asciiLowerCased(source->name().view()) == "text"),
       wraps_(!attributeOf(source, "nowrap")), source_(source) {
   copyElementInfo(source);
 }
