@@ -262,10 +262,6 @@ const RuleTable& rulesOf(Kind kind) {
   return byKind[static_cast<std::size_t>(kind)];
 }
 
-const AttributeRule* ruleIn(const RuleTable& rules, std::string_view attribute) {
-  return rules.find(attribute);
-}
-
 // A message's text from its pieces, measured first and copied once.
 class Piece {
 public:
@@ -328,16 +324,6 @@ bool isChoice(std::string_view choices, std::string_view value) {
     at = end + 1;
   }
   return false;
-}
-
-std::optional<long> wholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  long value = 0;
-  for (char c : text)
-    value = value * 10 + (c - '0');
-  return value;
 }
 
 std::optional<double> decimalNumber(std::string_view given) {
@@ -473,7 +459,7 @@ long layoutNumber(const Attributes& attributes, Kind kind, std::string_view name
   const std::optional<long> value = wholeNumber(attributes.value(name));
   if (!value)
     return -1;
-  const AttributeRule* rule = ruleIn(rulesOf(kind), name);
+  const AttributeRule* rule = rulesOf(kind).find(name);
   if (rule && rule->kind == ValueKind::wholeNumber &&
       (*value < rule->lowest || *value > rule->highest))
     return -1;
@@ -763,7 +749,7 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
   const RuleTable& rules = rulesOf(kind);
   std::fill(std::begin(layoutNumbers_), std::end(layoutNumbers_), -1L);
   for (const Attributes::Item& attribute : attributes_) {
-    const AttributeRule* rule = ruleIn(rules, attribute.name);
+    const AttributeRule* rule = rules.find(attribute.name);
     if (!rule) {
       if (known && options_.warnings)
         report(at, Severity::warning,

@@ -129,4 +129,16 @@ std::string asciiUpperCased(std::string_view text) {
   return upper;
 }
 
+std::optional<long> wholeNumber(std::string_view text) noexcept {
+  if (text.empty() || text.size() > 9)
+    return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 } // namespace scrpanel::tools

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ std::size_t textColumns(std::string_view text) noexcept;
 // stores them, whatever the locale.
 std::string asciiLowerCased(std::string_view text);
 std::string asciiUpperCased(std::string_view text);
+
+// An attribute's whole number: one to nine decimal digits and nothing else.
+std::optional<long> wholeNumber(std::string_view text) noexcept;
 
 } // namespace scrpanel::tools
 

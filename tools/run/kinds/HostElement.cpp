@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/kinds/HostElement.h"
 
+#include "TextUnits.h"
+
 #include "scrpanel/markup/Symbols.h"
 
 namespace scrpanel::tools::run {
@@ -40,19 +42,11 @@ long wholeNumberOf(XElement* element, const char* attribute, long highest) {
   std::optional<std::string> text = attributeOf(element, attribute);
   if (!text)
     return -1;
-  long value = 0;
-  bool valid = !text->empty() && text->size() <= 9;
-  for (char c : *text) {
-    if (c < '0' || c > '9') {
-      valid = false;
-      break;
-    }
-    value = value * 10 + (c - '0');
-  }
-  if (!valid || value > highest)
+  const std::optional<long> value = wholeNumber(*text);
+  if (!value || *value > highest)
     throw PanelError(described(element) + ": " + attribute + " '" + *text +
                      "' is not a whole number from 0 to " + std::to_string(highest));
-  return value;
+  return *value;
 }
 
 void HostElement::focusSpan(const IMultiCellCanvas::Cell&, unsigned long* first,
