@@ -673,11 +673,17 @@ private:
   // The mistakes of a list and of a checkbox that `run` refuses.
   void choiceRules(const PlacedElement& placed, Kind kind);
 
+  // The swallows come in file order, as their tags were read.
   bool swallowedAt(SourcePosition at) const {
-    for (const PanelReading::Swallow& swallow : reading_.swallows())
-      if (swallow.tag == at)
-        return true;
-    return false;
+    const std::vector<PanelReading::Swallow>& swallows = reading_.swallows();
+    const auto found =
+        std::lower_bound(swallows.begin(), swallows.end(), at,
+                         [](const PanelReading::Swallow& swallow, SourcePosition wanted) {
+                           return swallow.tag.line != wanted.line
+                                      ? swallow.tag.line < wanted.line
+                                      : swallow.tag.column < wanted.column;
+                         });
+    return found != swallows.end() && found->tag == at;
   }
 
   // How messages name the element being judged: "entry 'city'".
