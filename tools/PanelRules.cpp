@@ -499,15 +499,19 @@ unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextR
 
 // --- Nesting, as run's tree nests the elements ------------------------------
 
-// Which of the elements the panel's tree makes compounds of, by the rule of
+constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
+
+// For each element that the panel's tree makes a compound of, the index of
+// its closing element; notCompound for the others. By the rule of
 // PanelTree: a begin element whose closing element (the next of its name,
 // letter case counting, that no later begin element pairs with) encloses
 // another begin element, within the compound it stands in, and no deeper
 // than PanelTree::maximumDepth. run shows such an element, but for the
-// kinds that hold no others, as a group: its text on one row.
-std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements,
-                              const ElementNames& names) {
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
+// kinds that hold no others, as a group: its text on one row; a list takes
+// the items among its own elements.
+std::vector<std::size_t> compoundEndsOf(const std::vector<PlacedElement>& elements,
+                                        const ElementNames& names) {
+  constexpr std::size_t none = notCompound;
   const std::size_t count = elements.size();
   std::vector<std::size_t> closedAt(count, none);
   std::vector<std::size_t> beginsBefore(count + 1, 0);
@@ -523,7 +527,7 @@ std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements,
       begins.pop_back();
     }
   }
-  std::vector<bool> compound(count, false);
+  std::vector<std::size_t> compoundEnd(count, none);
   std::vector<std::size_t> closings; // of the compounds open at i
   for (std::size_t i = 0; i < count; ++i) {
     if (!closings.empty() && closings.back() == i) {
@@ -534,11 +538,11 @@ std::vector<bool> compoundsOf(const std::vector<PlacedElement>& elements,
     const std::size_t closing = closedAt[i];
     if (closing != none && closing < limit && beginsBefore[closing] > beginsBefore[i + 1] &&
         closings.size() < PanelTree::maximumDepth) {
-      compound[i] = true;
+      compoundEnd[i] = closing;
       closings.push_back(closing);
     }
   }
-  return compound;
+  return compoundEnd;
 }
 
 // --- Judging one panel -------------------------------------------------------
@@ -569,8 +573,8 @@ void mergeFindings(std::vector<RuleFinding>& findings, std::size_t from, std::si
 
 struct Reading {
   const PanelReading& reading;
-  const std::vector<Kind>& kinds;     // of each element
-  const std::vector<bool>* compounds; // compoundsOf; null when no layout is judged
+  const std::vector<Kind>& kinds;               // of each element
+  const std::vector<std::size_t>& compoundEnds; // of each element: compoundEndsOf
 };
 
 // The fields and buttons of a panel by the value of their name attribute,
@@ -615,8 +619,8 @@ private:
 class Judge {
 public:
   Judge(const RuleOptions& options, const Reading& read, std::vector<RuleFinding>* findings)
-      : options_(options), reading_(read.reading), kinds_(read.kinds), compounds_(read.compounds),
-        findings_(findings) {}
+      : options_(options), reading_(read.reading), kinds_(read.kinds),
+        compoundEnds_(read.compoundEnds), findings_(findings) {}
 
   // Before the first element of a panel.
   void startPanel() {
@@ -624,7 +628,7 @@ public:
     names_.clear();
     requestCount_ = 0;
     cells_.clear();
-    listEnd_ = elementCount_ = errors_ = 0;
+    listStart_ = listEnd_ = elementCount_ = errors_ = 0;
     resolve_.restart();
   }
 
@@ -667,9 +671,9 @@ private:
   void overlaps(const PanelLayout& layout);
   // A panel wider than the standard terminal, which cuts it as preview does.
   void cut(const PlacedElement& panel, const PanelLayout& layout);
-  // A list's items, from the elements up to its closing tag; sets
-  // listEnd_ to the index of that tag.
-  std::vector<XElement*> listItems(const PlacedElement& placed);
+  // A list's items, as run's list takes them: the items among its own
+  // elements when it holds some. Sets listEnd_ past the elements it holds.
+  void findListItems(const PlacedElement& placed);
   // The mistakes of a list and of a checkbox that `run` refuses.
   void choiceRules(const PlacedElement& placed, Kind kind);
 
@@ -697,7 +701,7 @@ private:
   const RuleOptions& options_;
   const PanelReading& reading_;
   const std::vector<Kind>& kinds_;
-  const std::vector<bool>* compounds_;
+  const std::vector<std::size_t>& compoundEnds_;
   std::vector<RuleFinding>* findings_;
   std::size_t firstFinding_ = 0; // of the panel, in *findings_
   Attributes attributes_;        // of the element being judged
@@ -713,7 +717,8 @@ private:
   };
   std::vector<std::vector<Drawn>> drawnRows_; // by row: what is drawn there, in order
   std::vector<const PlacedElement*> cells_;   // the element of each request
-  std::size_t listEnd_ = 0;                   // elements before this index are the items of a list
+  std::size_t listStart_ = 0, listEnd_ = 0;   // the elements between are a list's own
+  std::vector<XElement*> listItems_;          // of the list being judged
   std::size_t elementCount_ = 0;              // of the panel, the panel itself not counted
   std::size_t errors_ = 0;                    // reported of the panel
   TextResolver resolve_{options_.variables};
@@ -846,26 +851,32 @@ void Judge::procedure(const PlacedElement& placed) {
   report(placed.at, Severity::warning, std::move(message));
 }
 
-std::vector<XElement*> Judge::listItems(const PlacedElement& placed) {
+void Judge::findListItems(const PlacedElement& placed) {
   const std::vector<PlacedElement>& elements = reading_.elements();
-  std::size_t at = indexOf(placed) + 1;
-  std::vector<XElement*> items;
-  for (; at < elements.size(); ++at) {
-    XElement* element = elements[at].element;
-    const Kind kind = kinds_[at];
-    if (element->isEndingElement() && (kind == Kind::list || kind == Kind::panel))
-      break;
-    if (!element->isEndingElement() && kind == Kind::item)
-      items.push_back(element);
+  const std::size_t at = indexOf(placed);
+  const std::size_t end = compoundEnds_[at];
+  listItems_.clear();
+  listStart_ = at;
+  if (end == notCompound) {
+    listEnd_ = at + 1;
+    return;
   }
-  listEnd_ = at;
-  return items;
+  for (std::size_t i = at + 1; i < end; ++i) {
+    if (!elements[i].element->isEndingElement() && kinds_[i] == Kind::item)
+      listItems_.push_back(elements[i].element);
+    if (compoundEnds_[i] != notCompound)
+      i = compoundEnds_[i]; // what an element of the list holds is not the list's
+  }
+  listEnd_ = end;
 }
 
 void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
   XElement* element = placed.element;
-  if (kind == Kind::list && listItems(placed).empty())
-    report(placed.at, Severity::error, described(element) + ": the list has no items");
+  if (kind == Kind::list) {
+    findListItems(placed);
+    if (listItems_.empty())
+      report(placed.at, Severity::error, described(element) + ": the list has no items");
+  }
   bool given = false;
   if (kind == Kind::check && attributes_.value("value", &given).empty() && given)
     report(placed.at, Severity::error,
@@ -895,8 +906,8 @@ void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lin
 
 void Judge::requestCell(const PlacedElement& placed, Kind kind) {
   XElement* element = placed.element;
-  if (kind == Kind::item && indexOf(placed) < listEnd_)
-    return; // drawn by its list
+  if (const std::size_t at = indexOf(placed); at > listStart_ && at < listEnd_)
+    return; // a list's own: run draws its items in the list, and nothing else of it
   CellRequest& request = nextRequest();
   request.row = layoutNumbers_[rowSlot];
   request.column = layoutNumbers_[columnSlot];
@@ -908,15 +919,14 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     const IString label = element->text();
     request.width = checkboxCellWidth(resolve_(label.view()));
   } else if (kind == Kind::list) { // a list holds its items, as run's list does
-    const std::vector<XElement*> items = listItems(placed);
     const long width = layoutNumbers_[widthSlot];
     unsigned long widest = 0;
     if (width <= 0) // the items are measured only when the list has no width
-      for (XElement* item : items)
+      for (XElement* item : listItems_)
         widest = std::max(widest, resolve_.width(item));
     request.width = listCellWidth(width, widest);
-    request.height = listCellHeight(layoutNumbers_[heightSlot], items.size(), defaultListRows);
-  } else if (kind == Kind::group || (*compounds_)[indexOf(placed)]) {
+    request.height = listCellHeight(layoutNumbers_[heightSlot], listItems_.size(), defaultListRows);
+  } else if (kind == Kind::group || compoundEnds_[indexOf(placed)] != notCompound) {
     request.width = resolve_.width(element);
   } else {
     request.isText = true;
@@ -1203,8 +1213,8 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
     if (elements[i].element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     std::vector<RuleFinding> findings;
-    const std::vector<bool> compounds = compoundsOf(elements, names);
-    const Reading read{reading, kinds, &compounds};
+    const std::vector<std::size_t> compoundEnds = compoundEndsOf(elements, names);
+    const Reading read{reading, kinds, compoundEnds};
     Judge judge(laidOut, read, &findings);
     judge.startPanel();
     judgePanel(read, i, judge);
@@ -1227,9 +1237,8 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
   const std::vector<PlacedElement>& elements = reading.elements();
   const ElementNames names = namesOf(elements);
   const std::vector<Kind>& kinds = names.kinds;
-  const std::vector<bool> compounds =
-      options.warnings ? compoundsOf(elements, names) : std::vector<bool>();
-  const Reading read{reading, kinds, options.warnings ? &compounds : nullptr};
+  const std::vector<std::size_t> compoundEnds = compoundEndsOf(elements, names);
+  const Reading read{reading, kinds, compoundEnds};
   bool sawPanel = false;
   Judge judge(options, read, &findings);
   for (std::size_t i = 0; i < elements.size(); ++i) {
