@@ -22,6 +22,15 @@ CommandLine& CommandLine::taker(Taker take) {
   return *this;
 }
 
+CommandLine& CommandLine::groups(std::vector<std::pair<std::string, bool>>* into) {
+  for (const bool enable : {true, false})
+    value({enable ? "--enable" : "--disable"}, "a value", [into, enable](const std::string& group) {
+      into->emplace_back(group, enable);
+      return std::string();
+    });
+  return *this;
+}
+
 const CommandLine::Option* CommandLine::find(const std::string& name) const {
   for (const Option& option : options_)
     for (const std::string& known : option.names)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scrpanel::tools {
@@ -41,6 +42,8 @@ public:
     });
   }
   CommandLine& taker(Taker take);
+  // --enable GROUP and --disable GROUP, each added in turn: (GROUP, enable).
+  CommandLine& groups(std::vector<std::pair<std::string, bool>>* into);
 
   // The operands in order. False after reporting a mistake; *help is set
   // when -h or --help came first.

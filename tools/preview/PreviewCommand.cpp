@@ -80,16 +80,7 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
                options.html = value == "html";
                return std::string();
              })
-      .value({"--enable"}, "a value",
-             [&](const std::string& group) {
-               options.groups.emplace_back(group, true);
-               return std::string();
-             })
-      .value({"--disable"}, "a value",
-             [&](const std::string& group) {
-               options.groups.emplace_back(group, false);
-               return std::string();
-             })
+      .groups(&options.groups)
       .value("--focus", &options.focus)
       .value("--title", &options.title);
   if (!line.parseOneFile(arguments, "scrpanel preview [OPTIONS] FILE", &options.input,

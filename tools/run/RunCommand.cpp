@@ -139,15 +139,7 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
                  return "--timeout needs a number of seconds from 1, not '" + value + "'";
                return std::string();
              })
-      .value({"--enable"}, "a value",
-             [&](const std::string& group) {
-               options.groups.emplace_back(group, true);
-               return std::string();
-             })
-      .value({"--disable"}, "a value", [&](const std::string& group) {
-        options.groups.emplace_back(group, false);
-        return std::string();
-      });
+      .groups(&options.groups);
   if (!line.parseOneFile(arguments, "scrpanel run [OPTIONS] FILE", &options.input, &options.help))
     return std::nullopt;
   return options;
