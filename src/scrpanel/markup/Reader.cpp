@@ -319,16 +319,12 @@ private:
   }
 
   void stored(const scrpanel::detail::ParsedAttribute& parsed) override {
-    name_.assign(parsed.name.data(), parsed.name.size());
-    for (char& c : name_) // as XAttribute stores names
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
     parts_.clear();
     for (std::size_t i = 0; i < parsed.partCount; ++i)
       parts_.push_back({parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset),
                         parsed.parts[i].length});
     scrpanel::TagAttribute attribute;
-    attribute.name = name_;
+    attribute.name = parsed.name;
     attribute.value = parsed.value;
     attribute.nameAt = placeOf(parsed.nameOffset);
     attribute.parts = parts_.data();
@@ -349,7 +345,6 @@ private:
   std::vector<Piece> pieces_; // of the tag being read
   XElement* element_ = nullptr;
   scrpanel::detail::TagScratch scratch_;
-  std::string name_;
   std::vector<scrpanel::ValuePart> parts_;
 };
 

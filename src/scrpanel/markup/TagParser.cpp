@@ -117,7 +117,7 @@ enum class State { idle, named, awaitingValue, quoted };
 struct NoWatch {
   void part(std::size_t, std::string_view) {}
   void quoteLeftOpen() {}
-  void stored(std::string_view, std::string_view) {}
+  void stored(std::string_view, std::string_view, std::string_view) {}
 };
 
 // Collects the places of an attribute's words, as offsets from `base`, the
@@ -133,8 +133,9 @@ public:
       parts_.push_back({valueOffset, static_cast<std::size_t>(part.data() - base_), part.size()});
   }
   void quoteLeftOpen() { quoteLeftOpen_ = true; }
-  void stored(std::string_view name, std::string_view value) {
-    sink_->stored({name, static_cast<std::size_t>(name.data() - base_), value, parts_.data(),
+  // `written` is the name as the tag has it, `stored` in lower case.
+  void stored(std::string_view written, std::string_view stored, std::string_view value) {
+    sink_->stored({stored, static_cast<std::size_t>(written.data() - base_), value, parts_.data(),
                    parts_.size(), quoteLeftOpen_});
     parts_.clear();
   }
@@ -286,11 +287,13 @@ private:
   // The value comes as an argument, not through a member, so that it stays
   // in registers.
   void store(std::string_view value, std::size_t valueAt = none) {
-    watch_.stored(name_, value);
+    const std::size_t nameAt = nameCapitals_ ? lowerCaseCopy(name_) : none;
+    if (nameAt != none && valueAt != none) // the copy may have moved a joined value
+      value = std::string_view(copies_).substr(valueAt, value.size());
     if (count_ == pending_.size())
       pending_.resize(2 * count_);
-    pending_[count_++] =
-        Pending(name_, nameCapitals_ ? lowerCaseCopy(name_) : none, value, valueAt);
+    pending_[count_++] = Pending(name_, nameAt, value, valueAt);
+    watch_.stored(name_, nameOf(pending_[count_ - 1]), value);
     name_ = {};
     state_ = State::idle;
   }

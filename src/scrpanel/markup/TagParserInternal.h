@@ -24,7 +24,7 @@ struct ParsedAttribute {
     std::size_t insideOffset;
     std::size_t length;
   };
-  std::string_view name; // as written
+  std::string_view name; // lower-cased, as stored
   std::size_t nameOffset;
   std::string_view value; // as stored
   const Part* parts;      // one per non-empty word of the value
