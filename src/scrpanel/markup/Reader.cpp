@@ -309,6 +309,12 @@ private:
   // Where the character at `offset` of the tag's inside stands in the file.
   // Words never span two pieces, so the piece a word begins in holds it.
   SourcePosition placeOf(std::size_t offset) const {
+    if (pieces_.size() == 1) { // a tag on one line, the usual case
+      const Piece& piece = pieces_.front();
+      if (offset < piece.offset)
+        return {};
+      return {piece.at.line, piece.at.column + static_cast<unsigned long>(offset - piece.offset)};
+    }
     auto after = std::upper_bound(
         pieces_.begin(), pieces_.end(), offset,
         [](std::size_t wanted, const Piece& piece) { return wanted < piece.offset; });
@@ -319,16 +325,17 @@ private:
   }
 
   void stored(const scrpanel::detail::ParsedAttribute& parsed) override {
-    parts_.clear();
+    if (parts_.size() < parsed.partCount)
+      parts_.resize(parsed.partCount);
     for (std::size_t i = 0; i < parsed.partCount; ++i)
-      parts_.push_back({parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset),
-                        parsed.parts[i].length});
+      parts_[i] = {parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset),
+                   parsed.parts[i].length};
     scrpanel::TagAttribute attribute;
     attribute.name = parsed.name;
     attribute.value = parsed.value;
     attribute.nameAt = placeOf(parsed.nameOffset);
     attribute.parts = parts_.data();
-    attribute.partCount = parts_.size();
+    attribute.partCount = parsed.partCount;
     attribute.quoteLeftOpen = parsed.quoteLeftOpen;
     observer_.attributeRead(element_, attribute);
   }

@@ -124,7 +124,10 @@ struct NoWatch {
 // start of the inside, and hands each stored attribute to the sink.
 class SinkWatch {
 public:
-  SinkWatch(const char* base, scrpanel::detail::AttributeSink* sink) : base_(base), sink_(sink) {}
+  SinkWatch(const char* base, scrpanel::detail::AttributeSink* sink)
+      : base_(base), sink_(sink), parts_(sink->parts) {
+    parts_.clear();
+  }
 
   // `part`, a view into the inside, becomes the value's characters from
   // `valueOffset` on.
@@ -143,7 +146,7 @@ public:
 private:
   const char* base_;
   scrpanel::detail::AttributeSink* sink_;
-  std::vector<scrpanel::detail::ParsedAttribute::Part> parts_;
+  std::vector<scrpanel::detail::ParsedAttribute::Part>& parts_; // the sink's storage
   bool quoteLeftOpen_ = false;
 };
 

@@ -37,6 +37,10 @@ class AttributeSink {
 public:
   virtual void stored(const ParsedAttribute& attribute) = 0;
 
+  // Where the parser collects the parts of the attribute being stored; kept
+  // by the sink from tag to tag, so that it is allocated once.
+  std::vector<ParsedAttribute::Part> parts;
+
 protected:
   ~AttributeSink() = default;
 };
