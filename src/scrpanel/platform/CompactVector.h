@@ -3,10 +3,12 @@
 // allocated while empty. An element holds two such collections and a panel
 // file becomes millions of elements, most of them with no windows and few
 // attributes, so an empty collection must cost a single null pointer. The
-// block, an 8-byte header (size and generation) and the elements, comes from
-// the library's block pools (BlockPool.h); its capacity is whatever the
-// pool's slot holds, so that it need not be stored. A block too large for
-// the pools keeps its capacity in 16 bytes in front of the header.
+// block, an 8-byte header (size, generation and where the block came from)
+// and the elements, comes from the library's block pools (BlockPool.h); its
+// capacity is whatever the pool's slot holds, so that it need not be
+// stored. A block too large for the pools keeps its capacity in 16 bytes in
+// front of the header, and says so in the header, so that neither its
+// capacity nor its release needs to ask the pools.
 #ifndef SCRPANEL_PLATFORM_COMPACTVECTOR_H
 #define SCRPANEL_PLATFORM_COMPACTVECTOR_H
 
@@ -50,7 +52,7 @@ public:
   T& operator[](std::size_t i) noexcept { return items()[i]; }
   const T& operator[](std::size_t i) const noexcept { return items()[i]; }
 
-  // Counts every change of content, modulo 2^32, so that a cursor can tell
+  // Counts every change of content, modulo 2^31, so that a cursor can tell
   // it is stale. The count survives clear() because the block does.
   std::uint64_t generation() const noexcept { return block_ ? block_->generation : 0; }
 
@@ -129,7 +131,8 @@ private:
   // Sizes are counted in 32 bits, which keeps the header at 8 bytes.
   struct Block {
     std::uint32_t size;
-    std::uint32_t generation;
+    std::uint32_t generation : 31;
+    std::uint32_t onHeap : 1; // not a slot of the pools: the capacity is in front
   };
   // A block for T of alignment 16 has a size that is a multiple of 16,
   // which the pools align to 16.
@@ -146,18 +149,16 @@ private:
   }
 
   std::size_t capacity() const noexcept {
-    if (std::size_t slot = blockSlotSize(block_))
-      return (slot - headerBytes) / sizeof(T);
+    if (!block_->onHeap)
+      return (blockSlotSize(block_) - headerBytes) / sizeof(T);
     std::size_t stored;
     std::memcpy(&stored, reinterpret_cast<const char*>(block_) - heapPrefix, sizeof stored);
     return stored;
   }
 
   static void release(Block* block) noexcept {
-    if (blockSlotSize(block))
-      releaseBlock(block);
-    else
-      releaseBlock(reinterpret_cast<char*>(block) - heapPrefix);
+    releaseBlock(block->onHeap ? reinterpret_cast<char*>(block) - heapPrefix
+                               : reinterpret_cast<char*>(block));
   }
 
   void grow(std::size_t capacity) {
@@ -166,7 +167,8 @@ private:
     std::size_t bytes = headerBytes + capacity * sizeof(T);
     void* memory = bytes <= maxPooledBlock ? allocateBlock(bytes) : nullptr;
     Block* fresh;
-    if (memory && blockSlotSize(memory)) {
+    bool onHeap = !(memory && blockSlotSize(memory));
+    if (!onHeap) {
       fresh = static_cast<Block*>(memory);
     } else {
       // A heap block (the pools may also answer with one), with room for
@@ -179,6 +181,7 @@ private:
     }
     fresh->size = 0;
     fresh->generation = 0;
+    fresh->onHeap = onHeap;
     if (block_) {
       T* from = items();
       T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(fresh) + headerBytes);
