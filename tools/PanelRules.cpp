@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1049,18 +1050,63 @@ void appendFinding(std::string* out, std::string_view file, const RuleFinding& f
   appendShownFinding(out, {}, finding);
 }
 
+namespace {
+
+// True when every byte is printable ASCII, 0x20 to 0x7E, which
+// appendVisibleText leaves as it is; eight bytes at a time. A byte below
+// 0x20 sets its top bit when 0x20 is taken from each byte, one of 0x7F or
+// above when 1 is added or by itself; a borrow or a carry that crosses into
+// the next byte comes only from such a byte.
+bool isPlainText(std::string_view text) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    if (((word - 0x20 * ones) | (word + ones) | word) & tops)
+      return false;
+  }
+  for (; left > 0; ++at, --left)
+    if (*at < 0x20 || *at > 0x7E)
+      return false;
+  return true;
+}
+
+} // namespace
+
 void appendShownFinding(std::string* out, std::string_view shownFile, const RuleFinding& finding) {
-  auto appendNumber = [out](unsigned long number) {
-    char digits[24];
-    out->append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-  };
-  out->append(shownFile);
-  *out += ':';
-  appendNumber(finding.at.line);
-  *out += ':';
-  appendNumber(finding.at.column);
-  *out += finding.severity == Severity::error ? ": error: " : ": warning: ";
-  appendVisibleText(out, finding.message);
+  char line[24], column[24];
+  const std::string_view lineDigits(
+      line, static_cast<std::size_t>(std::to_chars(line, line + sizeof line, finding.at.line).ptr -
+                                     line));
+  const std::string_view columnDigits(
+      column, static_cast<std::size_t>(
+                  std::to_chars(column, column + sizeof column, finding.at.column).ptr - column));
+  const std::string_view severity =
+      finding.severity == Severity::error ? ": error: " : ": warning: ";
+  const std::string_view message = finding.message;
+  const bool plain = isPlainText(message);
+  // The line in one piece: its size first, then each part copied in place.
+  const std::string_view parts[] = {shownFile,
+                                    ":",
+                                    lineDigits,
+                                    ":",
+                                    columnDigits,
+                                    severity,
+                                    plain ? message : std::string_view()};
+  std::size_t size = 0;
+  for (std::string_view part : parts)
+    size += part.size();
+  std::size_t at = out->size();
+  out->resize(at + size);
+  for (std::string_view part : parts)
+    if (!part.empty()) {
+      std::memcpy(out->data() + at, part.data(), part.size());
+      at += part.size();
+    }
+  if (!plain)
+    appendVisibleText(out, message);
   *out += '\n';
 }
 
