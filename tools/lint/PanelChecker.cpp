@@ -169,10 +169,16 @@ void PanelChecker::textDropped(SourcePosition at, std::string_view) {
 
 // The element's text is built by addText, which puts one blank between the
 // parts; following its rule here saves copying the text at every part.
+// The blanks that join the parts hold neither a symbol nor a quote: what
+// the text holds, its parts tell.
 void PanelChecker::textAdded(SourcePosition at, std::string_view part, XElement*) {
   textLength_ = (textLength_ == 0 ? 0 : textLength_ + 1) + part.size();
-  if (!part.empty())
-    textParts_.push_back({textLength_ - part.size(), at});
+  if (part.empty())
+    return;
+  textParts_.push_back({textLength_ - part.size(), at});
+  textSymbols_ = textSymbols_ || holdsSymbols(part);
+  if (openQuote_ && !textQuote_)
+    textQuote_ = std::memchr(part.data(), '"', part.size()) != nullptr;
 }
 
 void PanelChecker::tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) {
@@ -184,9 +190,8 @@ void PanelChecker::tagOpenAtEnd(SourcePosition opened, std::string_view insideSo
 
 void PanelChecker::elementFinished(XElement* element, SourcePosition opened, SourcePosition,
                                    bool appended) {
-  const IString text = element->text();
   if (openQuote_) {
-    if (text.indexOf('"') != 0)
+    if (textQuote_)
       report(openQuote_->at, Severity::error,
              "'>' inside the quoted value of '" + openQuote_->attribute +
                  "' ends the tag here; the rest of the value becomes text");
@@ -199,8 +204,8 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
   if (!appended) {
     if (opened.line != 0) // not the text before the first tag
       report(opened, Severity::warning,
-             text.length() == 0 ? "tag without a name is dropped"
-                                : "tag without a name is dropped with the text after it");
+             textLength_ == 0 ? "tag without a name is dropped"
+                              : "tag without a name is dropped with the text after it");
   } else {
     appended_.push_back(element);
     const IString name = element->name();
@@ -208,7 +213,8 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
       closeElement(name.view(), opened);
     else
       beginElement(name.view(), opened);
-    if (holdsSymbols(text.view())) {
+    if (textSymbols_) {
+      const IString text = element->text();
       PlacedText placed{text.toStdString(), std::move(textParts_)};
       if (placed.text.size() != textLength_) // addText joined otherwise: no places
         placed.anchors = {{0, opened}};
@@ -217,6 +223,7 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
   }
   textLength_ = 0;
   textParts_.clear();
+  textSymbols_ = textQuote_ = false;
 }
 
 void PanelChecker::checkSymbols(const PlacedText& text) {
@@ -225,10 +232,11 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
 
 std::size_t PanelChecker::tagNamed(std::string_view name) const {
   if (tags_.size() <= fewTags) {
-    for (std::size_t i = 0; i < tags_.size(); ++i)
-      if (tags_[i].name.size() == name.size() &&
-          std::equal(name.begin(), name.end(), tags_[i].name.begin()))
+    for (std::size_t i = 0; i < tagNames_.size(); ++i) {
+      const std::string_view known = tagNames_[i];
+      if (known.size() == name.size() && std::equal(name.begin(), name.end(), known.begin()))
         return i;
+    }
     return tags_.size();
   }
   auto found = tagIndex_.find(name);
@@ -240,6 +248,8 @@ void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
   if (tag == tags_.size()) {
     tags_.push_back({std::string(name), {}});
     tagIndex_.emplace(tags_.back().name, tag);
+    if (tag < fewTags)
+      tagNames_.push_back(tags_.back().name);
     spellings_[asciiLowerCased(name)].push_back(tag);
   }
   tags_[tag].unclosed.push_back(begins_.size());

@@ -139,6 +139,8 @@ private:
   // where the parts of that text come from.
   std::size_t textLength_ = 0;
   std::vector<PlacedText::Anchor> textParts_;
+  bool textSymbols_ = false; // a part holds what scanSymbols reports
+  bool textQuote_ = false;   // a part holds a '"', looked for after a value left open
 
   // Begin elements, in file order; the ones whose closing tag has not come,
   // by name, as the nesting pairs them; and the open ones no closing tag
@@ -153,6 +155,7 @@ private:
   std::vector<Cut> cuts_;
   std::deque<TagName> tags_;
   std::unordered_map<std::string_view, std::size_t> tagIndex_;
+  std::vector<std::string_view> tagNames_; // the first fewTags, side by side for the look
   // Every name of a begin element (its index in tags_) by its lower case,
   // for a hint at a closing tag spelt differently.
   std::unordered_map<std::string, std::vector<std::size_t>> spellings_;
