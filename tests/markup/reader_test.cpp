@@ -285,4 +285,25 @@ TEST_F(ReaderTest, LongLinesAndLineEndsAtEveryBufferOffset) {
   }
 }
 
+// A tag that closes on its own line, its words at every place of a long
+// inside, and such a tag ending at every place around the end of the read
+// buffer, where nothing beyond the line may be read.
+TEST_F(ReaderTest, OneLineTagsOfAnyLengthAndPlace) {
+  const std::string words = " Na=1 TITLE=\"Change  Address\"\t" + std::string(79, 'k') + "=vQ " +
+                            std::string(70, 'm') + "Z x = 5";
+  const std::string element = "entry " + std::string(79, 'k') + "=\"vQ\" " + std::string(70, 'm') +
+                              "z=\"\" na=\"1\" title=\"Change Address\" x=\"5\"";
+  for (std::size_t pad = 0; pad <= 300; ++pad) {
+    SCOPED_TRACE("blanks after the name: " + std::to_string(pad));
+    EXPECT_EQ(readContent("  <entry" + std::string(pad, ' ') + words + ">Street:</entry>\n"),
+              (Lines{element + " |Street:|", "/entry | |"}));
+  }
+  for (std::size_t filler = 130800; filler <= 130880; ++filler) {
+    SCOPED_TRACE("text in front: " + std::to_string(filler));
+    std::string text(filler, 'y');
+    EXPECT_EQ(readContent("<a>" + text + "\n<entry" + words + ">"),
+              (Lines{"a |" + text + "|", element + " | |"}));
+  }
+}
+
 } // namespace

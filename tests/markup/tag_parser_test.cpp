@@ -106,6 +106,27 @@ TEST(ProcessTag, ResultsTable) {
   }
 }
 
+// Words, their "=", capitals and quotes at every place of a long inside, so
+// that each crosses the parser's 16- and 64-byte steps somewhere.
+TEST(ProcessTag, WordsAnywhereInALongInside) {
+  const std::string longName(79, 'k');
+  const std::string words = " Na=1 TITLE=\"Change  Address\"\t" + longName + "=vvvvvvvvvvQv " +
+                            std::string(70, 'm') + "Z x = 5 ";
+  const Attributes expected = {{"na", "1"},
+                               {"title", "Change Address"},
+                               {longName, "vvvvvvvvvvQv"},
+                               {std::string(70, 'm') + "z", ""},
+                               {"x", "5"}};
+  for (std::size_t pad = 0; pad <= 300; ++pad) {
+    SCOPED_TRACE("blanks after the name: " + std::to_string(pad));
+    XElement element;
+    processTag(IString("/Entry" + std::string(pad, ' ') + words), &element);
+    EXPECT_EQ(element.name(), "Entry");
+    EXPECT_EQ(element.isEndingElement(), 1);
+    EXPECT_EQ(attributesOf(element), expected);
+  }
+}
+
 TEST(ProcessTag, SecondCallRenamesAndMergesAttributes) {
   CountingElement element;
   processTag("/entry name=street width=30", &element);

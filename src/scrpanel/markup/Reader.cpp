@@ -140,6 +140,11 @@ public:
   SourceStop stop() const noexcept { return stop_; }
   unsigned long long bytesRead() const noexcept { return bytesRead_; }
 
+  // The end of the buffer the lines lie in: the bytes between a line and
+  // it may be read, though they are no part of the line. All of them hold
+  // some value, if only the zeros the buffer starts with.
+  const char* readableEnd() const noexcept { return buffer_.get() + capacity_; }
+
 private:
   static constexpr std::size_t initialCapacity = 128 * 1024;
 
@@ -154,7 +159,7 @@ private:
   // (a line has no length limit) and reads what fits behind them.
   void fill() {
     if (!buffer_) {
-      buffer_.reset(new char[initialCapacity]);
+      buffer_.reset(new char[initialCapacity]());
       capacity_ = initialCapacity;
     }
     std::size_t unread = end_ - begin_;
@@ -171,6 +176,7 @@ private:
         grownCapacity = std::max(lineLimit_ + 3, capacity_ + 1);
       std::unique_ptr<char[]> grown(new char[grownCapacity]);
       std::memcpy(grown.get(), buffer_.get(), end_);
+      std::memset(grown.get() + end_, 0, grownCapacity - end_);
       buffer_ = std::move(grown);
       capacity_ = grownCapacity;
     }
@@ -257,8 +263,9 @@ struct SilentHooks {
   void lineRead(unsigned long, std::string_view) {}
   void tagOpened(SourcePosition) {}
   void tagPieceRead(SourcePosition, std::size_t, std::string_view) {}
-  void processTag(std::string_view inside, XElement* element) {
-    scrpanel::detail::processTagInside(inside, element, scratch_);
+  void processTag(std::string_view inside, XElement* element,
+                  const scrpanel::detail::TagMasks* masks) {
+    scrpanel::detail::processTagInside(inside, element, scratch_, masks);
   }
   void tagClosed(SourcePosition, SourcePosition, std::string_view, XElement*) {}
   void textDropped(SourcePosition, std::string_view) {}
@@ -285,9 +292,10 @@ public:
     pieces_.push_back({offset, at});
     observer_.tagPieceRead(at, offset, piece);
   }
-  void processTag(std::string_view inside, XElement* element) {
+  void processTag(std::string_view inside, XElement* element,
+                  const scrpanel::detail::TagMasks* masks) {
     element_ = element;
-    scrpanel::detail::processTagInside(inside, element, scratch_, this);
+    scrpanel::detail::processTagInside(inside, element, scratch_, this, masks);
   }
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) {
@@ -420,7 +428,18 @@ private:
 
   // In a tag. Answers false when reading stops here.
   bool closeTag() {
-    const void* found = std::memchr(rest_.data(), '>', rest_.size());
+    // A tag that closes on the line it opens on, the common case, is
+    // scanned once, for its end and for its words.
+    bool masked = false;
+    const char* found;
+    if (tagInside_.empty()) {
+      const bool slack = !padded_ && input_.readableEnd() - (rest_.data() + rest_.size()) >= 15;
+      std::size_t end =
+          scrpanel::detail::findTagEnd(rest_.data(), rest_.size(), slack, masks_, masked);
+      found = end < rest_.size() ? rest_.data() + end : nullptr;
+    } else {
+      found = static_cast<const char*>(std::memchr(rest_.data(), '>', rest_.size()));
+    }
     if (!found) {
       // The tag goes on in the next line; its parts are joined by one blank.
       std::string_view part = stripBlanks(rest_);
@@ -431,7 +450,7 @@ private:
       rest_ = {};
       return true;
     }
-    std::size_t p = static_cast<const char*>(found) - rest_.data();
+    std::size_t p = found - rest_.data();
     if (p > 0)
       hooks_.tagPieceRead(at(rest_.data()), tagInside_.size(), rest_.substr(0, p));
     std::string_view inside;
@@ -442,7 +461,7 @@ private:
       inside = tagInside_;
     }
     SourcePosition closedAt = at(rest_.data() + p);
-    hooks_.processTag(inside, current_.get());
+    hooks_.processTag(inside, current_.get(), masked ? &masks_ : nullptr);
     hooks_.tagClosed(tagOpened_, closedAt, inside, current_.get());
     tagInside_.clear();
     inTag_ = false;
@@ -485,7 +504,11 @@ private:
   void addText(std::string_view part) {
     if (!sawTag_ && !padded_)
       hooks_.textDropped(at(part.data()), part);
-    current_->addText(toIString(part));
+    // The first part, mostly the only one, is built in its place.
+    if (scrpanel::detail::ElementAccess::text(current_.get()).length() == 0)
+      scrpanel::detail::ElementAccess::setEmptyText(current_.get(), part);
+    else
+      current_->addText(toIString(part));
     hooks_.textAdded(at(part.data()), part, current_.get());
   }
 
@@ -493,8 +516,7 @@ private:
   // it, and starts the next one. False when quickParse is done.
   bool finishElement(SourcePosition finishedAt) {
     SourcePosition opened = sawTag_ ? tagOpened_ : SourcePosition{};
-    IString name = current_->name();
-    if (name.length() == 0) {
+    if (scrpanel::detail::ElementAccess::name(current_.get()).length() == 0) {
       hooks_.elementFinished(current_.get(), opened, finishedAt, false);
       current_.reset(new XElement(variables_));
       return true;
@@ -507,7 +529,8 @@ private:
     ++appended_;
     XElement* appended = current_.release();
     hooks_.elementFinished(appended, opened, finishedAt, true);
-    if (stopAtPanelEnd_ && appended->isEndingElement() && name == "panel")
+    if (stopAtPanelEnd_ && appended->isEndingElement() &&
+        scrpanel::detail::ElementAccess::name(appended) == "panel")
       return false;
     current_.reset(new XElement(variables_));
     return true;
@@ -525,6 +548,7 @@ private:
   std::unique_ptr<XElement> current_; // the element under construction
   std::string_view rest_;             // what is left of the current line
   std::string tagInside_;             // a tag's inside, collected over lines
+  scrpanel::detail::TagMasks masks_;  // of a tag inside that lies in the line
   bool inTag_ = false;
   bool atEnd_ = false;  // the file holds no further character
   bool padded_ = false; // rest_ is the stand-in blank, not text of the file

@@ -4,39 +4,13 @@
 #include "scrpanel/markup/TagParserInternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Byte classes for the word scan. White space is the C library's class,
-// fixed here so that the words of a tag do not depend on the host's locale.
-// Capitals are told apart so that a name without any needs no
-// lower-casing.
-enum : unsigned char { other = 0, white = 1, equals = 2, quote = 3, capital = 4 };
-
-struct ByteClasses {
-  constexpr ByteClasses() : of() {
-    of[static_cast<unsigned char>(' ')] = white;
-    of[static_cast<unsigned char>('\t')] = white;
-    of[static_cast<unsigned char>('\n')] = white;
-    of[static_cast<unsigned char>('\v')] = white;
-    of[static_cast<unsigned char>('\f')] = white;
-    of[static_cast<unsigned char>('\r')] = white;
-    of[static_cast<unsigned char>('=')] = equals;
-    of[static_cast<unsigned char>('"')] = quote;
-    for (char c = 'A'; c <= 'Z'; ++c)
-      of[static_cast<unsigned char>(c)] = capital;
-  }
-  unsigned char of[256];
-};
-constexpr ByteClasses classes;
-
-inline unsigned char classOf(char c) {
-  return classes.of[static_cast<unsigned char>(c)];
-}
 
 // One word, with what the parser asks of it found during the scan.
 struct Word {
@@ -46,53 +20,83 @@ struct Word {
   std::size_t capitalAt = 0; // 1-based place of the first A to Z, 0 when there is none
 };
 
-// Hands out the words of a tag inside one by one.
+inline unsigned lowestBit(std::uint64_t bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
+// Hands out the words of a tag inside one by one, found in its masks.
 class Words {
 public:
-  explicit Words(std::string_view text) : text_(text) {}
+  Words(std::string_view text, const scrpanel::detail::ByteBlock* blocks, std::size_t from)
+      : chars_(text.data()), size_(text.size()), blocks_(blocks), at_(from) {}
 
-  // False after the last word. The scan works on locals, which the
-  // compiler keeps in registers: word's fields might alias at_.
+  // False after the last word.
   bool next(Word& word) {
-    const char* chars = text_.data();
-    std::size_t n = text_.size();
     std::size_t at = at_;
-    while (at < n && classOf(chars[at]) == white)
-      ++at;
-    if (at == n) {
-      at_ = at;
-      return false;
-    }
-    std::size_t begin = at;
-    std::size_t equalsAt = 0;
-    std::size_t capitalAt = 0;
-    bool hasQuote = false;
-    for (; at < n; ++at) {
-      unsigned char kind = classOf(chars[at]);
-      if (kind == other)
-        continue;
-      if (kind == white)
+    for (;;) {
+      if (at >= size_) {
+        at_ = at;
+        return false;
+      }
+      const std::uint64_t text = ~blocks_[at / 64].white >> (at % 64);
+      if (text != 0) {
+        at += lowestBit(text);
         break;
-      if (kind == equals) {
-        if (equalsAt == 0)
-          equalsAt = at - begin + 1;
-      } else if (kind == quote) {
-        hasQuote = true;
-      } else if (capitalAt == 0) {
-        capitalAt = at - begin + 1;
+      }
+      at = (at | 63) + 1;
+    }
+    const std::size_t begin = at;
+    for (;;) {
+      const std::uint64_t white = blocks_[at / 64].white >> (at % 64);
+      if (white != 0) {
+        at += lowestBit(white);
+        break;
+      }
+      at = (at | 63) + 1;
+      if (at >= size_) {
+        at = size_;
+        break;
       }
     }
     at_ = at;
-    word.text = std::string_view(chars + begin, at - begin);
-    word.equalsAt = equalsAt;
-    word.hasQuote = hasQuote;
-    word.capitalAt = capitalAt;
+    word.text = std::string_view(chars_ + begin, at - begin);
+    if (begin / 64 == (at - 1) / 64) {
+      const scrpanel::detail::ByteBlock& block = blocks_[begin / 64];
+      const unsigned first = begin % 64;
+      const std::uint64_t span =
+          (~std::uint64_t(0) >> (63 - (at - 1) % 64)) & (~std::uint64_t(0) << first);
+      const std::uint64_t equals = block.equals & span;
+      const std::uint64_t capital = block.capital & span;
+      word.equalsAt = equals != 0 ? lowestBit(equals) - first + 1 : 0;
+      word.capitalAt = capital != 0 ? lowestBit(capital) - first + 1 : 0;
+      word.hasQuote = (block.quote & span) != 0;
+    } else {
+      byByte(word);
+    }
     return true;
   }
 
 private:
-  std::string_view text_;
-  std::size_t at_ = 0;
+  // A word across two blocks.
+  static void byByte(Word& word) {
+    word.equalsAt = 0;
+    word.capitalAt = 0;
+    word.hasQuote = false;
+    for (std::size_t i = 0; i < word.text.size(); ++i) {
+      const char c = word.text[i];
+      if (c == '=' && word.equalsAt == 0)
+        word.equalsAt = i + 1;
+      else if (c == '"')
+        word.hasQuote = true;
+      else if (c >= 'A' && c <= 'Z' && word.capitalAt == 0)
+        word.capitalAt = i + 1;
+    }
+  }
+
+  const char* chars_;
+  std::size_t size_;
+  const scrpanel::detail::ByteBlock* blocks_;
+  std::size_t at_;
 };
 
 inline IString toIString(std::string_view text) {
@@ -373,25 +377,30 @@ private:
 };
 
 // `Plain` for an element the reader made: no host's kind overrides its
-// setName, so the name is built in its place.
+// setName, so the name is built in its place. `masks` are the inside's, or
+// null when they are still to be made.
 template <bool Plain, typename Watch>
 void parseInside(std::string_view inside, XElement* element, scrpanel::detail::TagScratch& scratch,
-                 Watch watch) {
-  std::size_t first = 0;
-  while (first < inside.size() && classOf(inside[first]) == white)
-    ++first;
-  if (first < inside.size() && inside[first] == '/') {
+                 const scrpanel::detail::TagMasks* masks, Watch watch) {
+  if (!masks) {
+    scrpanel::detail::maskInside(inside.data(), inside.size(), scratch.masks);
+    masks = &scratch.masks;
+  }
+  const scrpanel::detail::ByteBlock* blocks = masks->blocks.data();
+  Words words(inside, blocks, 0);
+  Word word;
+  bool named = words.next(word);
+  if (named && word.text[0] == '/') {
     element->setIsEndingElement(1);
     // Only slashes at the very start go: " /x" keeps its slash in the name.
     std::size_t slashes = 0;
     while (slashes < inside.size() && inside[slashes] == '/')
       ++slashes;
-    inside.remove_prefix(slashes);
+    if (slashes > 0) {
+      words = Words(inside, blocks, slashes);
+      named = words.next(word);
+    }
   }
-
-  Words words(inside);
-  Word word;
-  bool named = words.next(word);
   if (Plain)
     scrpanel::detail::ElementAccess::setEmptyName(element, named ? word.text : std::string_view());
   else
@@ -407,13 +416,14 @@ void parseInside(std::string_view inside, XElement* element, scrpanel::detail::T
 
 namespace scrpanel::detail {
 
-void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch) {
-  parseInside<true>(inside, element, scratch, NoWatch{});
+void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
+                      const TagMasks* masks) {
+  parseInside<true>(inside, element, scratch, masks, NoWatch{});
 }
 
 void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
-                      AttributeSink* sink) {
-  parseInside<true>(inside, element, scratch, SinkWatch(inside.data(), sink));
+                      AttributeSink* sink, const TagMasks* masks) {
+  parseInside<true>(inside, element, scratch, masks, SinkWatch(inside.data(), sink));
 }
 
 } // namespace scrpanel::detail
@@ -421,5 +431,5 @@ void processTagInside(std::string_view inside, XElement* element, TagScratch& sc
 void processTag(IString tagInside, XElement* element) {
   // A scratch of its own: a host's setName may call processTag again.
   scrpanel::detail::TagScratch scratch;
-  parseInside<false>(tagInside.view(), element, scratch, NoWatch{});
+  parseInside<false>(tagInside.view(), element, scratch, nullptr, NoWatch{});
 }

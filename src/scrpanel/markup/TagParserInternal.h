@@ -5,6 +5,7 @@
 #ifndef SCRPANEL_MARKUP_TAGPARSERINTERNAL_H
 #define SCRPANEL_MARKUP_TAGPARSERINTERNAL_H
 
+#include "scrpanel/markup/TagScanInternal.h"
 #include "scrpanel/model/XElement.h"
 
 #include <cstddef>
@@ -65,6 +66,7 @@ struct TagScratch {
   };
   std::vector<Pending> pending;
   std::string copies;
+  TagMasks masks; // of an inside given without its own
 };
 
 // What the reader does to the elements it makes, which are plain XElements:
@@ -80,6 +82,7 @@ struct ElementAccess {
     buildInPlace(element->elementText, text);
   }
   static const IString& name(const XElement* element) noexcept { return element->elementName; }
+  static const IString& text(const XElement* element) noexcept { return element->elementText; }
 
 private:
   static void buildInPlace(IString& empty, std::string_view text) {
@@ -93,11 +96,13 @@ private:
 };
 
 // For the elements the reader makes: the name is set without the virtual
-// setName, which only a host's element kind could override.
-void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch);
+// setName, which only a host's element kind could override. `masks` are
+// those of `inside` when the caller made them (findTagEnd), else null.
+void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
+                      const TagMasks* masks = nullptr);
 // The same, telling `sink` of each attribute; the reader's observed path.
 void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
-                      AttributeSink* sink);
+                      AttributeSink* sink, const TagMasks* masks = nullptr);
 
 } // namespace scrpanel::detail
 

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// The bytes of a tag's inside as bit masks: which are white space, "=",
+// double quotes and capitals. The tag parser then finds a word's end, its
+// first "=" and its first capital with a bit search per word instead of a
+// test per byte. SSE2 builds the masks sixteen bytes at a time where the
+// processor has it; elsewhere a table does, a byte at a time.
+#ifndef SCRPANEL_MARKUP_TAGSCANINTERNAL_H
+#define SCRPANEL_MARKUP_TAGSCANINTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace scrpanel::detail {
+
+// Bit i of block k tells of byte 64k + i. Every place from the end of the
+// inside to the end of its last block counts as white space, so that the
+// last word ends there.
+struct ByteBlock {
+  std::uint64_t white; // the C library's white-space class
+  std::uint64_t equals;
+  std::uint64_t quote;
+  std::uint64_t capital; // A to Z
+};
+
+// The masks of one tag's inside, in blocks of 64 bytes. Only grown, so that
+// a reader that scans tag after tag allocates them once.
+struct TagMasks {
+  std::vector<ByteBlock> blocks;
+};
+
+namespace scan {
+
+// Masks of sixteen bytes, and of the ">" among them.
+struct Sixteen {
+  unsigned white, equals, quote, capital, close;
+};
+
+#if defined(__SSE2__)
+inline Sixteen classify(const char* bytes) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+  const __m128i control = _mm_sub_epi8(c, _mm_set1_epi8(9));
+  const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control);
+  const __m128i letter = _mm_sub_epi8(c, _mm_set1_epi8('A'));
+  const __m128i isCapital = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+  const __m128i isWhite = _mm_or_si128(isControl, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+  Sixteen masks;
+  masks.white = static_cast<unsigned>(_mm_movemask_epi8(isWhite));
+  masks.equals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('='))));
+  masks.quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('"'))));
+  masks.capital = static_cast<unsigned>(_mm_movemask_epi8(isCapital));
+  masks.close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('>'))));
+  return masks;
+}
+#else
+enum : unsigned char { whiteBit = 1, equalsBit = 2, quoteBit = 4, capitalBit = 8, closeBit = 16 };
+
+struct ClassTable {
+  constexpr ClassTable() : of() {
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+      of[c] = whiteBit;
+    of[static_cast<unsigned char>('=')] = equalsBit;
+    of[static_cast<unsigned char>('"')] = quoteBit;
+    of[static_cast<unsigned char>('>')] = closeBit;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+      of[c] = capitalBit;
+  }
+  unsigned char of[256];
+};
+inline constexpr ClassTable classTable;
+
+inline Sixteen classify(const char* bytes) {
+  Sixteen masks = {0, 0, 0, 0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    const unsigned kind = classTable.of[static_cast<unsigned char>(bytes[i])];
+    masks.white |= unsigned(kind & whiteBit) << i;
+    masks.equals |= unsigned((kind & equalsBit) >> 1) << i;
+    masks.quote |= unsigned((kind & quoteBit) >> 2) << i;
+    masks.capital |= unsigned((kind & capitalBit) >> 3) << i;
+    masks.close |= unsigned((kind & closeBit) >> 4) << i;
+  }
+  return masks;
+}
+#endif
+
+// Sixteen bytes from `bytes`, of which only `count` (1 to 15) may be read;
+// `before` bytes in front of them may be read too.
+inline Sixteen classifyTail(const char* bytes, std::size_t count, std::size_t before) {
+  if (before >= 16 - count) {
+    // The sixteen bytes that end with the last, moved down into place.
+    const unsigned shift = static_cast<unsigned>(16 - count);
+    Sixteen masks = classify(bytes + count - 16);
+    masks.white >>= shift;
+    masks.equals >>= shift;
+    masks.quote >>= shift;
+    masks.capital >>= shift;
+    masks.close >>= shift;
+    return masks;
+  }
+  char copy[16] = {};
+  std::memcpy(copy, bytes, count);
+  return classify(copy);
+}
+
+inline void place(ByteBlock& block, const Sixteen& masks, unsigned shift) {
+  block.white |= std::uint64_t(masks.white) << shift;
+  block.equals |= std::uint64_t(masks.equals) << shift;
+  block.quote |= std::uint64_t(masks.quote) << shift;
+  block.capital |= std::uint64_t(masks.capital) << shift;
+}
+
+// Marks the places from `size` to the end of the last block as white space.
+inline void closeOff(std::vector<ByteBlock>& blocks, std::size_t size) {
+  if (size % 64 != 0)
+    blocks[size / 64].white |= ~std::uint64_t(0) << (size % 64);
+}
+
+} // namespace scan
+
+// The masks of `size` bytes from `bytes`, none read beyond them.
+inline void maskInside(const char* bytes, std::size_t size, TagMasks& masks) {
+  std::vector<ByteBlock>& blocks = masks.blocks;
+  const std::size_t count = (size + 63) / 64;
+  if (blocks.size() < count)
+    blocks.resize(count);
+  for (std::size_t at = 0; at < size; at += 16) {
+    ByteBlock& block = blocks[at / 64];
+    if (at % 64 == 0)
+      block = ByteBlock{0, 0, 0, 0};
+    const std::size_t left = size - at;
+    scan::place(block,
+                left >= 16 ? scan::classify(bytes + at) : scan::classifyTail(bytes + at, left, at),
+                static_cast<unsigned>(at % 64));
+  }
+  scan::closeOff(blocks, size);
+}
+
+// Finds the first ">" among the `size` bytes from `bytes` and answers its
+// place, or `size` when there is none. When it finds one, `masked` tells
+// whether `masks` now hold the bytes in front of it. `slack`: the fifteen
+// bytes after the last may be read too (their values do not matter).
+//
+// The search and the masks are one pass, for the tag that closes on the line
+// it opens on. A long line without a ">" is searched further without masks.
+inline std::size_t findTagEnd(const char* bytes, std::size_t size, bool slack, TagMasks& masks,
+                              bool& masked) {
+  constexpr std::size_t maskedBytes = 256;
+  std::vector<ByteBlock>& blocks = masks.blocks;
+  if (blocks.size() < maskedBytes / 64)
+    blocks.resize(maskedBytes / 64);
+  std::size_t at = 0;
+  std::uint64_t white = 0, equals = 0, quote = 0, capital = 0;
+  while (at < size && at < maskedBytes) {
+    const std::size_t left = size - at;
+    scan::Sixteen sixteen =
+        left >= 16 || slack ? scan::classify(bytes + at) : scan::classifyTail(bytes + at, left, at);
+    if (left < 16)
+      sixteen.close &= (1u << left) - 1;
+    const unsigned shift = static_cast<unsigned>(at % 64);
+    white |= std::uint64_t(sixteen.white) << shift;
+    equals |= std::uint64_t(sixteen.equals) << shift;
+    quote |= std::uint64_t(sixteen.quote) << shift;
+    capital |= std::uint64_t(sixteen.capital) << shift;
+    if (sixteen.close != 0) {
+      const unsigned end = shift + static_cast<unsigned>(__builtin_ctz(sixteen.close));
+      // The places from the ">" on count as white space.
+      if (end < 64)
+        white |= ~std::uint64_t(0) << end;
+      blocks[at / 64] = ByteBlock{white, equals, quote, capital};
+      masked = true;
+      return at - shift + end;
+    }
+    at += 16;
+    if (at % 64 == 0) {
+      blocks[at / 64 - 1] = ByteBlock{white, equals, quote, capital};
+      white = equals = quote = capital = 0;
+    }
+  }
+  masked = false;
+  if (at >= size)
+    return size;
+  const void* found = std::memchr(bytes + at, '>', size - at);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
+}
+
+} // namespace scrpanel::detail
+
+#endif
