@@ -263,6 +263,21 @@ const RuleTable& rulesOf(Kind kind) {
   return byKind[static_cast<std::size_t>(kind)];
 }
 
+// How a message names an element: "entry 'city'", or "entry" without a
+// name; the name's view is into the element's own map.
+struct Described {
+  IString tag; // the element's name, a copy to view (a tag name is short)
+  std::string_view name;
+  bool named = false;
+
+  std::size_t size() const noexcept { return tag.length() + (named ? name.size() + 3 : 0); }
+  void appendTo(std::string* out) const {
+    out->append(tag.data(), tag.length());
+    if (named)
+      ((out->append(" '", 2)).append(name.data(), name.size())) += '\'';
+  }
+};
+
 // A message's text from its pieces, measured first and copied once.
 class Piece {
 public:
@@ -275,14 +290,28 @@ public:
     size_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, number).ptr -
                                      digits_);
   }
+  // A place in the file, as "LINE:COLUMN".
+  Piece(SourcePosition at) {
+    char* const colon = std::to_chars(digits_, digits_ + 24, at.line).ptr; // 20 digits at most
+    colon[0] = ':';
+    size_ = static_cast<std::size_t>(
+        std::to_chars(colon + 1, digits_ + sizeof digits_, at.column).ptr - digits_);
+  }
+  Piece(const Described& described) : described_(&described), size_(described.size()) {}
   Piece(const Piece&) = delete;
   std::size_t size() const noexcept { return size_; }
-  void appendTo(std::string* out) const { out->append(data_ ? data_ : digits_, size_); }
+  void appendTo(std::string* out) const {
+    if (described_)
+      described_->appendTo(out);
+    else
+      out->append(data_ ? data_ : digits_, size_);
+  }
 
 private:
   const char* data_ = nullptr;
+  const Described* described_ = nullptr;
   std::size_t size_ = 0;
-  char digits_[24];
+  char digits_[48];
 };
 
 template <typename... Parts> std::string joined(const Parts&... parts) {
@@ -402,7 +431,20 @@ private:
 };
 
 std::string place(SourcePosition at) {
-  return joined(at.line, ":", at.column);
+  return joined(at);
+}
+
+// How messages name an element by its own map, as attributeExists(name,
+// value, 0) finds its name.
+Described describedAs(XElement* element) {
+  Described described{element->name(), {}, false};
+  for (const XAttribute& attribute : *element->allAttributes())
+    if (sameText(attribute.name().view(), "name")) {
+      described.name = attribute.value().view();
+      described.named = true;
+      break;
+    }
+  return described;
 }
 
 // --- Cells, as run measures the elements -------------------------------------
@@ -692,11 +734,10 @@ private:
   }
 
   // How messages name the element being judged: "entry 'city'".
-  std::string described(XElement* element) const {
-    bool named = false;
-    const std::string_view name = attributes_.value("name", &named);
-    const IString tag = element->name();
-    return named ? joined(tag.view(), " '", name, "'") : tag.toStdString();
+  Described described(XElement* element) const {
+    Described described{element->name(), {}, false};
+    described.name = attributes_.value("name", &described.named);
+    return described;
   }
 
   const RuleOptions& options_;
@@ -827,7 +868,7 @@ void Judge::sharedName(const PlacedElement& placed, Kind kind) {
     return;
   report(placed.at, Severity::warning,
          joined(described(placed.element), " shares its name with ",
-                describedElement(found.first->element), " from ", place(found.first->at),
+                describedAs(found.first->element), " from ", found.first->at,
                 "; both stand for the variable ", name));
 }
 
@@ -838,7 +879,7 @@ void Judge::procedure(const PlacedElement& placed) {
   if (!present || name.empty() || options_.panelFile.empty())
     return;
   const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
-  std::string message = described(placed.element) + " runs the REXX procedure '" + name + "'";
+  std::string message = joined(described(placed.element), " runs the REXX procedure '", name, "'");
   if (resolved.problem.empty()) {
     message +=
         ": " + resolved.path + ", in the panel's folder (run runs it only with --allow-rexx)";
@@ -876,12 +917,12 @@ void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
   if (kind == Kind::list) {
     findListItems(placed);
     if (listItems_.empty())
-      report(placed.at, Severity::error, described(element) + ": the list has no items");
+      report(placed.at, Severity::error, joined(described(element), ": the list has no items"));
   }
   bool given = false;
   if (kind == Kind::check && attributes_.value("value", &given).empty() && given)
     report(placed.at, Severity::error,
-           described(element) + ": value is empty, which is the value of an unchecked box");
+           joined(described(element), ": value is empty, which is the value of an unchecked box"));
 }
 
 void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lines) {
@@ -970,9 +1011,9 @@ void Judge::overlaps(const PanelLayout& layout) {
           continue;
         const PlacedElement& over = *cells_[other->cell];
         report(cells_[i]->at, Severity::warning,
-               joined(describedElement(cells_[i]->element), " (row ", at, ", columns ", first, "-",
-                      last, ") is drawn over ", describedElement(over.element), " from ",
-                      place(over.at), " (columns ", other->first, "-", other->last, ")"));
+               joined(describedAs(cells_[i]->element), " (row ", at, ", columns ", first, "-", last,
+                      ") is drawn over ", describedAs(over.element), " from ", over.at,
+                      " (columns ", other->first, "-", other->last, ")"));
         reported = true;
       }
       drawn.push_back({first, last, i});
@@ -992,7 +1033,7 @@ void Judge::cut(const PlacedElement& panel, const PanelLayout& layout) {
   if (box.width <= columns)
     return;
   report(panel.at, Severity::warning,
-         joined(describedElement(panel.element), " is wider than a terminal of ", columns,
+         joined(describedAs(panel.element), " is wider than a terminal of ", columns,
                 " columns (needs ", box.width, "): ", box.width - columns,
                 " columns cut; run scrolls with the focus"));
 }
@@ -1025,12 +1066,7 @@ void Judge::finishPanel(const PlacedElement& panel) {
 } // namespace
 
 std::string describedElement(XElement* element) {
-  const IString tag = element->name();
-  // The element's own attribute, as attributeExists(name, value, 0) finds it.
-  for (const XAttribute& attribute : *element->allAttributes())
-    if (sameText(attribute.name().view(), "name"))
-      return joined(tag.view(), " '", attribute.value().view(), "'");
-  return tag.toStdString();
+  return joined(describedAs(element));
 }
 
 std::string kindOf(XElement* element) {
