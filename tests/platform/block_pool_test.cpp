@@ -86,6 +86,15 @@ TEST(BlockPool, SlotSizeNamesTheSlotOrTheHeap) {
         << size << " bytes in a slot of " << slot;
     releaseBlock(block);
   }
+  // A slot, or nothing at all: never a heap block.
+  for (std::size_t size : {1u, 16u, 17u, 100u, 256u, 257u, 5000u}) {
+    void* slot = scrpanel::allocatePooledBlock(size);
+    if (slot) {
+      EXPECT_LE(size, maxPooledBlock);
+      EXPECT_EQ(blockSlotSize(slot), usableBlockSize(size)) << size;
+    }
+    releaseBlock(slot);
+  }
   void* heap = ::operator new(64);
   EXPECT_EQ(blockSlotSize(heap), 0u);
   ::operator delete(heap);
@@ -325,11 +334,20 @@ TEST(BlockPool, BlocksPassBetweenThreadsThatComeAndGo) {
 // objects, after its slabs have been left, come from the heap, and still
 // go to any thread.
 std::vector<Block> madeWhileEnding;
+std::vector<scrpanel::detail::CompactVector<std::uint64_t>> collectionsMadeWhileEnding;
 struct EndsLate {
   bool armed = false;
   ~EndsLate() {
     if (!armed)
       return;
+    // Their blocks come from the heap, and must be told from slots when
+    // they grow and when another thread frees them.
+    for (std::uint64_t n = 1; n <= 40; n += 13) {
+      scrpanel::detail::CompactVector<std::uint64_t> items;
+      for (std::uint64_t i = 0; i < n; ++i)
+        items.pushBack(i * 7);
+      collectionsMadeWhileEnding.push_back(std::move(items));
+    }
     for (int i = 0; i < 300; ++i) {
       Block b = make(static_cast<std::size_t>(i % 300), static_cast<unsigned char>(i));
       if (i % 3)
@@ -355,6 +373,13 @@ TEST(BlockPool, BlocksOfAnEndingThreadAreServed) {
   for (const Block& b : madeWhileEnding)
     releaseBlock(b.at);
   madeWhileEnding.clear();
+  ASSERT_EQ(collectionsMadeWhileEnding.size(), 4u);
+  for (auto& items : collectionsMadeWhileEnding) {
+    items.pushBack(1);
+    for (std::size_t i = 0; i + 1 < items.size(); ++i)
+      ASSERT_EQ(items[i], i * 7);
+  }
+  collectionsMadeWhileEnding.clear();
 }
 
 TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {

@@ -661,9 +661,24 @@ SCRPANEL_RARE void* allocateSlow(std::size_t size) {
   return ::operator new(classSlotSize(classOf(size)));
 }
 
+SCRPANEL_RARE void* allocatePooledSlow(std::size_t size) noexcept {
+  if (size > maxPooledBlock || !usePools())
+    return nullptr;
+  return makeSlow(heap, classOf(size));
+}
+
 } // namespace
 
 namespace scrpanel {
+
+void* allocatePooledBlock(std::size_t size) noexcept {
+  if (size <= maxPooledBlock && poolsOn()) {
+    Slab* slab = heap.current[classOf(size)];
+    if (slab && hasSlot(slab))
+      return makeFrom(slab);
+  }
+  return allocatePooledSlow(size);
+}
 
 void* allocateBlock(std::size_t size) {
   if (size <= maxPooledBlock && poolsOn()) {

@@ -29,6 +29,11 @@ constexpr std::size_t maxPooledBlock = 256;
 // 8-aligned (a block for a type of alignment 16 always has such a size).
 // Throws std::bad_alloc when no memory is left.
 SCRPANEL_API void* allocateBlock(std::size_t size);
+// A slot of the slabs for `size` bytes, aligned as allocateBlock's blocks,
+// or null when the slabs cannot give one (too large, no memory left, a
+// thread that is ending, the pools off): then the caller takes the block
+// from the heap itself, and knows where it came from without asking.
+SCRPANEL_API void* allocatePooledBlock(std::size_t size) noexcept;
 // Takes back a block from allocateBlock or from ::operator new; null is ignored.
 SCRPANEL_API void releaseBlock(void* block) noexcept;
 // The bytes a block of `size` bytes may really use: its slot size when it

@@ -165,16 +165,13 @@ private:
     if (capacity > maxCapacity || capacity > (SIZE_MAX - heapPrefix - headerBytes) / sizeof(T))
       throw std::length_error("CompactVector: too many elements");
     std::size_t bytes = headerBytes + capacity * sizeof(T);
-    void* memory = bytes <= maxPooledBlock ? allocateBlock(bytes) : nullptr;
+    void* memory = allocatePooledBlock(bytes);
     Block* fresh;
-    bool onHeap = !(memory && blockSlotSize(memory));
+    const bool onHeap = memory == nullptr;
     if (!onHeap) {
       fresh = static_cast<Block*>(memory);
     } else {
-      // A heap block (the pools may also answer with one), with room for
-      // the capacity in front. Straight from the heap: asked again, the
-      // pools might answer with a slot this time.
-      releaseBlock(memory);
+      // A heap block, with room for the capacity in front.
       auto* prefixed = static_cast<char*>(::operator new(heapPrefix + bytes));
       std::memcpy(prefixed, &capacity, sizeof capacity);
       fresh = reinterpret_cast<Block*>(prefixed + heapPrefix);
