@@ -137,13 +137,6 @@ bool sameText(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-// True when the text holds a byte that substitution acts on.
-bool holdsSymbols(std::string_view text) noexcept {
-  if (text.size() <= 32)
-    return std::any_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '&'; });
-  return std::memchr(text.data(), '%', text.size()) || std::memchr(text.data(), '&', text.size());
-}
-
 // The name matched as kindOf lower-cases it: A to Z only.
 Kind kindNamed(std::string_view name) {
   for (std::size_t k = 0; k < kindCount; ++k) {
@@ -1309,6 +1302,11 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
 
 std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options) {
   std::vector<RuleFinding> findings;
+  // A file with many findings has about one an element: room for them from
+  // the start spares the copies of a growing vector, and room not taken is
+  // never touched.
+  if (options.warnings && !options.firstPanelOnly)
+    findings.reserve(reading.elements().size() + reading.swallows().size());
   for (const PanelReading::Swallow& swallow : reading.swallows())
     findings.push_back({swallow.tag, Severity::error,
                         "<" + swallow.tagName + "> has no '>' before the '" + swallow.swallowed +

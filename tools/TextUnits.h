@@ -48,6 +48,9 @@ std::size_t textColumns(std::string_view text) noexcept;
 std::string asciiLowerCased(std::string_view text);
 std::string asciiUpperCased(std::string_view text);
 
+// True when the text holds a '%' or a '&', the bytes substitution acts on.
+bool holdsSymbols(std::string_view text) noexcept;
+
 // An attribute's whole number: one to nine decimal digits and nothing else.
 std::optional<long> wholeNumber(std::string_view text) noexcept;
 

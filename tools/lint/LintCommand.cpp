@@ -194,7 +194,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
       addFieldDefaults(reading, &shown);
       checker.checkExpansions(&shown);
     }
-    std::vector<Diagnostic> findings = checker.finish();
+    std::vector<Diagnostic> findings = checker.finish(reading.elements());
     // Judging half a file against the panel rules would only mislead.
     if (readProblem.empty()) {
       RuleOptions rules;

@@ -60,15 +60,6 @@ void PanelChecker::tagOpened(SourcePosition) {
   nulInAttributeName_ = false;
 }
 
-// What a value can hold that scanSymbols reports. Most values are short,
-// and a look at each byte is quicker there than a call to memchr; long
-// ones are scanned twice, for a byte each, by memchr.
-bool holdsSymbols(std::string_view text) {
-  if (text.size() <= 32)
-    return std::any_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '&'; });
-  return std::memchr(text.data(), '%', text.size()) || std::memchr(text.data(), '&', text.size());
-}
-
 namespace {
 
 // The text into storage kept from tag to tag: appending to a cleared
@@ -207,7 +198,6 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
              textLength_ == 0 ? "tag without a name is dropped"
                               : "tag without a name is dropped with the text after it");
   } else {
-    appended_.push_back(element);
     const IString name = element->name();
     if (element->isEndingElement())
       closeElement(name.view(), opened);
@@ -300,12 +290,13 @@ void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
   open_.pop_back();
 }
 
-std::unordered_set<std::string> PanelChecker::boundNames() const {
+std::unordered_set<std::string>
+PanelChecker::boundNames(const std::vector<PlacedElement>& elements) {
   std::unordered_set<std::string> names;
   IString bound;
   const IString key("name");
-  for (const XElement* element : appended_)
-    if (const_cast<XElement*>(element)->attributeExists(key, &bound, 0))
+  for (const PlacedElement& placed : elements)
+    if (placed.element->attributeExists(key, &bound, 0))
       names.emplace(bound.view());
   return names;
 }
@@ -332,10 +323,10 @@ void PanelChecker::checkExpansions(VariableMap* values) {
   }
 }
 
-std::vector<Diagnostic> PanelChecker::finish() {
+std::vector<Diagnostic> PanelChecker::finish(const std::vector<PlacedElement>& appended) {
   const std::string percentHint = "; write &pct; for a percent sign";
   const std::unordered_set<std::string> bound =
-      symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames();
+      symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames(appended);
   // Defined names by their lower case, for a hint at a name that is only
   // spelt differently: a variable given, else the least bound name (in byte
   // order) of that spelling. Made when first asked for.

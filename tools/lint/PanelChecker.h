@@ -62,10 +62,11 @@ public:
   void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                        bool appended) override;
 
-  // Call once the reading is over, while the appended elements still
-  // exist: judges the references, which elements further down may define,
-  // and answers every finding in file order.
-  std::vector<Diagnostic> finish();
+  // Call once the reading is over, with the elements it appended (as
+  // PanelReading::elements has them) while they still exist: judges the
+  // references, which elements further down may define, by the name
+  // attributes of those, and answers every finding in file order.
+  std::vector<Diagnostic> finish(const std::vector<PlacedElement>& appended);
   // True when a text or a value that an element keeps holds a %name%
   // reference: only then can values matter to what the panel shows.
   bool hasReferences() const noexcept { return !symbols_.references.empty(); }
@@ -100,16 +101,14 @@ private:
   // over the names while they are few, else tagIndex_.
   std::size_t tagNamed(std::string_view name) const;
   static constexpr std::size_t fewTags = 16;
-  // The values of the name attributes of the appended elements.
-  std::unordered_set<std::string> boundNames() const;
+  // The values of the name attributes of the elements.
+  static std::unordered_set<std::string> boundNames(const std::vector<PlacedElement>& elements);
 
   const VariableOptions& variables_;
   bool useEnvironment_;
   bool carriageReturnSeen_ = false;
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
-  // The appended elements, whose name attributes bind variables.
-  std::deque<const XElement*> appended_;
   bool droppedTextSeen_ = false;
 
   // The attributes of the tag being read, in the order the tag parser
