@@ -96,7 +96,9 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
 
 void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view,
                              XElement* element) {
-  checkAttributes(at);
+  // The element keeps one attribute of each name: as many as were read, and
+  // none was given twice.
+  checkAttributes(at, element->allAttributes()->numberOfElements() != attributeCount_);
   // A name with a NUL byte cannot be written in any file or message as it is.
   if (element->name().view().find('\0') != std::string_view::npos)
     report(opened, Severity::warning,
@@ -111,8 +113,9 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
   }
 }
 
-void PanelChecker::checkAttributes(SourcePosition closedAt) {
-  const std::size_t count = attributeCount_;
+void PanelChecker::checkAttributes(SourcePosition closedAt, bool repeats) {
+  // The attributes looked over for repeats: all of them, or none.
+  const std::size_t count = repeats ? attributeCount_ : 0;
   // The latest store of each name, found by a look back over the tag's
   // attributes while they are few and by a table when they are many.
   std::unordered_map<std::string_view, std::size_t> latest;
@@ -143,12 +146,12 @@ void PanelChecker::checkAttributes(SourcePosition closedAt) {
   }
 
   // Only the values the element keeps can ever be shown.
-  for (std::size_t i = 0; i < count; ++i)
+  for (std::size_t i = 0; i < attributeCount_; ++i)
     if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
       checkSymbols(tagAttributes_[i].value);
 
-  if (count != 0 && tagAttributes_[count - 1].quoteLeftOpen)
-    openQuote_ = OpenQuote{closedAt, tagAttributes_[count - 1].name};
+  if (attributeCount_ != 0 && tagAttributes_[attributeCount_ - 1].quoteLeftOpen)
+    openQuote_ = OpenQuote{closedAt, tagAttributes_[attributeCount_ - 1].name};
 }
 
 void PanelChecker::textDropped(SourcePosition at, std::string_view) {

@@ -93,7 +93,8 @@ private:
   };
 
   void report(SourcePosition at, Severity severity, std::string message);
-  void checkAttributes(SourcePosition closedAt);
+  // `repeats`: an attribute may have been given twice.
+  void checkAttributes(SourcePosition closedAt, bool repeats);
   void checkSymbols(const PlacedText& text);
   void beginElement(std::string_view name, SourcePosition at);
   void closeElement(std::string_view name, SourcePosition at);
