@@ -57,25 +57,26 @@ void PanelChecker::lineRead(unsigned long line, std::string_view text) {
 
 void PanelChecker::tagOpened(SourcePosition) {
   attributeCount_ = 0;
+  tagBytesUsed_ = 0;
   nulInAttributeName_ = false;
 }
 
-namespace {
-
-// The text into storage kept from tag to tag: appending to a cleared
-// string is a copy, without the care for overlap that assign takes.
-void copyInto(std::string* storage, std::string_view text) {
-  storage->clear();
-  storage->append(text.data(), text.size());
+std::size_t PanelChecker::keepTagBytes(std::string_view text) {
+  const std::size_t start = tagBytesUsed_;
+  if (tagBytes_.size() - start < text.size())
+    tagBytes_.resize(std::max(2 * tagBytes_.size(), start + text.size()));
+  if (!text.empty())
+    std::memcpy(tagBytes_.data() + start, text.data(), text.size());
+  tagBytesUsed_ += text.size();
+  return start;
 }
-
-} // namespace
 
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   if (attributeCount_ == tagAttributes_.size())
     tagAttributes_.emplace_back();
   StoredAttribute& stored = tagAttributes_[attributeCount_++];
-  copyInto(&stored.name, attribute.name);
+  stored.nameStart = keepTagBytes(attribute.name);
+  stored.nameSize = attribute.name.size();
   stored.nameAt = attribute.nameAt;
   stored.quoteLeftOpen = attribute.quoteLeftOpen;
   stored.kept = true;
@@ -84,13 +85,15 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   // A message shows at most the start of a value; only one that holds
   // symbols is kept whole, with where its words stand.
   stored.symbols = holdsSymbols(attribute.value);
-  stored.value.anchors.clear();
   if (stored.symbols) {
-    copyInto(&stored.value.text, attribute.value);
+    stored.value.text.assign(attribute.value.data(), attribute.value.size());
+    stored.value.anchors.clear();
     for (const ValuePart& part : attribute)
       stored.value.anchors.push_back({part.offset, part.at});
   } else {
-    copyInto(&stored.value.text, attribute.value.substr(0, 41));
+    const std::string_view start = attribute.value.substr(0, 41);
+    stored.valueStart = keepTagBytes(start);
+    stored.valueSize = start.size();
   }
 }
 
@@ -114,14 +117,25 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
 }
 
 void PanelChecker::checkAttributes(SourcePosition closedAt, bool repeats) {
-  // The attributes looked over for repeats: all of them, or none.
-  const std::size_t count = repeats ? attributeCount_ : 0;
+  if (repeats)
+    checkRepeats();
+  // Only the values the element keeps can ever be shown.
+  for (std::size_t i = 0; i < attributeCount_; ++i)
+    if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
+      checkSymbols(tagAttributes_[i].value);
+
+  if (attributeCount_ != 0 && tagAttributes_[attributeCount_ - 1].quoteLeftOpen)
+    openQuote_ = OpenQuote{closedAt, std::string(nameOf(tagAttributes_[attributeCount_ - 1]))};
+}
+
+void PanelChecker::checkRepeats() {
+  const std::size_t count = attributeCount_;
   // The latest store of each name, found by a look back over the tag's
   // attributes while they are few and by a table when they are many.
   std::unordered_map<std::string_view, std::size_t> latest;
   const bool many = count > 16;
   auto earlierOf = [&](std::size_t i) -> std::size_t {
-    const std::string& name = tagAttributes_[i].name;
+    const std::string_view name = nameOf(tagAttributes_[i]);
     if (many) {
       auto [found, first] = latest.try_emplace(name, i);
       const std::size_t earlier = first ? i : found->second;
@@ -129,7 +143,7 @@ void PanelChecker::checkAttributes(SourcePosition closedAt, bool repeats) {
       return earlier;
     }
     for (std::size_t k = i; k-- > 0;)
-      if (tagAttributes_[k].name == name)
+      if (nameOf(tagAttributes_[k]) == name)
         return k;
     return i;
   };
@@ -141,17 +155,10 @@ void PanelChecker::checkAttributes(SourcePosition closedAt, bool repeats) {
     const StoredAttribute& attribute = tagAttributes_[i];
     const StoredAttribute& earlier = tagAttributes_[earlierIndex];
     report(attribute.nameAt, Severity::warning,
-           "attribute '" + attribute.name + "' is given again: " + shown(attribute.value.text) +
-               " replaces " + shown(earlier.value.text) + " from " + place(earlier.nameAt));
+           "attribute '" + std::string(nameOf(attribute)) +
+               "' is given again: " + shown(valueOf(attribute)) + " replaces " +
+               shown(valueOf(earlier)) + " from " + place(earlier.nameAt));
   }
-
-  // Only the values the element keeps can ever be shown.
-  for (std::size_t i = 0; i < attributeCount_; ++i)
-    if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
-      checkSymbols(tagAttributes_[i].value);
-
-  if (attributeCount_ != 0 && tagAttributes_[attributeCount_ - 1].quoteLeftOpen)
-    openQuote_ = OpenQuote{closedAt, tagAttributes_[attributeCount_ - 1].name};
 }
 
 void PanelChecker::textDropped(SourcePosition at, std::string_view) {

@@ -113,19 +113,38 @@ private:
   bool droppedTextSeen_ = false;
 
   // The attributes of the tag being read, in the order the tag parser
-  // stored them, repeats included; each value with where its words stand.
-  // The storage is kept from tag to tag: the first attributeCount_ are the
-  // tag's.
+  // stored them, repeats included. The storage is kept from tag to tag: the
+  // first attributeCount_ are the tag's, and their names and the starts of
+  // their values lie one after another in the first tagBytesUsed_ of
+  // tagBytes_.
   struct StoredAttribute {
-    std::string name;
+    std::size_t nameStart, nameSize; // in tagBytes_
     SourcePosition nameAt;
-    PlacedText value; // whole only when it holds symbols, else its start
+    // The value: its start (as much as a message shows) in tagBytes_, or
+    // whole, with where its words stand, when it holds symbols.
+    std::size_t valueStart, valueSize;
+    PlacedText value;
     bool symbols = false;
     bool quoteLeftOpen = false;
     bool kept = true; // not replaced by a later one of its name
   };
+  // Where the text lies in tagBytes_, copied to its end.
+  std::size_t keepTagBytes(std::string_view text);
+  std::string_view nameOf(const StoredAttribute& stored) const noexcept {
+    return {tagBytes_.data() + stored.nameStart, stored.nameSize};
+  }
+  std::string_view valueOf(const StoredAttribute& stored) const noexcept {
+    return stored.symbols
+               ? std::string_view(stored.value.text)
+               : std::string_view(tagBytes_.data() + stored.valueStart, stored.valueSize);
+  }
+  // A repeat of a name stored before it in the tag: reported, and the
+  // earlier one marked as replaced.
+  void checkRepeats();
   std::vector<StoredAttribute> tagAttributes_;
   std::size_t attributeCount_ = 0;
+  std::vector<char> tagBytes_;
+  std::size_t tagBytesUsed_ = 0;
   bool nulInAttributeName_ = false; // in one of the tag's
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
