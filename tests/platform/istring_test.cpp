@@ -44,6 +44,31 @@ TEST(IString, HoldsAnyByteAcrossTheInlineAndHeapForms) {
   }
 }
 
+// Strings that grow side by side a byte at a time, through every slot size
+// of the pools into the heap: a capacity taken too large would write into a
+// neighbour's characters.
+TEST(IString, NeighboursGrowingByteByByteKeepTheirOwnCharacters) {
+  std::vector<IString> texts(24);
+  std::vector<std::string> expected(texts.size());
+  for (std::size_t round = 0; round < 600; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const char c = static_cast<char>('a' + (round + i) % 26);
+      texts[i] += c;
+      expected[i] += c;
+    }
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(texts[i].view(), expected[i]) << i;
+    // Shrinking and refilling reuse the room the string has.
+    texts[i].remove(10, 550);
+    texts[i] += IString(std::string(300, 'z'));
+    expected[i].erase(9, 550);
+    expected[i] += std::string(300, 'z');
+    ASSERT_EQ(texts[i].view(), expected[i]) << i;
+    ASSERT_EQ(texts[i].c_str()[expected[i].size()], '\0');
+  }
+}
+
 TEST(IString, AppendingItsOwnCharactersWorksWhileItGrows) {
   IString text("abcdefghijklmno"); // exactly the inline capacity
   text.append(text.data() + 2, 3);

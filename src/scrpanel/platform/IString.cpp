@@ -24,20 +24,22 @@ constexpr std::size_t maximumLength =
         ? std::numeric_limits<std::size_t>::max() / 4
         : std::size_t((std::uint64_t(1) << 56) - 1);
 
-// Heap blocks hold the capacity, then capacity + 1 characters. They come
-// from the block pools, and the capacity is all that the pool's slot holds.
-char* allocateCharacters(std::size_t capacity) {
+// Room for at least capacity + 1 characters: a slot of the block pools,
+// which the characters fill (most strings, and nothing stored for them),
+// else a block of the ordinary heap that holds the capacity in front of them.
+struct Characters {
+  char* at;
+  bool capacityStored;
+};
+
+Characters allocateCharacters(std::size_t capacity) {
   if (capacity > maximumLength)
     throw std::length_error("IString: text too long");
-  std::size_t bytes = headerSize + capacity + 1;
-  auto* block = static_cast<char*>(scrpanel::allocateBlock(bytes));
-  capacity = scrpanel::usableBlockSize(bytes) - headerSize - 1;
+  if (void* slot = scrpanel::allocatePooledBlock(capacity + 1))
+    return {static_cast<char*>(slot), false};
+  auto* block = static_cast<char*>(::operator new(headerSize + capacity + 1));
   std::memcpy(block, &capacity, headerSize);
-  return block + headerSize;
-}
-
-void freeCharacters(char* characters) noexcept {
-  scrpanel::releaseBlock(characters - headerSize);
+  return {block + headerSize, true};
 }
 
 inline bool isBlank(char c) {
@@ -68,6 +70,8 @@ IString::IString(char character) : IString(&character, 1) {}
 std::size_t IString::capacity() const noexcept {
   if (!isHeap())
     return inlineCapacity;
+  if (!(static_cast<unsigned char>(storage_[15]) & storedCapacityFlag))
+    return scrpanel::blockSlotSize(heapPointer()) - 1;
   std::size_t capacity;
   std::memcpy(&capacity, heapPointer() - headerSize, headerSize);
   return capacity;
@@ -79,20 +83,24 @@ void IString::setLength(std::size_t length) noexcept {
     return;
   }
   heapPointer()[length] = '\0';
-  std::uint64_t word = heapWord(length);
+  std::uint64_t word = heapWord(length, static_cast<unsigned char>(storage_[15]));
   std::memcpy(storage_ + 8, &word, sizeof word);
 }
 
-void IString::adoptHeap(char* pointer, std::size_t length) noexcept {
+void IString::adoptHeap(char* pointer, std::size_t length, bool capacityStored) noexcept {
   pointer[length] = '\0';
   std::uint64_t low = 0; // the pointer's bytes first, whatever its width
   std::memcpy(&low, &pointer, sizeof pointer);
-  storeWords(low, heapWord(length));
+  storeWords(low, heapWord(length, capacityStored ? heapFlag | storedCapacityFlag : heapFlag));
 }
 
 void IString::release() noexcept {
-  if (isHeap())
-    freeCharacters(heapPointer());
+  if (isHeap()) {
+    if (static_cast<unsigned char>(storage_[15]) & storedCapacityFlag)
+      ::operator delete(heapPointer() - headerSize);
+    else
+      scrpanel::releaseBlock(heapPointer());
+  }
   setEmpty();
 }
 
@@ -104,20 +112,20 @@ void IString::assign(const char* data, std::size_t length) {
     setLength(length);
     return;
   }
-  char* fresh = allocateCharacters(length);
-  std::memcpy(fresh, data, length);
+  Characters fresh = allocateCharacters(length);
+  std::memcpy(fresh.at, data, length);
   release();
-  adoptHeap(fresh, length);
+  adoptHeap(fresh.at, length, fresh.capacityStored);
 }
 
 void IString::reserve(std::size_t wanted) {
   if (wanted <= capacity())
     return;
   std::size_t length = this->length();
-  char* fresh = allocateCharacters(wanted);
-  std::memcpy(fresh, data(), length);
+  Characters fresh = allocateCharacters(wanted);
+  std::memcpy(fresh.at, data(), length);
   release();
-  adoptHeap(fresh, length);
+  adoptHeap(fresh.at, length, fresh.capacityStored);
 }
 
 IString& IString::append(const char* text, std::size_t count) {
@@ -134,11 +142,12 @@ IString& IString::append(const char* text, std::size_t count) {
   }
   // Grow geometrically so that repeated appends stay linear.
   std::size_t grown = std::max(needed, std::min(maximumLength, 2 * capacity()));
-  char* fresh = allocateCharacters(grown);
-  std::memcpy(fresh, data(), length);
-  std::memcpy(fresh + length, text, count); // `text` may lie in the old buffer: copy before release
+  Characters fresh = allocateCharacters(grown);
+  std::memcpy(fresh.at, data(), length);
+  std::memcpy(fresh.at + length, text,
+              count); // `text` may lie in the old buffer: copy before release
   release();
-  adoptHeap(fresh, needed);
+  adoptHeap(fresh.at, needed, fresh.capacityStored);
   return *this;
 }
 

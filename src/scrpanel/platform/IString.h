@@ -184,11 +184,14 @@ public:
 private:
   static constexpr std::size_t inlineCapacity = 15;
   static constexpr unsigned char heapFlag = 0x80;
+  static constexpr unsigned char storedCapacityFlag = 0x40;
 
   // Inline form: the bytes, a NUL, and in the last byte 15 minus the length
   // (so a 15-byte string ends in a 0 that doubles as its terminator).
-  // Heap form: pointer, then the length with the top bit set; the capacity is
-  // stored in the allocation just in front of the characters.
+  // Heap form: pointer, then the length in seven bytes and a last byte with
+  // the heap flag set. The characters fill a slot of the block pools, whose
+  // size is the capacity, or, with storedCapacityFlag set too, a block of
+  // the ordinary heap with the capacity stored just in front of them.
   bool isHeap() const noexcept { return static_cast<unsigned char>(storage_[15]) & heapFlag; }
   std::size_t inlineLength() const noexcept {
     return inlineCapacity - static_cast<unsigned char>(storage_[15]);
@@ -256,10 +259,9 @@ private:
     return littleEndian ? word >> (8 * bytes) : word << (8 * bytes);
   }
   // The heap form's second word: the length in the seven bytes other than
-  // the tag, and the tag just the heap flag.
-  static std::uint64_t heapWord(std::size_t length) noexcept {
-    return (std::uint64_t(length) << (littleEndian ? 0 : 8)) |
-           (std::uint64_t(heapFlag) << tagShift);
+  // the tag, and the tag.
+  static std::uint64_t heapWord(std::size_t length, unsigned char tag) noexcept {
+    return (std::uint64_t(length) << (littleEndian ? 0 : 8)) | (std::uint64_t(tag) << tagShift);
   }
   void setEmpty() noexcept {
     storeWords(0, std::uint64_t(inlineCapacity) << tagShift);
@@ -307,7 +309,7 @@ private:
     return isHeap() ? heapPointer() : storage_;
   }
   void setLength(std::size_t length) noexcept;
-  void adoptHeap(char* pointer, std::size_t length) noexcept;
+  void adoptHeap(char* pointer, std::size_t length, bool capacityStored) noexcept;
   void release() noexcept;
   void assign(const char* data, std::size_t length);
   void replaceRange(std::size_t offset, std::size_t count, const char* data, std::size_t length);
