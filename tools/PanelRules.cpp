@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -1300,19 +1301,15 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
 
 // --- All rules --------------------------------------------------------------------
 
-std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options) {
-  std::vector<RuleFinding> findings;
-  // A file with many findings has about one an element: room for them from
-  // the start spares the copies of a growing vector, and room not taken is
-  // never touched.
-  if (options.warnings && !options.firstPanelOnly)
-    findings.reserve(reading.elements().size() + reading.swallows().size());
+void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
+                     const std::function<void(std::vector<RuleFinding>&)>& take) {
+  std::vector<RuleFinding> swallowed; // in file order, as the tags were read
   for (const PanelReading::Swallow& swallow : reading.swallows())
-    findings.push_back({swallow.tag, Severity::error,
-                        "<" + swallow.tagName + "> has no '>' before the '" + swallow.swallowed +
-                            "' at " + place(swallow.lessThan) +
-                            ": the tag takes in everything up to the '>' at " +
-                            place(swallow.closedAt)});
+    swallowed.push_back({swallow.tag, Severity::error,
+                         "<" + swallow.tagName + "> has no '>' before the '" + swallow.swallowed +
+                             "' at " + place(swallow.lessThan) +
+                             ": the tag takes in everything up to the '>' at " +
+                             place(swallow.closedAt)});
 
   const std::vector<PlacedElement>& elements = reading.elements();
   const ElementNames names = namesOf(elements);
@@ -1320,28 +1317,55 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
   const std::vector<std::size_t> compoundEnds = compoundEndsOf(elements, names);
   const Reading read{reading, kinds, compoundEnds};
   bool sawPanel = false;
+  std::vector<RuleFinding> findings; // of one panel
+  std::vector<RuleFinding> handed;   // the same with the swallows among them
+  std::size_t nextSwallow = 0;
   Judge judge(options, read, &findings);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     XElement* element = elements[i].element;
     if (element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     sawPanel = true;
+    findings.clear();
     judge.startPanel();
     const std::size_t end = judgePanel(read, i, judge);
     judge.finishPanel(elements[i]);
+    // The panel's findings are in order, and lie after those of the panels
+    // before; the tags that swallowed others stand among them, and go first
+    // at a place that both have.
+    handed.clear();
+    for (RuleFinding& finding : findings) {
+      while (nextSwallow < swallowed.size() && !inFileOrder(finding, swallowed[nextSwallow]))
+        handed.push_back(std::move(swallowed[nextSwallow++]));
+      handed.push_back(std::move(finding));
+    }
+    if (!handed.empty())
+      take(handed);
     if (options.firstPanelOnly)
       break;
     i = end;
   }
-  if (!sawPanel)
-    findings.push_back({{1, 1},
-                        Severity::error,
-                        elements.empty()
-                            ? "the file holds no panel: the reader finds no element in it"
-                            : "the file holds no panel"});
-  // Each panel's findings are in order already; the panels come in file
-  // order, but the tags that swallowed others stand inside them.
-  sortFindings(findings, 0, findings.size());
+  handed.assign(
+      std::make_move_iterator(swallowed.begin() + static_cast<std::ptrdiff_t>(nextSwallow)),
+      std::make_move_iterator(swallowed.end()));
+  if (!sawPanel) {
+    handed.push_back({{1, 1},
+                      Severity::error,
+                      elements.empty()
+                          ? "the file holds no panel: the reader finds no element in it"
+                          : "the file holds no panel"});
+    sortFindings(handed, 0, handed.size());
+  }
+  if (!handed.empty())
+    take(handed);
+}
+
+std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options) {
+  std::vector<RuleFinding> findings;
+  checkPanelRules(reading, options, [&findings](std::vector<RuleFinding>& handed) {
+    findings.insert(findings.end(), std::make_move_iterator(handed.begin()),
+                    std::make_move_iterator(handed.end()));
+  });
   return findings;
 }
 

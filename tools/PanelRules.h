@@ -24,6 +24,7 @@
 #include "scrpanel/model/XElement.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -156,6 +157,11 @@ constexpr std::size_t mostPanelElements = 0xFFFF;
 // Judges what the reading collected against the rules. Errors and warnings
 // come in file order.
 std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options);
+// The same, handed to `take` as they are judged, a panel's at a time (the
+// findings are take's to move from): a report of many need not be held
+// whole. All that take is given, in turn, is in file order.
+void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
+                     const std::function<void(std::vector<RuleFinding>&)>& take);
 
 // Where run places the elements of the reading's first panel: the layout
 // by which overlaps are judged: a cell for each element but the panel and

@@ -194,33 +194,16 @@ int lintCommand(const std::vector<std::string>& arguments) {
       addFieldDefaults(reading, &shown);
       checker.checkExpansions(&shown);
     }
-    std::vector<Diagnostic> findings = checker.finish(reading.elements());
-    // Judging half a file against the panel rules would only mislead.
-    if (readProblem.empty()) {
-      RuleOptions rules;
-      rules.shellNames = !options->json;
-      rules.variables = &shown;
-      rules.panelFile = input.procedureBase();
-      std::vector<RuleFinding> judged = checkPanelRules(reading, rules);
-      // Both come in file order: merged, the reader's findings go first at
-      // a place that both have.
-      if (findings.empty()) {
-        findings = std::move(judged);
-      } else {
-        const auto middle = static_cast<std::ptrdiff_t>(findings.size());
-        findings.insert(findings.end(), std::make_move_iterator(judged.begin()),
-                        std::make_move_iterator(judged.end()));
-        std::inplace_merge(findings.begin(), findings.begin() + middle, findings.end(),
-                           inFileOrder);
-      }
-    }
-    deleteAll(elements);
-    // Written a block at a time: a report can be larger than the file.
+    // The reader's findings, in file order, merged with the rules' as
+    // those come, the reader's first at a place that both have; written a
+    // block at a time: a report can be larger than the file.
+    const std::vector<Diagnostic> findings = checker.finish(reading.elements());
+    std::size_t nextFinding = 0;
     std::string report;
     constexpr std::size_t block = std::size_t(64) << 10;
     report.reserve(block + 4096);
     const std::string shownName = visibleText(input.name());
-    for (const Diagnostic& diagnostic : findings) {
+    auto write = [&](const Diagnostic& diagnostic) {
       const bool error = diagnostic.severity == Severity::error;
       failed = failed || error || options->warningsAreErrors;
       appendShownFinding(&report, shownName, diagnostic);
@@ -228,7 +211,24 @@ int lintCommand(const std::vector<std::string>& arguments) {
         std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
         report.clear();
       }
+    };
+    // Judging half a file against the panel rules would only mislead.
+    if (readProblem.empty()) {
+      RuleOptions rules;
+      rules.shellNames = !options->json;
+      rules.variables = &shown;
+      rules.panelFile = input.procedureBase();
+      checkPanelRules(reading, rules, [&](std::vector<RuleFinding>& judged) {
+        for (const RuleFinding& finding : judged) {
+          while (nextFinding < findings.size() && !inFileOrder(finding, findings[nextFinding]))
+            write(findings[nextFinding++]);
+          write(finding);
+        }
+      });
     }
+    while (nextFinding < findings.size())
+      write(findings[nextFinding++]);
+    deleteAll(elements);
     std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
     if (!readProblem.empty()) {
       reportError("lint", readProblem);
