@@ -336,11 +336,13 @@ public:
   void unlockAfterFork() noexcept { lock_.unlock(); }
 
 private:
-  // Empty slabs keep their pages, for the next read, up to 256 MiB; beyond
-  // that their pages are offered back to the system (all but the first,
-  // which holds the slab's header and its place on the list). Slabs stay
-  // slabs: their addresses are never given back.
-  static constexpr std::size_t keptLimit = 4096;
+  // Empty slabs keep their pages, for the next read, up to 1 GiB: what the
+  // elements of a 200 MiB panel file take, so that reading a large file
+  // again neither faults its pages in anew nor pays the system for taking
+  // them back. Beyond that their pages are offered back to the system (all
+  // but the first, which holds the slab's header and its place on the
+  // list). Slabs stay slabs: their addresses are never given back.
+  static constexpr std::size_t keptLimit = 16384;
   // Slabs are cut from chunks of 2 MiB, mapped from the system at once.
   static constexpr std::size_t slabsPerChunk = 32;
 
