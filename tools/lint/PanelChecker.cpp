@@ -233,8 +233,14 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
 std::size_t PanelChecker::tagNamed(std::string_view name) const {
   if (tags_.size() <= fewTags) {
     for (std::size_t i = 0; i < tagNames_.size(); ++i) {
+      // Names are short: a look at each byte is quicker than a call to memcmp.
       const std::string_view known = tagNames_[i];
-      if (known.size() == name.size() && std::equal(name.begin(), name.end(), known.begin()))
+      if (known.size() != name.size())
+        continue;
+      std::size_t k = 0;
+      while (k < name.size() && known[k] == name[k])
+        ++k;
+      if (k == name.size())
         return i;
     }
     return tags_.size();
