@@ -254,10 +254,6 @@ std::string_view stripTrailingWhite(std::string_view text) {
   return text;
 }
 
-inline IString toIString(std::string_view text) {
-  return IString(text.data(), text.size());
-}
-
 // The reporting of the silent public functions: nothing, inlined away.
 struct SilentHooks {
   void lineRead(unsigned long, std::string_view) {}
@@ -508,7 +504,7 @@ private:
     if (scrpanel::detail::ElementAccess::text(current_.get()).length() == 0)
       scrpanel::detail::ElementAccess::setEmptyText(current_.get(), part);
     else
-      current_->addText(toIString(part));
+      scrpanel::detail::ElementAccess::appendText(current_.get(), part);
     hooks_.textAdded(at(part.data()), part, current_.get());
   }
 

@@ -32,6 +32,36 @@ public:
 
   // False after the last word.
   bool next(Word& word) {
+    const std::size_t at = at_;
+    if (at >= size_)
+      return false;
+    // Mostly the next word begins and ends in the block the last one ended in.
+    const scrpanel::detail::ByteBlock& block = blocks_[at / 64];
+    const std::uint64_t text = ~block.white >> (at % 64);
+    if (text != 0) {
+      const unsigned first = static_cast<unsigned>(at % 64) + lowestBit(text);
+      const std::uint64_t after = block.white >> first;
+      if (after != 0) {
+        const unsigned length = lowestBit(after);
+        const std::size_t begin = at - at % 64 + first;
+        at_ = begin + length;
+        word.text = std::string_view(chars_ + begin, length);
+        const std::uint64_t span = ((std::uint64_t(1) << length) - 1) << first;
+        const std::uint64_t equals = block.equals & span;
+        const std::uint64_t capital = block.capital & span;
+        word.equalsAt = equals != 0 ? lowestBit(equals) - first + 1 : 0;
+        word.capitalAt = capital != 0 ? lowestBit(capital) - first + 1 : 0;
+        word.hasQuote = (block.quote & span) != 0;
+        return true;
+      }
+    }
+    return nextAcross(word);
+  }
+
+private:
+  // The next word where it lies in a later block or runs across the end of
+  // one.
+  bool nextAcross(Word& word) {
     std::size_t at = at_;
     for (;;) {
       if (at >= size_) {
@@ -76,7 +106,6 @@ public:
     return true;
   }
 
-private:
   // A word across two blocks.
   static void byByte(Word& word) {
     word.equalsAt = 0;

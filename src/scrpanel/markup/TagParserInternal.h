@@ -81,6 +81,12 @@ struct ElementAccess {
   static void setEmptyText(XElement* element, std::string_view text) {
     buildInPlace(element->elementText, text);
   }
+  // A further part of an element's text, after one blank, as addText joins
+  // it, without a string of its own on the way.
+  static void appendText(XElement* element, std::string_view part) {
+    element->elementText += ' ';
+    element->elementText.append(part.data(), part.size());
+  }
   static const IString& name(const XElement* element) noexcept { return element->elementName; }
   static const IString& text(const XElement* element) noexcept { return element->elementText; }
 
