@@ -61,39 +61,43 @@ void PanelChecker::tagOpened(SourcePosition) {
   nulInAttributeName_ = false;
 }
 
-std::size_t PanelChecker::keepTagBytes(std::string_view text) {
-  const std::size_t start = tagBytesUsed_;
-  if (tagBytes_.size() - start < text.size())
-    tagBytes_.resize(std::max(2 * tagBytes_.size(), start + text.size()));
-  if (!text.empty())
-    std::memcpy(tagBytes_.data() + start, text.data(), text.size());
-  tagBytesUsed_ += text.size();
-  return start;
-}
-
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   if (attributeCount_ == tagAttributes_.size())
     tagAttributes_.emplace_back();
   StoredAttribute& stored = tagAttributes_[attributeCount_++];
-  stored.nameStart = keepTagBytes(attribute.name);
-  stored.nameSize = attribute.name.size();
+  const std::string_view name = attribute.name;
   stored.nameAt = attribute.nameAt;
   stored.quoteLeftOpen = attribute.quoteLeftOpen;
   stored.kept = true;
-  if (std::memchr(attribute.name.data(), '\0', attribute.name.size()))
-    nulInAttributeName_ = true;
   // A message shows at most the start of a value; only one that holds
   // symbols is kept whole, with where its words stand.
   stored.symbols = holdsSymbols(attribute.value);
+  const std::string_view valueStart =
+      stored.symbols ? std::string_view() : attribute.value.substr(0, 41);
+  // Both are short, and copied byte by byte, the name looked at for a NUL
+  // on the way, into room made once.
+  const std::size_t start = tagBytesUsed_;
+  if (tagBytes_.size() - start < name.size() + valueStart.size())
+    tagBytes_.resize(std::max(2 * tagBytes_.size(), start + name.size() + valueStart.size()));
+  char* out = tagBytes_.data() + start;
+  bool nul = false;
+  for (const char c : name) {
+    nul = nul || c == '\0';
+    *out++ = c;
+  }
+  for (const char c : valueStart)
+    *out++ = c;
+  nulInAttributeName_ = nulInAttributeName_ || nul;
+  stored.nameStart = start;
+  stored.nameSize = name.size();
+  stored.valueStart = start + name.size();
+  stored.valueSize = valueStart.size();
+  tagBytesUsed_ = start + name.size() + valueStart.size();
   if (stored.symbols) {
     stored.value.text.assign(attribute.value.data(), attribute.value.size());
     stored.value.anchors.clear();
     for (const ValuePart& part : attribute)
       stored.value.anchors.push_back({part.offset, part.at});
-  } else {
-    const std::string_view start = attribute.value.substr(0, 41);
-    stored.valueStart = keepTagBytes(start);
-    stored.valueSize = start.size();
   }
 }
 

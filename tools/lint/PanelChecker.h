@@ -128,8 +128,6 @@ private:
     bool quoteLeftOpen = false;
     bool kept = true; // not replaced by a later one of its name
   };
-  // Where the text lies in tagBytes_, copied to its end.
-  std::size_t keepTagBytes(std::string_view text);
   std::string_view nameOf(const StoredAttribute& stored) const noexcept {
     return {tagBytes_.data() + stored.nameStart, stored.nameSize};
   }
