@@ -170,7 +170,8 @@ ElementNames namesOf(const std::vector<PlacedElement>& elements) {
   ElementNames names;
   names.ids.reserve(elements.size());
   names.kinds.reserve(elements.size());
-  std::deque<std::string> known; // keeps each in place, for the views of byName
+  std::deque<std::string> known;       // keeps each in place, for the views of byName
+  std::vector<std::string_view> views; // of the first fewNames, side by side for the look
   std::vector<Kind> knownKinds;
   std::unordered_map<std::string_view, std::size_t> byName;
   constexpr std::size_t fewNames = 16;
@@ -179,8 +180,8 @@ ElementNames namesOf(const std::vector<PlacedElement>& elements) {
     const std::string_view written = name.view();
     std::size_t id = known.size();
     if (known.size() <= fewNames) {
-      for (std::size_t i = 0; i < known.size(); ++i)
-        if (sameText(known[i], written)) {
+      for (std::size_t i = 0; i < views.size(); ++i)
+        if (sameText(views[i], written)) {
           id = i;
           break;
         }
@@ -189,6 +190,8 @@ ElementNames namesOf(const std::vector<PlacedElement>& elements) {
     }
     if (id == known.size()) {
       byName.emplace(known.emplace_back(written), id);
+      if (id < fewNames)
+        views.push_back(known.back());
       knownKinds.push_back(kindNamed(written));
     }
     names.ids.push_back(id);
