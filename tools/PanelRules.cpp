@@ -268,10 +268,19 @@ struct Described {
   bool named = false;
 
   std::size_t size() const noexcept { return tag.length() + (named ? name.size() + 3 : 0); }
-  void appendTo(std::string* out) const {
-    out->append(tag.data(), tag.length());
-    if (named)
-      ((out->append(" '", 2)).append(name.data(), name.size())) += '\'';
+  // Copies the size() characters to `out`; answers where they end.
+  char* copyTo(char* out) const {
+    out = copied(out, tag.view());
+    if (named) {
+      out = copied(copied(out, " '"), name);
+      *out++ = '\'';
+    }
+    return out;
+  }
+  static char* copied(char* out, std::string_view text) {
+    if (!text.empty())
+      std::memcpy(out, text.data(), text.size());
+    return out + text.size();
   }
 };
 
@@ -297,11 +306,9 @@ public:
   Piece(const Described& described) : described_(&described), size_(described.size()) {}
   Piece(const Piece&) = delete;
   std::size_t size() const noexcept { return size_; }
-  void appendTo(std::string* out) const {
-    if (described_)
-      described_->appendTo(out);
-    else
-      out->append(data_ ? data_ : digits_, size_);
+  char* copyTo(char* out) const {
+    return described_ ? described_->copyTo(out)
+                      : Described::copied(out, {data_ ? data_ : digits_, size_});
   }
 
 private:
@@ -316,10 +323,10 @@ template <typename... Parts> std::string joined(const Parts&... parts) {
   std::size_t size = 0;
   for (const Piece& piece : pieces)
     size += piece.size();
-  std::string text;
-  text.reserve(size);
+  std::string text(size, '\0');
+  char* out = text.data();
   for (const Piece& piece : pieces)
-    piece.appendTo(&text);
+    out = piece.copyTo(out);
   return text;
 }
 
