@@ -126,6 +126,16 @@ constexpr bool kindsMatchTable() {
 }
 static_assert(kindsMatchTable(), "kindNames must list the tags of tagRules, in table order");
 
+// The kind of each row of orderedPairs, so that an element's are found by its kind.
+struct PairKinds {
+  constexpr PairKinds() : of() {
+    for (std::size_t i = 0; i < std::size(orderedPairs); ++i)
+      of[i] = static_cast<Kind>(kindIndexOf(orderedPairs[i].tag));
+  }
+  Kind of[std::size(orderedPairs)];
+};
+constexpr PairKinds pairKinds;
+
 // Names and values here are short: a look at each byte is quicker than a
 // call to memcmp or memchr (which string_view's find_first_of makes for
 // every byte of the text).
@@ -822,6 +832,8 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
         continue;
       }
     }
+    if (rule->kind == ValueKind::text || rule->kind == ValueKind::flag)
+      continue; // any value will do
     std::string problem = valueProblem(*rule, attribute.value);
     if (problem.empty())
       continue;
@@ -836,9 +848,10 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
              joined(described(element), ": ", attribute.name, " '", attribute.value, "' ", problem,
                     " (", rule->hint, ")"));
   }
-  for (const OrderedPair& pair : orderedPairs) {
-    if (pair.tag != nameOf(kind))
+  for (std::size_t p = 0; p < std::size(orderedPairs); ++p) {
+    if (pairKinds.of[p] != kind)
       continue;
+    const OrderedPair& pair = orderedPairs[p];
     bool haveLower = false, haveUpper = false;
     const std::string_view lower = attributes_.value(pair.lower, &haveLower);
     const std::string_view upper = attributes_.value(pair.upper, &haveUpper);
