@@ -141,25 +141,4 @@ std::optional<long> wholeNumber(std::string_view text) noexcept {
   return value;
 }
 
-bool holdsSymbols(std::string_view text) noexcept {
-  // Eight bytes at a time: a byte that matches becomes zero in the word
-  // xor-ed with it, and a zero byte sets its top bit when one is taken
-  // from each byte but was clear before; a borrow that crosses into the
-  // next byte comes only from a zero byte.
-  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
-  const char* at = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; at += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    const std::uint64_t percents = word ^ ('%' * ones), ampersands = word ^ ('&' * ones);
-    if ((((percents - ones) & ~percents) | ((ampersands - ones) & ~ampersands)) & tops)
-      return true;
-  }
-  for (; left > 0; ++at, --left)
-    if (*at == '%' || *at == '&')
-      return true;
-  return false;
-}
-
 } // namespace scrpanel::tools
