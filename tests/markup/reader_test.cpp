@@ -303,6 +303,9 @@ TEST_F(ReaderTest, OneLineTagsOfAnyLengthAndPlace) {
     std::string text(filler, 'y');
     EXPECT_EQ(readContent("<a>" + text + "\n<entry" + words + ">"),
               (Lines{"a |" + text + "|", element + " | |"}));
+    // With more lines behind it, so that the tag stays at the buffer's end.
+    EXPECT_EQ(readContent("<a>" + text + "\n<entry" + words + ">\n</entry>\n"),
+              (Lines{"a |" + text + "|", element + " ||", "/entry | |"}));
   }
 }
 
