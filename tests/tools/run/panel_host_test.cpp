@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -418,7 +420,31 @@ TEST(PanelHostButtons, ANamedButtonWithAValueSetsItWhenPressed) {
   }
 }
 
-TEST(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {
+// A procedure's path shows relative to the working folder when it lies
+// below it; these tests expect it whole, so they run from a fresh folder,
+// which holds none of the test data.
+class PanelHostRexx : public testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "scrpanel-host-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove(folder_, ignored);
+  }
+
+private:
+  std::filesystem::path previous_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {
   Panel panel("lookup.SCR");
   EXPECT_EQ(panel.labelAt(1, 5), "(not_defined)");
   panel.type("12345");
@@ -441,7 +467,7 @@ TEST(PanelHostRexx, AButtonRunsItsProcedureAndTheResultFillsTheFields) {
                 {"postcode", "12345"}, {"city", "Springfield"}, {"region", "Central"}}));
 }
 
-TEST(PanelHostRexx, FieldsTheResultGivesNoWordKeepTheirValues) {
+TEST_F(PanelHostRexx, FieldsTheResultGivesNoWordKeepTheirValues) {
   Panel unknown("lookup.SCR", data, {{"city", "Old town"}});
   unknown.type("999");
   unknown.press(Key::tab);
@@ -451,7 +477,7 @@ TEST(PanelHostRexx, FieldsTheResultGivesNoWordKeepTheirValues) {
             (std::pair<std::string, std::string>{"city", "Old town"}));
 }
 
-TEST(PanelHostRexx, AProcedureThatFailsChangesNothing) {
+TEST_F(PanelHostRexx, AProcedureThatFailsChangesNothing) {
   const struct Row {
     const char* file;
     std::string status;
@@ -471,7 +497,7 @@ TEST(PanelHostRexx, AProcedureThatFailsChangesNothing) {
   }
 }
 
-TEST(PanelHostRexx, RestrictedUnlessTrusted) {
+TEST_F(PanelHostRexx, RestrictedUnlessTrusted) {
   const std::string file = data + "/host_command.SCR";
   Panel restricted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, false, file});
   restricted.press(Key::newLine);
@@ -491,7 +517,7 @@ TEST(PanelHostRexx, RestrictedUnlessTrusted) {
   EXPECT_EQ(trusted.host().savedValues(), (scrpanel::tools::run::NamedValues{{"done", "ran"}}));
 }
 
-TEST(PanelHostRexx, WithoutPermissionAButtonIsDisabledAndTheStatusSaysWhy) {
+TEST_F(PanelHostRexx, WithoutPermissionAButtonIsDisabledAndTheStatusSaysWhy) {
   Panel panel("lookup.SCR", data, {}, PanelHost::RexxPolicy{});
   const std::string notice =
       "REXX buttons are off: procedures a panel names run only with --allow-rexx";
@@ -518,7 +544,7 @@ void startSlow(Panel& panel) {
   ASSERT_TRUE(panel.host().procedureRunning());
 }
 
-TEST(PanelHostRexx, ALongProcedureKeepsThePanelAliveAndEscStopsIt) {
+TEST_F(PanelHostRexx, ALongProcedureKeepsThePanelAliveAndEscStopsIt) {
   Panel panel("slow.SCR", data, {{"city", "Old town"}});
   startSlow(panel);
   EXPECT_GE(panel.host().procedureDescriptor(), 0);
@@ -532,7 +558,7 @@ TEST(PanelHostRexx, ALongProcedureKeepsThePanelAliveAndEscStopsIt) {
   EXPECT_EQ(panel.press(Key::escape), Outcome::escaped); // the panel has the keys again
 }
 
-TEST(PanelHostRexx, CtrlCStopsALongProcedureAndInterrupts) {
+TEST_F(PanelHostRexx, CtrlCStopsALongProcedureAndInterrupts) {
   Panel panel("slow.SCR");
   startSlow(panel);
   EXPECT_EQ(panel.control('c'), Outcome::interrupted);
