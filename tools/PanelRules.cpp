@@ -166,27 +166,33 @@ Kind kindNamed(std::string_view name) {
   return Kind::other;
 }
 
-// The names of the elements, each told apart as written (letter case
-// counting) by a number of its own, and the kind of each element. A file
-// has few names: each is kept once, and found by a look over them while
-// they are few.
+constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
+
+// The kind of each element, and for each begin element its closing element
+// (the next of its name, letter case counting, that no later begin element
+// pairs with) when that encloses another begin element; notCompound when it
+// encloses none, or there is none. Names are told apart as written, each by
+// a number of its own: a file has few, each is kept once, and found by a
+// look over them while they are few.
 struct ElementNames {
-  std::vector<std::size_t> ids; // of each element's name
-  std::vector<Kind> kinds;      // of each element
-  std::size_t count = 0;        // names
+  std::vector<Kind> kinds;           // of each element
+  std::vector<std::size_t> closedAt; // of each element
 };
 
 ElementNames namesOf(const std::vector<PlacedElement>& elements) {
   ElementNames names;
-  names.ids.reserve(elements.size());
   names.kinds.reserve(elements.size());
+  names.closedAt.assign(elements.size(), notCompound);
   std::deque<std::string> known;       // keeps each in place, for the views of byName
   std::vector<std::string_view> views; // of the first fewNames, side by side for the look
   std::vector<Kind> knownKinds;
   std::unordered_map<std::string_view, std::size_t> byName;
+  std::vector<std::vector<std::size_t>> open; // begin elements not closed, by name
   constexpr std::size_t fewNames = 16;
-  for (const PlacedElement& placed : elements) {
-    const IString name = placed.element->name();
+  std::size_t lastBegin = notCompound;
+  for (std::size_t at = 0; at < elements.size(); ++at) {
+    const XElement* element = elements[at].element;
+    const IString name = element->name();
     const std::string_view written = name.view();
     std::size_t id = known.size();
     if (known.size() <= fewNames) {
@@ -203,11 +209,20 @@ ElementNames namesOf(const std::vector<PlacedElement>& elements) {
       if (id < fewNames)
         views.push_back(known.back());
       knownKinds.push_back(kindNamed(written));
+      open.emplace_back();
     }
-    names.ids.push_back(id);
     names.kinds.push_back(knownKinds[id]);
+    std::vector<std::size_t>& begins = open[id];
+    if (!element->isEndingElement()) {
+      begins.push_back(at);
+      lastBegin = at;
+    } else if (!begins.empty()) {
+      // A begin element read after the one it closes lies between them.
+      if (lastBegin != begins.back())
+        names.closedAt[begins.back()] = at;
+      begins.pop_back();
+    }
   }
-  names.count = known.size();
   return names;
 }
 
@@ -556,50 +571,29 @@ unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextR
 
 // --- Nesting, as run's tree nests the elements ------------------------------
 
-constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
-
 // For each element that the panel's tree makes a compound of, the index of
 // its closing element; notCompound for the others. By the rule of
-// PanelTree: a begin element whose closing element (the next of its name,
-// letter case counting, that no later begin element pairs with) encloses
-// another begin element, within the compound it stands in, and no deeper
-// than PanelTree::maximumDepth. run shows such an element, but for the
-// kinds that hold no others, as a group: its text on one row; a list takes
-// the items among its own elements.
-std::vector<std::size_t> compoundEndsOf(const std::vector<PlacedElement>& elements,
-                                        const ElementNames& names) {
-  constexpr std::size_t none = notCompound;
-  const std::size_t count = elements.size();
-  std::vector<std::size_t> closedAt(count, none);
-  std::vector<std::size_t> beginsBefore(count + 1, 0);
-  std::vector<std::vector<std::size_t>> open(names.count); // begin elements not closed, by name
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool ending = elements[i].element->isEndingElement() != 0;
-    beginsBefore[i + 1] = beginsBefore[i] + (ending ? 0 : 1);
-    std::vector<std::size_t>& begins = open[names.ids[i]];
-    if (!ending) {
-      begins.push_back(i);
-    } else if (!begins.empty()) {
-      closedAt[begins.back()] = i;
-      begins.pop_back();
-    }
-  }
-  std::vector<std::size_t> compoundEnd(count, none);
+// PanelTree: a begin element whose closing element encloses another begin
+// element (ElementNames::closedAt, which this takes over), within the
+// compound it stands in, and no deeper than PanelTree::maximumDepth. run
+// shows such an element, but for the kinds that hold no others, as a group:
+// its text on one row; a list takes the items among its own elements.
+std::vector<std::size_t> compoundEndsOf(std::vector<std::size_t> closedAt) {
+  const std::size_t count = closedAt.size();
   std::vector<std::size_t> closings; // of the compounds open at i
   for (std::size_t i = 0; i < count; ++i) {
     if (!closings.empty() && closings.back() == i) {
-      closings.pop_back();
+      closings.pop_back(); // a closing element, which is no compound
       continue;
     }
     const std::size_t limit = closings.empty() ? count : closings.back();
     const std::size_t closing = closedAt[i];
-    if (closing != none && closing < limit && beginsBefore[closing] > beginsBefore[i + 1] &&
-        closings.size() < PanelTree::maximumDepth) {
-      compoundEnd[i] = closing;
+    if (closing != notCompound && closing < limit && closings.size() < PanelTree::maximumDepth)
       closings.push_back(closing);
-    }
+    else
+      closedAt[i] = notCompound;
   }
-  return compoundEnd;
+  return closedAt;
 }
 
 // --- Judging one panel -------------------------------------------------------
@@ -1306,13 +1300,13 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
   laidOut.warnings = true;
   laidOut.panelFile.clear();
   const std::vector<PlacedElement>& elements = reading.elements();
-  const ElementNames names = namesOf(elements);
+  ElementNames names = namesOf(elements);
   const std::vector<Kind>& kinds = names.kinds;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i].element->isEndingElement() || kinds[i] != Kind::panel)
       continue;
     std::vector<RuleFinding> findings;
-    const std::vector<std::size_t> compoundEnds = compoundEndsOf(elements, names);
+    const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
     const Reading read{reading, kinds, compoundEnds};
     Judge judge(laidOut, read, &findings);
     judge.startPanel();
@@ -1335,9 +1329,9 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
                              place(swallow.closedAt)});
 
   const std::vector<PlacedElement>& elements = reading.elements();
-  const ElementNames names = namesOf(elements);
+  ElementNames names = namesOf(elements);
   const std::vector<Kind>& kinds = names.kinds;
-  const std::vector<std::size_t> compoundEnds = compoundEndsOf(elements, names);
+  const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
   const Reading read{reading, kinds, compoundEnds};
   bool sawPanel = false;
   std::vector<RuleFinding> findings; // of one panel
