@@ -1273,6 +1273,23 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
 
 namespace {
 
+// The elements were read long before they are judged, and lie wherever
+// the reader put them: each, and then its attributes, is asked for from
+// memory some elements ahead of its turn.
+void prefetchAhead(const std::vector<PlacedElement>& elements, std::size_t at) {
+  constexpr std::size_t ahead = 8;
+  if (at + 2 * ahead < elements.size()) {
+    const char* element = reinterpret_cast<const char*>(elements[at + 2 * ahead].element);
+    __builtin_prefetch(element);
+    __builtin_prefetch(element + 64);
+  }
+  if (at + ahead < elements.size()) {
+    AttributeMap* attributes = elements[at + ahead].element->allAttributes();
+    if (!attributes->isEmpty())
+      __builtin_prefetch(&*attributes->begin());
+  }
+}
+
 // Judges the panel that opens at elements()[at] and its elements, up to the
 // closing tag that pairs with it, whose index it returns.
 std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
@@ -1280,6 +1297,7 @@ std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
   judge.element(elements[at], false); // the panel's own attributes
   std::size_t depth = 1, j = at + 1;
   for (; j < elements.size(); ++j) {
+    prefetchAhead(elements, j);
     XElement* inner = elements[j].element;
     const bool isPanel = read.kinds[j] == Kind::panel;
     if (isPanel && inner->isEndingElement() && --depth == 0)
