@@ -166,6 +166,12 @@ Kind kindNamed(std::string_view name) {
   return Kind::other;
 }
 
+// The elements were read long before a walk over them, and lie wherever
+// the reader put them.
+void prefetchAhead(const std::vector<PlacedElement>& elements, std::size_t at) {
+  prefetchElements(at, elements.size(), [&](std::size_t i) { return elements[i].element; });
+}
+
 constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
 
 // The kind of each element, and for each begin element its closing element
@@ -191,6 +197,7 @@ ElementNames namesOf(const std::vector<PlacedElement>& elements) {
   constexpr std::size_t fewNames = 16;
   std::size_t lastBegin = notCompound;
   for (std::size_t at = 0; at < elements.size(); ++at) {
+    prefetchAhead(elements, at);
     const XElement* element = elements[at].element;
     const IString name = element->name();
     const std::string_view written = name.view();
@@ -1272,23 +1279,6 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
 }
 
 namespace {
-
-// The elements were read long before they are judged, and lie wherever
-// the reader put them: each, and then its attributes, is asked for from
-// memory some elements ahead of its turn.
-void prefetchAhead(const std::vector<PlacedElement>& elements, std::size_t at) {
-  constexpr std::size_t ahead = 8;
-  if (at + 2 * ahead < elements.size()) {
-    const char* element = reinterpret_cast<const char*>(elements[at + 2 * ahead].element);
-    __builtin_prefetch(element);
-    __builtin_prefetch(element + 64);
-  }
-  if (at + ahead < elements.size()) {
-    AttributeMap* attributes = elements[at + ahead].element->allAttributes();
-    if (!attributes->isEmpty())
-      __builtin_prefetch(&*attributes->begin());
-  }
-}
 
 // Judges the panel that opens at elements()[at] and its elements, up to the
 // closing tag that pairs with it, whose index it returns.

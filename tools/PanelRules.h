@@ -21,6 +21,7 @@
 
 #include "PanelPlacement.h"
 #include "scrpanel/markup/ReaderObserver.h"
+#include "scrpanel/model/XAttribute.h"
 #include "scrpanel/model/XElement.h"
 
 #include <cstddef>
@@ -153,6 +154,25 @@ constexpr std::size_t largestExpansion = std::size_t(64) << 10;
 // The most elements a panel may hold: `run` routes commands to an element
 // by a window id of 16 bits.
 constexpr std::size_t mostPanelElements = 0xFFFF;
+
+// For a walk over many elements read long before, which lie wherever the
+// reader put them: asks memory for the element some places after `at`, and
+// for the attributes of one nearer, which by then is at hand. elementAt(i)
+// is the i-th of `count`.
+template <typename ElementAt>
+void prefetchElements(std::size_t at, std::size_t count, ElementAt elementAt) {
+  constexpr std::size_t ahead = 8;
+  if (at + 2 * ahead < count) {
+    const char* element = reinterpret_cast<const char*>(elementAt(at + 2 * ahead));
+    __builtin_prefetch(element);
+    __builtin_prefetch(element + 64);
+  }
+  if (at + ahead < count) {
+    AttributeMap* attributes = elementAt(at + ahead)->allAttributes();
+    if (!attributes->isEmpty())
+      __builtin_prefetch(&*attributes->begin());
+  }
+}
 
 // Judges what the reading collected against the rules. Errors and warnings
 // come in file order.

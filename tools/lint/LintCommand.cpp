@@ -141,8 +141,12 @@ bool inFileOrder(const Diagnostic& a, const Diagnostic& b) {
 }
 
 void deleteAll(ElementSequence& elements) {
-  for (XElement* element : elements)
-    delete element;
+  XElement** const all = elements.begin();
+  const std::size_t count = elements.numberOfElements();
+  for (std::size_t i = 0; i < count; ++i) {
+    prefetchElements(i, count, [all](std::size_t at) { return all[at]; });
+    delete all[i];
+  }
   elements.removeAll();
 }
 
