@@ -176,7 +176,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
     VariableMap variables;
     ElementSequence elements;
     PanelChecker checker(options->variables, options->useEnvironment);
-    PanelReading reading(&checker);
+    PanelReading& reading = checker;
     // Panel files spend more than 32 bytes on most elements; room reserved
     // for more is not touched, so costs no memory.
     if (struct stat status{}; ::fstat(input.descriptor(), &status) == 0 && S_ISREG(status.st_mode))

@@ -55,7 +55,8 @@ void PanelChecker::lineRead(unsigned long line, std::string_view text) {
          "reads on, so what follows joins this line (comments become text)");
 }
 
-void PanelChecker::tagOpened(SourcePosition) {
+void PanelChecker::tagOpened(SourcePosition at) {
+  PanelReading::tagOpened(at);
   attributeCount_ = 0;
   tagBytesUsed_ = 0;
   nulInAttributeName_ = false;
@@ -101,8 +102,9 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
   }
 }
 
-void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view,
+void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                              XElement* element) {
+  PanelReading::tagClosed(opened, at, inside, element);
   // The element keeps one attribute of each name: as many as were read, and
   // none was given twice.
   checkAttributes(at, element->allAttributes()->numberOfElements() != attributeCount_);
@@ -176,7 +178,8 @@ void PanelChecker::textDropped(SourcePosition at, std::string_view) {
 // parts; following its rule here saves copying the text at every part.
 // The blanks that join the parts hold neither a symbol nor a quote: what
 // the text holds, its parts tell.
-void PanelChecker::textAdded(SourcePosition at, std::string_view part, XElement*) {
+void PanelChecker::textAdded(SourcePosition at, std::string_view part, XElement* element) {
+  PanelReading::textAdded(at, part, element);
   textLength_ = (textLength_ == 0 ? 0 : textLength_ + 1) + part.size();
   if (part.empty())
     return;
@@ -187,14 +190,16 @@ void PanelChecker::textAdded(SourcePosition at, std::string_view part, XElement*
 }
 
 void PanelChecker::tagOpenAtEnd(SourcePosition opened, std::string_view insideSoFar) {
+  PanelReading::tagOpenAtEnd(opened, insideSoFar);
   std::string_view start = insideSoFar.substr(0, insideSoFar.find_first_of(" \t"));
   report(opened, Severity::error,
          "'<" + std::string(start.substr(0, 40)) +
              "' is never closed with '>': the file ends inside the tag, and the reader drops it");
 }
 
-void PanelChecker::elementFinished(XElement* element, SourcePosition opened, SourcePosition,
+void PanelChecker::elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                                    bool appended) {
+  PanelReading::elementFinished(element, opened, at, appended);
   if (openQuote_) {
     if (textQuote_)
       report(openQuote_->at, Severity::error,

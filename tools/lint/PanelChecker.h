@@ -42,7 +42,9 @@ namespace scrpanel::tools {
 
 using Diagnostic = RuleFinding;
 
-class PanelChecker : public ReaderObserver {
+// It is the reading the panel rules judge as well (PanelReading), so that
+// the reader tells one observer of each step.
+class PanelChecker : public PanelReading {
 public:
   // The variables given on the command line count as defined.
   // With useEnvironment, a name the environment defines is defined, and
