@@ -1107,24 +1107,18 @@ void appendFinding(std::string* out, std::string_view file, const RuleFinding& f
 namespace {
 
 // True when every byte is printable ASCII, 0x20 to 0x7E, which
-// appendVisibleText leaves as it is; eight bytes at a time. A byte below
-// 0x20 sets its top bit when 0x20 is taken from each byte, one of 0x7F or
-// above when 1 is added or by itself; a borrow or a carry that crosses into
-// the next byte comes only from such a byte.
+// appendVisibleText leaves as it is. A byte below 0x20 sets its top bit
+// when 0x20 is taken from each byte, one of 0x7F or above when 1 is added
+// or by itself; a borrow or a carry that crosses into the next byte comes
+// only from such a byte.
 bool isPlainText(std::string_view text) noexcept {
   constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
-  const char* at = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; at += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    if (((word - 0x20 * ones) | (word + ones) | word) & tops)
-      return false;
-  }
-  for (; left > 0; ++at, --left)
-    if (*at < 0x20 || *at > 0x7E)
-      return false;
-  return true;
+  return !anyEightAtATime(
+      text,
+      [](std::uint64_t word) {
+        return (((word - 0x20 * ones) | (word + ones) | word) & tops) != 0;
+      },
+      [](char c) { return c < 0x20 || c > 0x7E; });
 }
 
 } // namespace

@@ -49,26 +49,40 @@ std::size_t textColumns(std::string_view text) noexcept;
 std::string asciiLowerCased(std::string_view text);
 std::string asciiUpperCased(std::string_view text);
 
-// True when the text holds a '%' or a '&', the bytes substitution acts on.
-inline bool holdsSymbols(std::string_view text) noexcept {
-  // Eight bytes at a time: a byte that matches becomes zero in the word
-  // xor-ed with it, and a zero byte sets its top bit when one is taken
-  // from each byte but was clear before; a borrow that crosses into the
-  // next byte comes only from a zero byte.
-  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+// Whether any eight bytes of the text, read as one word, meet `inWord`, or
+// any byte of the rest meets `inByte`: a test of every byte done eight at
+// a time.
+template <typename WordTest, typename ByteTest>
+bool anyEightAtATime(std::string_view text, WordTest inWord, ByteTest inByte) noexcept {
   const char* at = text.data();
   std::size_t left = text.size();
   for (; left >= 8; at += 8, left -= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, 8);
-    const std::uint64_t percents = word ^ ('%' * ones), ampersands = word ^ ('&' * ones);
-    if ((((percents - ones) & ~percents) | ((ampersands - ones) & ~ampersands)) & tops)
+    if (inWord(word))
       return true;
   }
   for (; left > 0; ++at, --left)
-    if (*at == '%' || *at == '&')
+    if (inByte(*at))
       return true;
   return false;
+}
+
+// True when the text holds a '%' or a '&', the bytes substitution acts on.
+inline bool holdsSymbols(std::string_view text) noexcept {
+  // A byte that matches becomes zero in the word xor-ed with it, and a zero
+  // byte sets its top bit when one is taken from each byte but was clear
+  // before; a borrow that crosses into the next byte comes only from a
+  // zero byte.
+  constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+  return anyEightAtATime(
+      text,
+      [](std::uint64_t word) {
+        const std::uint64_t percents = word ^ ('%' * ones), ampersands = word ^ ('&' * ones);
+        return ((((percents - ones) & ~percents) | ((ampersands - ones) & ~ampersands)) & tops) !=
+               0;
+      },
+      [](char c) { return c == '%' || c == '&'; });
 }
 
 // An attribute's whole number: one to nine decimal digits and nothing else.
