@@ -313,16 +313,13 @@ private:
   // Where the character at `offset` of the tag's inside stands in the file.
   // Words never span two pieces, so the piece a word begins in holds it.
   SourcePosition placeOf(std::size_t offset) const {
-    if (pieces_.size() == 1) { // a tag on one line, the usual case
-      const Piece& piece = pieces_.front();
-      if (offset < piece.offset)
-        return {};
-      return {piece.at.line, piece.at.column + static_cast<unsigned long>(offset - piece.offset)};
-    }
-    auto after = std::upper_bound(
-        pieces_.begin(), pieces_.end(), offset,
-        [](std::size_t wanted, const Piece& piece) { return wanted < piece.offset; });
-    if (after == pieces_.begin())
+    // A tag on one line, the usual case, has a single piece to search.
+    auto after = pieces_.size() == 1 ? pieces_.end()
+                                     : std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                                                        [](std::size_t wanted, const Piece& piece) {
+                                                          return wanted < piece.offset;
+                                                        });
+    if (after == pieces_.begin() || offset < (after - 1)->offset)
       return {};
     const Piece& piece = *(after - 1);
     return {piece.at.line, piece.at.column + static_cast<unsigned long>(offset - piece.offset)};

@@ -46,12 +46,7 @@ public:
         const std::size_t begin = at - at % 64 + first;
         at_ = begin + length;
         word.text = std::string_view(chars_ + begin, length);
-        const std::uint64_t span = ((std::uint64_t(1) << length) - 1) << first;
-        const std::uint64_t equals = block.equals & span;
-        const std::uint64_t capital = block.capital & span;
-        word.equalsAt = equals != 0 ? lowestBit(equals) - first + 1 : 0;
-        word.capitalAt = capital != 0 ? lowestBit(capital) - first + 1 : 0;
-        word.hasQuote = (block.quote & span) != 0;
+        describeWithin(block, ((std::uint64_t(1) << length) - 1) << first, first, word);
         return true;
       }
     }
@@ -91,19 +86,25 @@ private:
     at_ = at;
     word.text = std::string_view(chars_ + begin, at - begin);
     if (begin / 64 == (at - 1) / 64) {
-      const scrpanel::detail::ByteBlock& block = blocks_[begin / 64];
       const unsigned first = begin % 64;
-      const std::uint64_t span =
-          (~std::uint64_t(0) >> (63 - (at - 1) % 64)) & (~std::uint64_t(0) << first);
-      const std::uint64_t equals = block.equals & span;
-      const std::uint64_t capital = block.capital & span;
-      word.equalsAt = equals != 0 ? lowestBit(equals) - first + 1 : 0;
-      word.capitalAt = capital != 0 ? lowestBit(capital) - first + 1 : 0;
-      word.hasQuote = (block.quote & span) != 0;
+      describeWithin(blocks_[begin / 64],
+                     (~std::uint64_t(0) >> (63 - (at - 1) % 64)) & (~std::uint64_t(0) << first),
+                     first, word);
     } else {
       byByte(word);
     }
     return true;
+  }
+
+  // What the parser asks of a word within one block, from the block's
+  // masks over the word's bits, `span`, which start at bit `first`.
+  static void describeWithin(const scrpanel::detail::ByteBlock& block, std::uint64_t span,
+                             unsigned first, Word& word) {
+    const std::uint64_t equals = block.equals & span;
+    const std::uint64_t capital = block.capital & span;
+    word.equalsAt = equals != 0 ? lowestBit(equals) - first + 1 : 0;
+    word.capitalAt = capital != 0 ? lowestBit(capital) - first + 1 : 0;
+    word.hasQuote = (block.quote & span) != 0;
   }
 
   // A word across two blocks.

@@ -652,21 +652,29 @@ SCRPANEL_RARE bool usePools() noexcept {
   return known == Pools::on;
 }
 
-// A block that the thread's current slab of its size cannot give.
-SCRPANEL_RARE void* allocateSlow(std::size_t size) {
-  if (size > maxPooledBlock)
-    return ::operator new(size);
-  if (usePools())
-    if (void* slot = makeSlow(heap, classOf(size)))
-      return slot;
-  // The heap gets the whole slot size, which usableBlockSize promised.
-  return ::operator new(classSlotSize(classOf(size)));
+// A slot of the thread's current slab of the size, or null: the common way.
+inline void* fromCurrentSlab(std::size_t size) noexcept {
+  if (size <= maxPooledBlock && poolsOn()) {
+    Slab* slab = heap.current[classOf(size)];
+    if (slab && hasSlot(slab))
+      return makeFrom(slab);
+  }
+  return nullptr;
 }
 
+// A slot that the thread's current slab of its size cannot give, or null.
 SCRPANEL_RARE void* allocatePooledSlow(std::size_t size) noexcept {
   if (size > maxPooledBlock || !usePools())
     return nullptr;
   return makeSlow(heap, classOf(size));
+}
+
+// A block when the slabs give no slot: from the heap, with the whole slot
+// size, which usableBlockSize promised.
+SCRPANEL_RARE void* allocateSlow(std::size_t size) {
+  if (void* slot = allocatePooledSlow(size))
+    return slot;
+  return ::operator new(size > maxPooledBlock ? size : classSlotSize(classOf(size)));
 }
 
 } // namespace
@@ -674,20 +682,14 @@ SCRPANEL_RARE void* allocatePooledSlow(std::size_t size) noexcept {
 namespace scrpanel {
 
 void* allocatePooledBlock(std::size_t size) noexcept {
-  if (size <= maxPooledBlock && poolsOn()) {
-    Slab* slab = heap.current[classOf(size)];
-    if (slab && hasSlot(slab))
-      return makeFrom(slab);
-  }
+  if (void* slot = fromCurrentSlab(size))
+    return slot;
   return allocatePooledSlow(size);
 }
 
 void* allocateBlock(std::size_t size) {
-  if (size <= maxPooledBlock && poolsOn()) {
-    Slab* slab = heap.current[classOf(size)];
-    if (slab && hasSlot(slab))
-      return makeFrom(slab);
-  }
+  if (void* slot = fromCurrentSlab(size))
+    return slot;
   return allocateSlow(size);
 }
 

@@ -70,7 +70,7 @@ IString::IString(char character) : IString(&character, 1) {}
 std::size_t IString::capacity() const noexcept {
   if (!isHeap())
     return inlineCapacity;
-  if (!(static_cast<unsigned char>(storage_[15]) & storedCapacityFlag))
+  if (!hasStoredCapacity())
     return scrpanel::blockSlotSize(heapPointer()) - 1;
   std::size_t capacity;
   std::memcpy(&capacity, heapPointer() - headerSize, headerSize);
@@ -96,7 +96,7 @@ void IString::adoptHeap(char* pointer, std::size_t length, bool capacityStored) 
 
 void IString::release() noexcept {
   if (isHeap()) {
-    if (static_cast<unsigned char>(storage_[15]) & storedCapacityFlag)
+    if (hasStoredCapacity())
       ::operator delete(heapPointer() - headerSize);
     else
       scrpanel::releaseBlock(heapPointer());
@@ -143,9 +143,9 @@ IString& IString::append(const char* text, std::size_t count) {
   // Grow geometrically so that repeated appends stay linear.
   std::size_t grown = std::max(needed, std::min(maximumLength, 2 * capacity()));
   Characters fresh = allocateCharacters(grown);
+  // `text` may lie in the old buffer: copied before the release.
   std::memcpy(fresh.at, data(), length);
-  std::memcpy(fresh.at + length, text,
-              count); // `text` may lie in the old buffer: copy before release
+  std::memcpy(fresh.at + length, text, count);
   release();
   adoptHeap(fresh.at, needed, fresh.capacityStored);
   return *this;

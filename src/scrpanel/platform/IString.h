@@ -193,6 +193,9 @@ private:
   // size is the capacity, or, with storedCapacityFlag set too, a block of
   // the ordinary heap with the capacity stored just in front of them.
   bool isHeap() const noexcept { return static_cast<unsigned char>(storage_[15]) & heapFlag; }
+  bool hasStoredCapacity() const noexcept {
+    return static_cast<unsigned char>(storage_[15]) & storedCapacityFlag;
+  }
   std::size_t inlineLength() const noexcept {
     return inlineCapacity - static_cast<unsigned char>(storage_[15]);
   }
