@@ -201,7 +201,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
     // The reader's findings, in file order, merged with the rules' as
     // those come, the reader's first at a place that both have; written a
     // block at a time: a report can be larger than the file.
-    const std::vector<Diagnostic> findings = checker.finish(reading.elements());
+    const std::vector<Diagnostic> findings = checker.finish();
     std::size_t nextFinding = 0;
     std::string report;
     constexpr std::size_t block = std::size_t(64) << 10;

@@ -348,10 +348,10 @@ void PanelChecker::checkExpansions(VariableMap* values) {
   }
 }
 
-std::vector<Diagnostic> PanelChecker::finish(const std::vector<PlacedElement>& appended) {
+std::vector<Diagnostic> PanelChecker::finish() {
   const std::string percentHint = "; write &pct; for a percent sign";
   const std::unordered_set<std::string> bound =
-      symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames(appended);
+      symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames(elements());
   // Defined names by their lower case, for a hint at a name that is only
   // spelt differently: a variable given, else the least bound name (in byte
   // order) of that spelling. Made when first asked for.

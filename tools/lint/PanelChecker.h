@@ -64,11 +64,11 @@ public:
   void elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                        bool appended) override;
 
-  // Call once the reading is over, with the elements it appended (as
-  // PanelReading::elements has them) while they still exist: judges the
-  // references, which elements further down may define, by the name
-  // attributes of those, and answers every finding in file order.
-  std::vector<Diagnostic> finish(const std::vector<PlacedElement>& appended);
+  // Call once the reading is over, while the elements it appended still
+  // exist: judges the references, which elements further down may define,
+  // by the name attributes of those, and answers every finding in file
+  // order.
+  std::vector<Diagnostic> finish();
   // True when a text or a value that an element keeps holds a %name%
   // reference: only then can values matter to what the panel shows.
   bool hasReferences() const noexcept { return !symbols_.references.empty(); }
