@@ -126,16 +126,6 @@ constexpr bool kindsMatchTable() {
 }
 static_assert(kindsMatchTable(), "kindNames must list the tags of tagRules, in table order");
 
-// The kind of each row of orderedPairs, so that an element's are found by its kind.
-struct PairKinds {
-  constexpr PairKinds() : of() {
-    for (std::size_t i = 0; i < std::size(orderedPairs); ++i)
-      of[i] = static_cast<Kind>(kindIndexOf(orderedPairs[i].tag));
-  }
-  Kind of[std::size(orderedPairs)];
-};
-constexpr PairKinds pairKinds;
-
 // Names and values here are short: a look at each byte is quicker than a
 // call to memcmp or memchr (which string_view's find_first_of makes for
 // every byte of the text).
@@ -250,47 +240,116 @@ std::string vocabularyList() {
   return list;
 }
 
-// The rows that apply to a kind: its own, then those of every element (a
-// tag's own row for an attribute comes first, so it wins), spread over a few
-// buckets by the length and the ends of the attribute's name, so that a
-// look-up compares one or two names. Unknown tags get only the rows of every
-// element.
-class RuleTable {
-public:
-  void add(const AttributeRule* rule) { buckets_[bucketOf(rule->attribute)].push_back(rule); }
-  const AttributeRule* find(std::string_view attribute) const {
-    for (const AttributeRule* rule : buckets_[bucketOf(attribute)])
-      if (sameText(rule->attribute, attribute))
-        return rule;
-    return nullptr;
-  }
+// The attribute names of the vocabulary, each by a number of its own: the
+// names of tagRules, in the order the table first gives them. An
+// element's attributes are numbered once, as they are read, and every
+// question the rules ask of them goes by the number.
+constexpr std::size_t mostNames = 48;
+struct Vocabulary {
+  std::string_view names[mostNames];
+  std::size_t count = 0;
+  // Where each name stands in a table of `slots` places, by slotOf: one
+  // more than its number, 0 for a free place. A name is found at its slot
+  // or in the places after it, before the next free one.
+  static constexpr std::size_t slots = 128;
+  unsigned char table[slots];
 
-private:
-  static constexpr std::size_t bucketCount = 32;
-  static std::size_t bucketOf(std::string_view name) noexcept {
+  constexpr Vocabulary() : names(), table() {
+    for (const AttributeRule& rule : tagRules)
+      if (numberOf(rule.attribute) == count)
+        names[count++] = rule.attribute;
+    for (std::size_t n = 0; n < count; ++n) {
+      std::size_t slot = slotOf(names[n]);
+      while (table[slot] != 0)
+        slot = (slot + 1) % slots;
+      table[slot] = static_cast<unsigned char>(n + 1);
+    }
+  }
+  // The number of a name of the vocabulary; `count` for any other.
+  constexpr std::size_t numberOf(std::string_view name) const {
+    std::size_t n = 0;
+    while (n < count && names[n] != name)
+      ++n;
+    return n;
+  }
+  static constexpr std::size_t slotOf(std::string_view name) noexcept {
     if (name.empty())
       return 0;
     const auto first = static_cast<unsigned char>(name.front());
     const auto last = static_cast<unsigned char>(name.back());
-    return (name.size() * 7 + first * 3 + last) % bucketCount;
+    return (name.size() * 37 + first * 7 + last) % slots;
   }
-  std::vector<const AttributeRule*> buckets_[bucketCount];
 };
+constexpr Vocabulary vocabulary;
+constexpr std::size_t nameCount = vocabulary.count;
+constexpr std::size_t otherName = nameCount; // any name the vocabulary lacks
+static_assert(nameCount < mostNames, "mostNames must leave room for the names of tagRules");
 
-const RuleTable& rulesOf(Kind kind) {
-  static const std::vector<RuleTable> byKind = [] {
-    std::vector<RuleTable> tables(kindCount + 1);
-    for (const AttributeRule& rule : tagRules)
-      if (rule.tag != "*")
-        tables[kindIndexOf(rule.tag)].add(&rule);
-    for (RuleTable& table : tables)
+// The number of a name the rules ask about, which must be one of tagRules.
+constexpr std::size_t numbered(std::string_view name) {
+  const std::size_t number = vocabulary.numberOf(name);
+  return number < nameCount ? number : throw "not an attribute of the vocabulary";
+}
+
+// The number of an attribute's name as an element has it.
+std::size_t nameNumber(std::string_view name) noexcept {
+  for (std::size_t slot = Vocabulary::slotOf(name);; slot = (slot + 1) % Vocabulary::slots) {
+    const unsigned number = vocabulary.table[slot];
+    if (number == 0)
+      return otherName;
+    if (sameText(vocabulary.names[number - 1], name))
+      return number - 1;
+  }
+}
+
+// The row of each attribute name that applies to a kind: its own (a tag's
+// own row for an attribute wins), else that of every element; null for a
+// name it does not take. Unknown tags get only the rows of every element.
+struct RuleTable {
+  constexpr RuleTable() : of() {
+    for (std::size_t k = 0; k <= kindCount; ++k) {
+      for (const AttributeRule& rule : tagRules)
+        if (rule.tag != "*" && kindIndexOf(rule.tag) == k)
+          add(k, rule);
       for (const AttributeRule& rule : tagRules)
         if (rule.tag == "*")
-          table.add(&rule);
-    return tables;
-  }();
-  return byKind[static_cast<std::size_t>(kind)];
-}
+          add(k, rule);
+    }
+  }
+  constexpr void add(std::size_t kind, const AttributeRule& rule) {
+    const AttributeRule*& row = of[kind][vocabulary.numberOf(rule.attribute)];
+    if (!row)
+      row = &rule;
+  }
+  const AttributeRule* find(Kind kind, std::size_t name) const noexcept {
+    return of[static_cast<std::size_t>(kind)][name];
+  }
+  const AttributeRule* of[kindCount + 1][mostNames];
+};
+constexpr RuleTable ruleTable;
+
+// The kind of each row of orderedPairs, so that an element's are found by
+// its kind, and the numbers of its names.
+struct PairKinds {
+  constexpr PairKinds() : of(), lower(), upper() {
+    for (std::size_t i = 0; i < std::size(orderedPairs); ++i) {
+      of[i] = static_cast<Kind>(kindIndexOf(orderedPairs[i].tag));
+      lower[i] = numbered(orderedPairs[i].lower);
+      upper[i] = numbered(orderedPairs[i].upper);
+    }
+  }
+  Kind of[std::size(orderedPairs)];
+  std::size_t lower[std::size(orderedPairs)], upper[std::size(orderedPairs)];
+};
+constexpr PairKinds pairKinds;
+
+// The names the rules ask an element for by name.
+struct Asked {
+  static constexpr std::size_t name = numbered("name"), value = numbered("value"),
+                               type = numbered("type"), action = numbered("action"),
+                               rexx = numbered("rexx"), nowrap = numbered("nowrap"),
+                               title = numbered("title"), width = numbered("width");
+};
 
 // How a message names an element: "entry 'city'", or "entry" without a
 // name; the name's view is into the element's own map.
@@ -428,35 +487,40 @@ std::string valueProblem(const AttributeRule& rule, std::string_view value) {
   return "";
 }
 
-// An element's attributes, seen in the element's own map, for the many
-// questions the rules ask of them; the storage is kept from one element to
-// the next.
+// An element's attributes, seen in the element's own map, each with the
+// number of its name, for the many questions the rules ask of them: the
+// attribute of a name of the vocabulary is found by its number. The
+// storage is kept from one element to the next.
 class Attributes {
 public:
   void read(XElement* element) {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (items_[i].number != otherName)
+        at_[items_[i].number] = 0;
     count_ = 0;
     for (const XAttribute& attribute : *element->allAttributes()) {
       if (count_ == items_.size())
         items_.emplace_back();
-      items_[count_++] = {KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view(),
-                          attribute.value().view()};
+      Item& item = items_[count_++];
+      item.name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view();
+      item.value = attribute.value().view();
+      item.number = nameNumber(item.name);
+      if (item.number != otherName)
+        at_[item.number] = count_;
     }
   }
-  // The value, or "" with *present false when the element lacks it.
-  std::string_view value(std::string_view name, bool* present = nullptr) const {
-    for (std::size_t i = 0; i < count_; ++i)
-      if (sameText(items_[i].name, name)) {
-        if (present)
-          *present = true;
-        return items_[i].value;
-      }
+  // The value of the attribute named by `name` (numbered), or "" with
+  // *present false when the element lacks it.
+  std::string_view value(std::size_t name, bool* present = nullptr) const {
+    const std::size_t at = at_[name];
     if (present)
-      *present = false;
-    return {};
+      *present = at != 0;
+    return at != 0 ? items_[at - 1].value : std::string_view();
   }
   struct Item {
     std::string_view name;
     std::string_view value;
+    std::size_t number; // of the name
   };
   const Item* begin() const noexcept { return items_.data(); }
   const Item* end() const noexcept { return items_.data() + count_; }
@@ -464,6 +528,9 @@ public:
 private:
   std::vector<Item> items_;
   std::size_t count_ = 0;
+  // One more than the place in items_ of each name's attribute, 0 when the
+  // element lacks it.
+  std::size_t at_[nameCount] = {};
 };
 
 std::string place(SourcePosition at) {
@@ -534,11 +601,11 @@ private:
 // The attribute as a whole number that its rule takes, for the layout; -1
 // when the element lacks it or has one that run refuses, which an error
 // tells of (a list of a billion rows is not laid out).
-long layoutNumber(const Attributes& attributes, Kind kind, std::string_view name) {
+long layoutNumber(const Attributes& attributes, Kind kind, std::size_t name) {
   const std::optional<long> value = wholeNumber(attributes.value(name));
   if (!value)
     return -1;
-  const AttributeRule* rule = rulesOf(kind).find(name);
+  const AttributeRule* rule = ruleTable.find(kind, name);
   if (rule && rule->kind == ValueKind::wholeNumber &&
       (*value < rule->lowest || *value > rule->highest))
     return -1;
@@ -549,16 +616,21 @@ long layoutNumber(const Attributes& attributes, Kind kind, std::string_view name
 // attributes are judged, as layoutNumber answers them.
 enum LayoutSlot : std::size_t { rowSlot, columnSlot, widthSlot, heightSlot, maxlenSlot, slotCount };
 
-std::size_t layoutSlotOf(std::string_view attribute) {
-  constexpr std::string_view names[slotCount] = {"row", "col", "width", "height", "maxlen"};
-  for (std::size_t slot = 0; slot < slotCount; ++slot)
-    if (sameText(names[slot], attribute))
-      return slot;
-  return slotCount;
-}
+// The slot of each name of the vocabulary; slotCount for the others.
+struct LayoutSlots {
+  constexpr LayoutSlots() : of() {
+    for (std::size_t& slot : of)
+      slot = slotCount;
+    constexpr std::string_view names[slotCount] = {"row", "col", "width", "height", "maxlen"};
+    for (std::size_t slot = 0; slot < slotCount; ++slot)
+      of[numbered(names[slot])] = slot;
+  }
+  std::size_t of[mostNames];
+};
+constexpr LayoutSlots layoutSlots;
 
 unsigned long entryWidth(const Attributes& attributes, const long* numbers) {
-  const EntryType* type = entryTypeNamed(attributes.value("type"));
+  const EntryType* type = entryTypeNamed(attributes.value(Asked::type));
   return entryCellWidth(numbers[widthSlot], numbers[maxlenSlot],
                         (type ? type : entryTypeNamed(""))->defaultWidth);
 }
@@ -566,8 +638,8 @@ unsigned long entryWidth(const Attributes& attributes, const long* numbers) {
 unsigned long buttonWidth(XElement* element, const Attributes& attributes, TextResolver& resolve) {
   std::string caption = resolve(element);
   if (caption.empty()) {
-    const std::string_view action = attributes.value("action");
-    const std::string_view procedure = attributes.value("rexx");
+    const std::string_view action = attributes.value(Asked::action);
+    const std::string_view procedure = attributes.value(Asked::rexx);
     caption = action == "ok"       ? "OK"
               : action == "cancel" ? "Cancel"
               : procedure.empty()  ? "Button"
@@ -751,7 +823,7 @@ private:
   // How messages name the element being judged: "entry 'city'".
   Described described(XElement* element) const {
     Described described{element->name(), {}, false};
-    described.name = attributes_.value("name", &described.named);
+    described.name = attributes_.value(Asked::name, &described.named);
     return described;
   }
 
@@ -790,7 +862,7 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
   attributes(element, kind, placed.at);
   if (isFieldTag(kind) && options_.shellNames) {
     bool bound = false;
-    const std::string_view name = attributes_.value("name", &bound);
+    const std::string_view name = attributes_.value(Asked::name, &bound);
     if (bound && !isShellVariableName(name))
       report(placed.at, Severity::error,
              joined(described(element), ": the field name '", name,
@@ -814,10 +886,9 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
   // A tag that took in the next one holds that one's attributes too: the
   // error about it says enough.
   const bool known = kind != Kind::other && !swallowedAt(at);
-  const RuleTable& rules = rulesOf(kind);
   std::fill(std::begin(layoutNumbers_), std::end(layoutNumbers_), -1L);
   for (const Attributes::Item& attribute : attributes_) {
-    const AttributeRule* rule = rules.find(attribute.name);
+    const AttributeRule* rule = ruleTable.find(kind, attribute.number);
     if (!rule) {
       if (known && options_.warnings)
         report(at, Severity::warning,
@@ -828,7 +899,7 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
     if (rule->kind == ValueKind::wholeNumber) {
       const std::optional<long> number = wholeNumber(attribute.value);
       if (number && *number >= rule->lowest && *number <= rule->highest) {
-        if (const std::size_t slot = layoutSlotOf(rule->attribute); slot < slotCount)
+        if (const std::size_t slot = layoutSlots.of[attribute.number]; slot < slotCount)
           layoutNumbers_[slot] = *number;
         continue;
       }
@@ -854,8 +925,8 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
       continue;
     const OrderedPair& pair = orderedPairs[p];
     bool haveLower = false, haveUpper = false;
-    const std::string_view lower = attributes_.value(pair.lower, &haveLower);
-    const std::string_view upper = attributes_.value(pair.upper, &haveUpper);
+    const std::string_view lower = attributes_.value(pairKinds.lower[p], &haveLower);
+    const std::string_view upper = attributes_.value(pairKinds.upper[p], &haveUpper);
     if (!haveLower || !haveUpper)
       continue;
     std::optional<double> low = decimalNumber(lower), high = decimalNumber(upper);
@@ -870,11 +941,11 @@ void Judge::sharedName(const PlacedElement& placed, Kind kind) {
   if (!isFieldTag(kind) && kind != Kind::button)
     return;
   bool bound = false;
-  const std::string_view name = attributes_.value("name", &bound);
+  const std::string_view name = attributes_.value(Asked::name, &bound);
   if (!bound)
     return;
   bool hasValue = false;
-  attributes_.value("value", &hasValue);
+  attributes_.value(Asked::value, &hasValue);
   const bool valueButton = kind == Kind::button && hasValue;
   bool first = false;
   const BoundNames::Named& found = names_.find(name, {&placed, valueButton}, &first);
@@ -893,7 +964,7 @@ void Judge::sharedName(const PlacedElement& placed, Kind kind) {
 // A panel from elsewhere that runs a procedure runs code: say which file.
 void Judge::procedure(const PlacedElement& placed) {
   bool present = false;
-  const std::string name(attributes_.value("rexx", &present));
+  const std::string name(attributes_.value(Asked::rexx, &present));
   if (!present || name.empty() || options_.panelFile.empty())
     return;
   const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
@@ -938,7 +1009,7 @@ void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
       report(placed.at, Severity::error, joined(described(element), ": the list has no items"));
   }
   bool given = false;
-  if (kind == Kind::check && attributes_.value("value", &given).empty() && given)
+  if (kind == Kind::check && attributes_.value(Asked::value, &given).empty() && given)
     report(placed.at, Severity::error,
            joined(described(element), ": value is empty, which is the value of an unchecked box"));
 }
@@ -946,7 +1017,7 @@ void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
 void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lines) {
   // A text bound to a variable shows the variable's value, not the file's lines.
   bool named = false;
-  const std::string_view name = attributes_.value("name", &named);
+  const std::string_view name = attributes_.value(Asked::name, &named);
   if (named || !placed.lines) {
     const XVariable* variable =
         named && options_.variables ? options_.variables->find(IString(name)) : nullptr;
@@ -992,7 +1063,7 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     request.isText = true;
     textLines(placed, &request.lines);
     bool nowrap = false;
-    attributes_.value("nowrap", &nowrap);
+    attributes_.value(Asked::nowrap, &nowrap);
     request.wraps = !nowrap;
     request.emptyTakesColumn = kind == Kind::text;
   }
@@ -1002,7 +1073,7 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
 PanelLayout Judge::placement(const PlacedElement& panel) {
   attributes_.read(panel.element);
   requests_.resize(requestCount_);
-  return placeCells(std::move(requests_), layoutNumber(attributes_, Kind::panel, "width"));
+  return placeCells(std::move(requests_), layoutNumber(attributes_, Kind::panel, Asked::width));
 }
 
 void Judge::overlaps(const PanelLayout& layout) {
@@ -1045,7 +1116,8 @@ void Judge::cut(const PlacedElement& panel, const PanelLayout& layout) {
   if (errors_ > 0)
     return;
   // The title is resolved afresh, as each drawing resolves it.
-  const unsigned long title = TextResolver(options_.variables).width(attributes_.value("title"));
+  const unsigned long title =
+      TextResolver(options_.variables).width(attributes_.value(Asked::title));
   const PanelBox box = panelBox(layout.columns, layout.rows, title);
   const auto columns = static_cast<unsigned long>(standardColumns);
   if (box.width <= columns)
@@ -1063,7 +1135,7 @@ void Judge::finishPanel(const PlacedElement& panel) {
   std::size_t laidOut = judged;
   if (options_.warnings) {
     attributes_.read(panel.element);
-    measureCells(requests_, requestCount_, layoutNumber(attributes_, Kind::panel, "width"),
+    measureCells(requests_, requestCount_, layoutNumber(attributes_, Kind::panel, Asked::width),
                  &layout_);
     overlaps(layout_);
     laidOut = findings_->size();
