@@ -8,7 +8,10 @@
 // capacity is whatever the pool's slot holds, so that it need not be
 // stored. A block too large for the pools keeps its capacity in 16 bytes in
 // front of the header, and says so in the header, so that neither its
-// capacity nor its release needs to ask the pools.
+// capacity nor its release needs to ask the pools. For elements that are
+// copied as bytes, such a block comes from malloc and grows by realloc, so
+// that a long sequence of pointers is not copied over at every doubling:
+// the C library moves a large block by remapping its pages.
 #ifndef SCRPANEL_PLATFORM_COMPACTVECTOR_H
 #define SCRPANEL_PLATFORM_COMPACTVECTOR_H
 
@@ -16,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -143,6 +147,8 @@ private:
   // In front of a heap block's header: its capacity, padded to 16 bytes.
   static constexpr std::size_t heapPrefix = 16;
   static constexpr std::size_t maxCapacity = UINT32_MAX;
+  // Heap blocks of malloc, grown by realloc; else of ::operator new.
+  static constexpr bool reallocated = std::is_trivially_copyable<T>::value;
 
   T* items() const noexcept {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + headerBytes);
@@ -157,19 +163,42 @@ private:
   }
 
   static void release(Block* block) noexcept {
-    releaseBlock(block->onHeap ? reinterpret_cast<char*>(block) - heapPrefix
-                               : reinterpret_cast<char*>(block));
+    if (!block->onHeap)
+      releaseBlock(block);
+    else if (reallocated)
+      std::free(reinterpret_cast<char*>(block) - heapPrefix);
+    else
+      ::operator delete(reinterpret_cast<char*>(block) - heapPrefix);
+  }
+
+  // A heap block of malloc with room for `capacity`: the one held, grown in
+  // place or moved by the C library, else a fresh one.
+  static Block* reallocate(Block* held, std::size_t capacity, std::size_t bytes) {
+    void* memory = std::realloc(held ? reinterpret_cast<char*>(held) - heapPrefix : nullptr,
+                                heapPrefix + bytes);
+    if (!memory)
+      throw std::bad_alloc();
+    auto* prefixed = static_cast<char*>(memory);
+    std::memcpy(prefixed, &capacity, sizeof capacity);
+    return reinterpret_cast<Block*>(prefixed + heapPrefix);
   }
 
   void grow(std::size_t capacity) {
     if (capacity > maxCapacity || capacity > (SIZE_MAX - heapPrefix - headerBytes) / sizeof(T))
       throw std::length_error("CompactVector: too many elements");
     std::size_t bytes = headerBytes + capacity * sizeof(T);
+    if (reallocated && block_ && block_->onHeap) {
+      // Header and elements come along as they are.
+      block_ = reallocate(block_, capacity, bytes);
+      return;
+    }
     void* memory = allocatePooledBlock(bytes);
     Block* fresh;
     const bool onHeap = memory == nullptr;
     if (!onHeap) {
       fresh = static_cast<Block*>(memory);
+    } else if (reallocated) {
+      fresh = reallocate(nullptr, capacity, bytes);
     } else {
       // A heap block, with room for the capacity in front.
       auto* prefixed = static_cast<char*>(::operator new(heapPrefix + bytes));
@@ -182,9 +211,14 @@ private:
     if (block_) {
       T* from = items();
       T* to = reinterpret_cast<T*>(reinterpret_cast<char*>(fresh) + headerBytes);
-      for (std::size_t i = 0; i < block_->size; ++i) {
-        new (to + i) T(std::move(from[i]));
-        from[i].~T();
+      if (reallocated) {
+        std::memcpy(static_cast<void*>(to), static_cast<const void*>(from),
+                    block_->size * sizeof(T));
+      } else {
+        for (std::size_t i = 0; i < block_->size; ++i) {
+          new (to + i) T(std::move(from[i]));
+          from[i].~T();
+        }
       }
       fresh->size = block_->size;
       fresh->generation = block_->generation; // moving is no change of content
