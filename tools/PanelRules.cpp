@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -167,50 +168,29 @@ constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
 // The kind of each element, and for each begin element its closing element
 // (the next of its name, letter case counting, that no later begin element
 // pairs with) when that encloses another begin element; notCompound when it
-// encloses none, or there is none. Names are told apart as written, each by
-// a number of its own: a file has few, each is kept once, and found by a
-// look over them while they are few.
+// encloses none, or there is none. Names are told apart as written, by the
+// numbers the reading gave them.
 struct ElementNames {
   std::vector<Kind> kinds;           // of each element
   std::vector<std::size_t> closedAt; // of each element
 };
 
-ElementNames namesOf(const std::vector<PlacedElement>& elements) {
+ElementNames namesOf(const PanelReading& reading) {
+  const std::vector<PlacedElement>& elements = reading.elements();
   ElementNames names;
   names.kinds.reserve(elements.size());
   names.closedAt.assign(elements.size(), notCompound);
-  std::deque<std::string> known;       // keeps each in place, for the views of byName
-  std::vector<std::string_view> views; // of the first fewNames, side by side for the look
-  std::vector<Kind> knownKinds;
-  std::unordered_map<std::string_view, std::size_t> byName;
-  std::vector<std::vector<std::size_t>> open; // begin elements not closed, by name
-  constexpr std::size_t fewNames = 16;
+  std::vector<Kind> nameKinds; // of each name
+  nameKinds.reserve(reading.names().size());
+  for (const std::string& name : reading.names())
+    nameKinds.push_back(kindNamed(name));
+  std::vector<std::vector<std::size_t>> open(nameKinds.size()); // begin elements not closed
   std::size_t lastBegin = notCompound;
   for (std::size_t at = 0; at < elements.size(); ++at) {
-    prefetchAhead(elements, at);
-    const XElement* element = elements[at].element;
-    const IString name = element->name();
-    const std::string_view written = name.view();
-    std::size_t id = known.size();
-    if (known.size() <= fewNames) {
-      for (std::size_t i = 0; i < views.size(); ++i)
-        if (sameText(views[i], written)) {
-          id = i;
-          break;
-        }
-    } else if (auto found = byName.find(written); found != byName.end()) {
-      id = found->second;
-    }
-    if (id == known.size()) {
-      byName.emplace(known.emplace_back(written), id);
-      if (id < fewNames)
-        views.push_back(known.back());
-      knownKinds.push_back(kindNamed(written));
-      open.emplace_back();
-    }
-    names.kinds.push_back(knownKinds[id]);
-    std::vector<std::size_t>& begins = open[id];
-    if (!element->isEndingElement()) {
+    const PlacedElement& placed = elements[at];
+    names.kinds.push_back(nameKinds[placed.name]);
+    std::vector<std::size_t>& begins = open[placed.name];
+    if (!placed.ending) {
       begins.push_back(at);
       lastBegin = at;
     } else if (!begins.empty()) {
@@ -993,7 +973,7 @@ void Judge::findListItems(const PlacedElement& placed) {
     return;
   }
   for (std::size_t i = at + 1; i < end; ++i) {
-    if (!elements[i].element->isEndingElement() && kinds_[i] == Kind::item)
+    if (!elements[i].ending && kinds_[i] == Kind::item)
       listItems_.push_back(elements[i].element);
     if (compoundEnds_[i] != notCompound)
       i = compoundEnds_[i]; // what an element of the list holds is not the list's
@@ -1018,7 +998,7 @@ void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lin
   // A text bound to a variable shows the variable's value, not the file's lines.
   bool named = false;
   const std::string_view name = attributes_.value(Asked::name, &named);
-  if (named || !placed.lines) {
+  if (named || !placed.spansLines) {
     const XVariable* variable =
         named && options_.variables ? options_.variables->find(IString(name)) : nullptr;
     lines->resize(1);
@@ -1030,9 +1010,10 @@ void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lin
     }
     return;
   }
-  lines->resize(placed.lines->size());
+  const std::vector<std::string>& written = reading_.textLines().at(placed.element);
+  lines->resize(written.size());
   for (std::size_t i = 0; i < lines->size(); ++i)
-    resolve_.into((*placed.lines)[i], &(*lines)[i]);
+    resolve_.into(written[i], &(*lines)[i]);
 }
 
 void Judge::requestCell(const PlacedElement& placed, Kind kind) {
@@ -1251,6 +1232,24 @@ void PanelReading::expectElements(std::size_t count) noexcept {
   }
 }
 
+std::uint32_t PanelReading::numberOf(std::string_view name) {
+  if (names_.size() <= fewNames) {
+    for (std::size_t i = 0; i < fewNames_.size(); ++i)
+      if (sameText(fewNames_[i], name))
+        return static_cast<std::uint32_t>(i);
+  } else if (auto found = nameIndex_.find(name); found != nameIndex_.end()) {
+    return found->second;
+  }
+  // More names than a number holds would not fit in memory either.
+  if (names_.size() == UINT32_MAX)
+    throw std::bad_alloc();
+  const auto number = static_cast<std::uint32_t>(names_.size());
+  nameIndex_.emplace(names_.emplace_back(name), number);
+  if (number < fewNames)
+    fewNames_.push_back(names_.back());
+  return number;
+}
+
 void PanelReading::lineRead(unsigned long line, std::string_view text) {
   if (next_)
     next_->lineRead(line, text);
@@ -1334,8 +1333,9 @@ void PanelReading::tagOpenAtEnd(SourcePosition opened, std::string_view insideSo
 void PanelReading::elementFinished(XElement* element, SourcePosition opened, SourcePosition at,
                                    bool appended) {
   if (appended) {
-    const bool spans = textSpansLines_ && element == textElement_;
-    elements_.push_back({element, opened, spans ? textSpans_ : nullptr});
+    const IString name = element->name();
+    elements_.push_back({element, opened, numberOf(name.view()), element->isEndingElement() != 0,
+                         textSpansLines_ && element == textElement_});
   } else if (textSpansLines_ && element == textElement_)
     textLines_.erase(element); // deleted: its address may come again
   if (element == textElement_)
@@ -1354,11 +1354,10 @@ std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
   std::size_t depth = 1, j = at + 1;
   for (; j < elements.size(); ++j) {
     prefetchAhead(elements, j);
-    XElement* inner = elements[j].element;
     const bool isPanel = read.kinds[j] == Kind::panel;
-    if (isPanel && inner->isEndingElement() && --depth == 0)
+    if (isPanel && elements[j].ending && --depth == 0)
       break;
-    if (inner->isEndingElement())
+    if (elements[j].ending)
       continue;
     if (isPanel)
       ++depth;
@@ -1374,10 +1373,10 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
   laidOut.warnings = true;
   laidOut.panelFile.clear();
   const std::vector<PlacedElement>& elements = reading.elements();
-  ElementNames names = namesOf(elements);
+  ElementNames names = namesOf(reading);
   const std::vector<Kind>& kinds = names.kinds;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (elements[i].element->isEndingElement() || kinds[i] != Kind::panel)
+    if (elements[i].ending || kinds[i] != Kind::panel)
       continue;
     std::vector<RuleFinding> findings;
     const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
@@ -1403,7 +1402,7 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
                              place(swallow.closedAt)});
 
   const std::vector<PlacedElement>& elements = reading.elements();
-  ElementNames names = namesOf(elements);
+  ElementNames names = namesOf(reading);
   const std::vector<Kind>& kinds = names.kinds;
   const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
   const Reading read{reading, kinds, compoundEnds};
@@ -1413,8 +1412,7 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
   std::size_t nextSwallow = 0;
   Judge judge(options, read, &findings);
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    XElement* element = elements[i].element;
-    if (element->isEndingElement() || kinds[i] != Kind::panel)
+    if (elements[i].ending || kinds[i] != Kind::panel)
       continue;
     sawPanel = true;
     findings.clear();

@@ -25,6 +25,8 @@
 #include "scrpanel/model/XElement.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,9 +62,12 @@ bool hasErrors(const std::vector<RuleFinding>& findings);
 struct PlacedElement {
   XElement* element;
   SourcePosition at;
-  // Its text line by line when the text spans several lines of the file
-  // (PanelReading::textLines), else null.
-  const std::vector<std::string>* lines = nullptr;
+  // The number of its name in PanelReading::names.
+  std::uint32_t name = 0;
+  bool ending = false; // it is a closing element
+  // Its text spans several lines of the file: PanelReading::textLines has
+  // them, line by line.
+  bool spansLines = false;
 };
 
 // Watches the reader read a file: which elements it appended and where
@@ -93,6 +98,10 @@ public:
   // The appended elements, in file order. They belong to the sequence the
   // reader appended them to.
   const std::vector<PlacedElement>& elements() const noexcept { return elements_; }
+  // The names of the appended elements as written, each once, in the order
+  // they first come: an element's is names()[placed.name]. A file has few
+  // names and many elements.
+  const std::deque<std::string>& names() const noexcept { return names_; }
 
   struct Swallow {
     SourcePosition tag;      // where the tag that swallowed opened
@@ -109,8 +118,17 @@ public:
   const TextLines& textLines() const noexcept { return textLines_; }
 
 private:
+  // The number of a name in names_, which holds it once it is asked for;
+  // found by a look over the names while they are few, else by nameIndex_,
+  // whose keys view the names the deque keeps in place.
+  std::uint32_t numberOf(std::string_view name);
+  static constexpr std::size_t fewNames = 16;
+
   ReaderObserver* next_;
   std::vector<PlacedElement> elements_;
+  std::deque<std::string> names_;
+  std::vector<std::string_view> fewNames_; // the first fewNames, side by side for the look
+  std::unordered_map<std::string_view, std::uint32_t> nameIndex_;
   std::vector<Swallow> swallows_;
   TextLines textLines_;
   // The element whose text is being built (parts come while it is under

@@ -217,11 +217,11 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
              textLength_ == 0 ? "tag without a name is dropped"
                               : "tag without a name is dropped with the text after it");
   } else {
-    const IString name = element->name();
-    if (element->isEndingElement())
-      closeElement(name.view(), opened);
+    const PlacedElement& placed = elements().back();
+    if (placed.ending)
+      closeElement(placed.name, opened);
     else
-      beginElement(name.view(), opened);
+      beginElement(placed.name, opened);
     if (textSymbols_) {
       const IString text = element->text();
       PlacedText placed{text.toStdString(), std::move(textParts_)};
@@ -239,66 +239,45 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
   scanSymbols(text, &symbols_);
 }
 
-std::size_t PanelChecker::tagNamed(std::string_view name) const {
-  if (tags_.size() <= fewTags) {
-    for (std::size_t i = 0; i < tagNames_.size(); ++i) {
-      // Names are short: a look at each byte is quicker than a call to memcmp.
-      const std::string_view known = tagNames_[i];
-      if (known.size() != name.size())
-        continue;
-      std::size_t k = 0;
-      while (k < name.size() && known[k] == name[k])
-        ++k;
-      if (k == name.size())
-        return i;
-    }
-    return tags_.size();
+void PanelChecker::beginElement(std::uint32_t name, SourcePosition at) {
+  if (name >= tags_.size())
+    tags_.resize(names().size());
+  TagName& tag = tags_[name];
+  if (!tag.begun) {
+    tag.begun = true;
+    spellings_[asciiLowerCased(names()[name])].push_back(name);
   }
-  auto found = tagIndex_.find(name);
-  return found == tagIndex_.end() ? tags_.size() : found->second;
-}
-
-void PanelChecker::beginElement(std::string_view name, SourcePosition at) {
-  std::size_t tag = tagNamed(name);
-  if (tag == tags_.size()) {
-    tags_.push_back({std::string(name), {}});
-    tagIndex_.emplace(tags_.back().name, tag);
-    if (tag < fewTags)
-      tagNames_.push_back(tags_.back().name);
-    spellings_[asciiLowerCased(name)].push_back(tag);
-  }
-  tags_[tag].unclosed.push_back(begins_.size());
+  tag.unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
-  begins_.push_back(Begin{tag, 0, at});
+  begins_.push_back(Begin{name, 0, at});
 }
 
 // A closing tag pairs with the latest begin element of its name that is
 // still unclosed, as the program's nesting pairs them.
-void PanelChecker::closeElement(std::string_view name, SourcePosition at) {
-  const std::size_t tag = tagNamed(name);
-  if (tag == tags_.size() || tags_[tag].unclosed.empty()) {
-    const std::string written(name);
+void PanelChecker::closeElement(std::uint32_t name, SourcePosition at) {
+  if (name >= tags_.size() || tags_[name].unclosed.empty()) {
+    const std::string& written = names()[name];
     std::string message =
         "'</" + written + ">' closes nothing: no <" + written + "> before it is open";
-    if (auto spellings = spellings_.find(asciiLowerCased(name)); spellings != spellings_.end())
+    if (auto spellings = spellings_.find(asciiLowerCased(written)); spellings != spellings_.end())
       for (std::size_t other : spellings->second)
         if (const TagName& tag = tags_[other]; !tag.unclosed.empty()) {
-          message += " (<" + tag.name + "> from " + place(begins_[tag.unclosed.back()].at) +
+          message += " (<" + names()[other] + "> from " + place(begins_[tag.unclosed.back()].at) +
                      " differs in letter case)";
           break;
         }
     report(at, Severity::error, std::move(message));
     return;
   }
-  std::vector<std::size_t>& unclosed = tags_[tag].unclosed;
+  std::vector<std::size_t>& unclosed = tags_[name].unclosed;
   const std::size_t index = unclosed.back();
   unclosed.pop_back();
   const Begin& begin = begins_[index];
   if (begin.cut != 0) {
     const Cut& cut = cuts_[begin.cut - 1];
     const Begin& outer = begins_[cut.inside];
-    const std::string& own = tags_[begin.tag].name;
-    const std::string& outerName = tags_[outer.tag].name;
+    const std::string& own = names()[begin.tag];
+    const std::string& outerName = names()[outer.tag];
     report(at, Severity::error,
            "'</" + own + ">' crosses '</" + outerName + ">' from " + place(cut.at) + ": <" + own +
                "> from " + place(begin.at) + " lies inside <" + outerName + "> from " +

@@ -30,6 +30,7 @@
 #include "scrpanel/markup/ReaderObserver.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -81,7 +82,7 @@ public:
 
 private:
   struct Begin {
-    std::size_t tag; // in tags_
+    std::size_t tag; // the number of its name
     // Set when a closing tag ended an enclosing element while this one was
     // still open: its own closing tag, if one comes, crosses that one. One
     // more than the index of that cut in cuts_, else 0.
@@ -98,12 +99,9 @@ private:
   // `repeats`: an attribute may have been given twice.
   void checkAttributes(SourcePosition closedAt, bool repeats);
   void checkSymbols(const PlacedText& text);
-  void beginElement(std::string_view name, SourcePosition at);
-  void closeElement(std::string_view name, SourcePosition at);
-  // The name's index in tags_; tags_.size() for a name not there. A look
-  // over the names while they are few, else tagIndex_.
-  std::size_t tagNamed(std::string_view name) const;
-  static constexpr std::size_t fewTags = 16;
+  // `name` is the number of the element's name in names().
+  void beginElement(std::uint32_t name, SourcePosition at);
+  void closeElement(std::uint32_t name, SourcePosition at);
   // The values of the name attributes of the elements.
   static std::unordered_set<std::string> boundNames(const std::vector<PlacedElement>& elements);
 
@@ -162,21 +160,17 @@ private:
   bool textQuote_ = false;   // a part holds a '"', looked for after a value left open
 
   // Begin elements, in file order; the ones whose closing tag has not come,
-  // by name, as the nesting pairs them; and the open ones no closing tag
-  // has cut, innermost last. A file has few tag names and many tags: each
-  // name is kept once in tags_, with its unclosed begin elements, and found
-  // by tagIndex_, whose keys view the names the deque keeps in place.
+  // by the number of their name, as the nesting pairs them; and the open
+  // ones no closing tag has cut, innermost last.
   struct TagName {
-    std::string name;
     std::vector<std::size_t> unclosed; // in begins_
+    bool begun = false;                // a begin element has the name
   };
   std::deque<Begin> begins_;
   std::vector<Cut> cuts_;
-  std::deque<TagName> tags_;
-  std::unordered_map<std::string_view, std::size_t> tagIndex_;
-  std::vector<std::string_view> tagNames_; // the first fewTags, side by side for the look
-  // Every name of a begin element (its index in tags_) by its lower case,
-  // for a hint at a closing tag spelt differently.
+  std::vector<TagName> tags_; // by the number of the name
+  // Every name of a begin element (its number) by its lower case, for a
+  // hint at a closing tag spelt differently.
   std::unordered_map<std::string, std::vector<std::size_t>> spellings_;
   std::vector<std::size_t> open_;
 };
