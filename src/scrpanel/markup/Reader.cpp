@@ -272,26 +272,27 @@ struct SilentHooks {
   scrpanel::detail::TagScratch scratch_;
 };
 
-class ObserverHooks final : private scrpanel::detail::AttributeSink {
+class ObserverHooks final {
 public:
-  explicit ObserverHooks(ReaderObserver& observer) : observer_(observer) {}
+  explicit ObserverHooks(ReaderObserver& observer) : observer_(observer) {
+    sink_.observer = &observer;
+  }
   ObserverHooks(const ObserverHooks&) = delete;
   ObserverHooks& operator=(const ObserverHooks&) = delete;
 
   void lineRead(unsigned long line, std::string_view text) { observer_.lineRead(line, text); }
   void tagOpened(SourcePosition at) {
     tagged_ = true;
-    pieces_.clear();
+    sink_.pieces.clear();
     observer_.tagOpened(at);
   }
   void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
-    pieces_.push_back({offset, at});
+    sink_.pieces.push_back({offset, at});
     observer_.tagPieceRead(at, offset, piece);
   }
   void processTag(std::string_view inside, XElement* element,
                   const scrpanel::detail::TagMasks* masks) {
-    element_ = element;
-    scrpanel::detail::processTagInside(inside, element, scratch_, this, masks);
+    scrpanel::detail::processTagInside(inside, element, scratch_, &sink_, masks);
   }
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) {
@@ -310,50 +311,12 @@ public:
   }
 
 private:
-  // Where the character at `offset` of the tag's inside stands in the file.
-  // Words never span two pieces, so the piece a word begins in holds it.
-  SourcePosition placeOf(std::size_t offset) const {
-    // A tag on one line, the usual case, has a single piece to search.
-    auto after = pieces_.size() == 1 ? pieces_.end()
-                                     : std::upper_bound(pieces_.begin(), pieces_.end(), offset,
-                                                        [](std::size_t wanted, const Piece& piece) {
-                                                          return wanted < piece.offset;
-                                                        });
-    if (after == pieces_.begin() || offset < (after - 1)->offset)
-      return {};
-    const Piece& piece = *(after - 1);
-    return {piece.at.line, piece.at.column + static_cast<unsigned long>(offset - piece.offset)};
-  }
-
-  void stored(const scrpanel::detail::ParsedAttribute& parsed) override {
-    if (parts_.size() < parsed.partCount)
-      parts_.resize(parsed.partCount);
-    for (std::size_t i = 0; i < parsed.partCount; ++i)
-      parts_[i] = {parsed.parts[i].valueOffset, placeOf(parsed.parts[i].insideOffset),
-                   parsed.parts[i].length};
-    scrpanel::TagAttribute attribute;
-    attribute.name = parsed.name;
-    attribute.value = parsed.value;
-    attribute.nameAt = placeOf(parsed.nameOffset);
-    attribute.parts = parts_.data();
-    attribute.partCount = parsed.partCount;
-    attribute.quoteLeftOpen = parsed.quoteLeftOpen;
-    observer_.attributeRead(element_, attribute);
-  }
-
-  struct Piece {
-    std::size_t offset;
-    SourcePosition at;
-  };
-
   ReaderObserver& observer_;
   // The element under construction was started by a "<". The one made after
   // the last element of the file finished has no tag of its own.
   bool tagged_ = false;
-  std::vector<Piece> pieces_; // of the tag being read
-  XElement* element_ = nullptr;
+  scrpanel::detail::AttributeSink sink_; // with the pieces of the tag being read
   scrpanel::detail::TagScratch scratch_;
-  std::vector<scrpanel::ValuePart> parts_;
 };
 
 // One call's working state and the line loop over it.

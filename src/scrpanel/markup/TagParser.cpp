@@ -154,12 +154,13 @@ struct NoWatch {
   void stored(std::string_view, std::string_view, std::string_view) {}
 };
 
-// Collects the places of an attribute's words, as offsets from `base`, the
-// start of the inside, and hands each stored attribute to the sink.
+// Collects the places of an attribute's words, found from their offsets
+// from `base`, the start of the inside, and tells the sink's observer of
+// each stored attribute.
 class SinkWatch {
 public:
-  SinkWatch(const char* base, scrpanel::detail::AttributeSink* sink)
-      : base_(base), sink_(sink), parts_(sink->parts) {
+  SinkWatch(const char* base, XElement* element, scrpanel::detail::AttributeSink* sink)
+      : base_(base), element_(element), sink_(sink), parts_(sink->parts) {
     parts_.clear();
   }
 
@@ -167,20 +168,28 @@ public:
   // `valueOffset` on.
   void part(std::size_t valueOffset, std::string_view part) {
     if (!part.empty())
-      parts_.push_back({valueOffset, static_cast<std::size_t>(part.data() - base_), part.size()});
+      parts_.push_back({valueOffset, sink_->placeOf(static_cast<std::size_t>(part.data() - base_)),
+                        part.size()});
   }
   void quoteLeftOpen() { quoteLeftOpen_ = true; }
   // `written` is the name as the tag has it, `stored` in lower case.
   void stored(std::string_view written, std::string_view stored, std::string_view value) {
-    sink_->stored({stored, static_cast<std::size_t>(written.data() - base_), value, parts_.data(),
-                   parts_.size(), quoteLeftOpen_});
+    scrpanel::TagAttribute attribute;
+    attribute.name = stored;
+    attribute.value = value;
+    attribute.nameAt = sink_->placeOf(static_cast<std::size_t>(written.data() - base_));
+    attribute.parts = parts_.data();
+    attribute.partCount = parts_.size();
+    attribute.quoteLeftOpen = quoteLeftOpen_;
+    sink_->observer->attributeRead(element_, attribute);
     parts_.clear();
   }
 
 private:
   const char* base_;
+  XElement* element_;
   scrpanel::detail::AttributeSink* sink_;
-  std::vector<scrpanel::detail::ParsedAttribute::Part>& parts_; // the sink's storage
+  std::vector<scrpanel::ValuePart>& parts_; // the sink's storage
   bool quoteLeftOpen_ = false;
 };
 
@@ -453,7 +462,7 @@ void processTagInside(std::string_view inside, XElement* element, TagScratch& sc
 
 void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
                       AttributeSink* sink, const TagMasks* masks) {
-  parseInside<true>(inside, element, scratch, masks, SinkWatch(inside.data(), sink));
+  parseInside<true>(inside, element, scratch, masks, SinkWatch(inside.data(), element, sink));
 }
 
 } // namespace scrpanel::detail

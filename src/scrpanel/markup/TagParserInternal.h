@@ -5,9 +5,11 @@
 #ifndef SCRPANEL_MARKUP_TAGPARSERINTERNAL_H
 #define SCRPANEL_MARKUP_TAGPARSERINTERNAL_H
 
+#include "scrpanel/markup/ReaderObserver.h"
 #include "scrpanel/markup/TagScanInternal.h"
 #include "scrpanel/model/XElement.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -17,33 +19,35 @@
 
 namespace scrpanel::detail {
 
-// Where a stored attribute's characters come from, as offsets into the
-// inside given to processTagInside.
-struct ParsedAttribute {
-  struct Part {
-    std::size_t valueOffset;
-    std::size_t insideOffset;
-    std::size_t length;
+// The observed parse of a tag: where the pieces of its inside stand in the
+// file, and the observer told of every attribute as the parser stores it,
+// in order, with where its name and the words of its value stand. Kept by
+// the reader from tag to tag, so that its storage is allocated once.
+struct AttributeSink {
+  struct Piece {
+    std::size_t offset; // the inside's characters from here on
+    SourcePosition at;  // stand in the file from here on
   };
-  std::string_view name; // lower-cased, as stored
-  std::size_t nameOffset;
-  std::string_view value; // as stored
-  const Part* parts;      // one per non-empty word of the value
-  std::size_t partCount;
-  bool quoteLeftOpen; // the words ran out inside this value
-};
+  ReaderObserver* observer = nullptr;
+  std::vector<Piece> pieces; // of the tag being read, in inside order
+  // Where the parser collects the parts of the attribute being stored.
+  std::vector<ValuePart> parts;
 
-// Told of every attribute as the parser stores it, in order.
-class AttributeSink {
-public:
-  virtual void stored(const ParsedAttribute& attribute) = 0;
-
-  // Where the parser collects the parts of the attribute being stored; kept
-  // by the sink from tag to tag, so that it is allocated once.
-  std::vector<ParsedAttribute::Part> parts;
-
-protected:
-  ~AttributeSink() = default;
+  // Where the character at `offset` of the inside stands in the file.
+  // Words never span two pieces, so the piece a word begins in holds it.
+  SourcePosition placeOf(std::size_t offset) const noexcept {
+    // A tag on one line, the usual case, has a single piece to search.
+    const Piece* first = pieces.data();
+    const Piece* after = first + pieces.size();
+    if (pieces.size() != 1)
+      after = std::upper_bound(first, after, offset, [](std::size_t wanted, const Piece& piece) {
+        return wanted < piece.offset;
+      });
+    if (after == first || offset < (after - 1)->offset)
+      return {};
+    const Piece& piece = *(after - 1);
+    return {piece.at.line, piece.at.column + static_cast<unsigned long>(offset - piece.offset)};
+  }
 };
 
 // The parser's working storage, kept by a caller that parses tag after tag
@@ -106,7 +110,8 @@ private:
 // those of `inside` when the caller made them (findTagEnd), else null.
 void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
                       const TagMasks* masks = nullptr);
-// The same, telling `sink` of each attribute; the reader's observed path.
+// The same, telling sink's observer of each attribute as it is stored; the
+// reader's observed path.
 void processTagInside(std::string_view inside, XElement* element, TagScratch& scratch,
                       AttributeSink* sink, const TagMasks* masks = nullptr);
 
