@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +28,25 @@ struct EntryKeys {
 };
 
 using Map = IGMap<Entry, IString, EntryKeys>;
+
+// The same, saying that it moves as its bytes.
+struct ByteEntry {
+  IString key;
+  int value;
+};
+
+struct ByteEntryKeys {
+  static const IString& key(const ByteEntry& entry) { return entry.key; }
+  static int compareKeys(const IString& a, const IString& b) { return a.compare(b); }
+};
+
+} // namespace
+
+template <> struct scrpanel::detail::MovedAsBytes<ByteEntry> : std::true_type {};
+
+namespace {
+
+using ByteMap = IGMap<ByteEntry, IString, ByteEntryKeys>;
 
 std::vector<std::string> keysOf(const Map& map) {
   std::vector<std::string> keys;
@@ -261,6 +282,37 @@ TEST(IGMap, MadeAtOnceKeepsTheLastOfEachKey) {
         EXPECT_EQ(map.add(Entry{IString(model.begin()->first), -1}), 0);
       }
       EXPECT_EQ(map.numberOfElements(), model.size() + 1);
+    }
+  }
+}
+
+// Elements that move as their bytes, as attributes do, are sorted by moving
+// bytes: short and long keys alike end up once each, in order, with the
+// value made last, and every string is freed once (under AddressSanitizer).
+TEST(IGMap, MadeAtOnceOfElementsMovedAsBytesKeepsTheLastOfEachKey) {
+  std::mt19937 random(12);
+  for (int size : {2, 3, 7, 15, 16}) {
+    for (int keySpace : {size + 1, size / 2 + 1, 2}) {
+      SCOPED_TRACE(std::to_string(size) + " elements over " + std::to_string(keySpace) + " keys");
+      std::vector<std::pair<std::string, int>> made;
+      std::map<std::string, int> model;
+      for (int i = 0; i < size; ++i) {
+        unsigned number = random() % keySpace;
+        // Keys over 15 bytes live on the heap.
+        std::string key =
+            (number % 2 ? std::string(20, 'x') : std::string()) + std::to_string(number);
+        made.emplace_back(key, i);
+        model[key] = i;
+      }
+      ByteMap map;
+      ASSERT_TRUE(map.assignMade(made.size(), [&](ByteEntry* slot, std::size_t i) {
+        new (slot) ByteEntry{IString(made[i].first), made[i].second};
+      }));
+      std::vector<std::pair<std::string, int>> held;
+      for (const ByteEntry& entry : map)
+        held.emplace_back(std::string(entry.key.view()), entry.value);
+      const std::vector<std::pair<std::string, int>> wanted(model.begin(), model.end());
+      EXPECT_EQ(held, wanted);
     }
   }
 }

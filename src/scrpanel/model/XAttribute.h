@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace scrpanel::detail {
@@ -61,6 +62,10 @@ public:
   static const Key& key(const Element& attribute) noexcept { return attribute.attributeName; }
   static int compareKeys(const Key& a, const Key& b) noexcept { return a.compare(b); }
 };
+
+// Two strings, each of which keeps no pointer to itself: an attribute may
+// move as its bytes.
+template <> struct scrpanel::detail::MovedAsBytes<XAttribute> : std::true_type {};
 
 using AttributeMap = IGMap<XAttribute, IString, KeyOpsAttributeMap<XAttribute, IString>>;
 

@@ -28,6 +28,12 @@
 
 namespace scrpanel::detail {
 
+// Whether a T may move to another address as a copy of its bytes, the place
+// it leaves then holding no object that needs destroying: the types copied
+// as bytes, and the library's own types that hold no pointer to themselves
+// and say so.
+template <typename T> struct MovedAsBytes : std::is_trivially_copyable<T> {};
+
 template <typename T> class CompactVector {
   static_assert(std::is_nothrow_move_constructible<T>::value,
                 "elements are relocated by move when the block grows");

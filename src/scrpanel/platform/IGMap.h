@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -207,7 +208,25 @@ public:
     items_.appendMade(count, std::forward<Make>(make));
     Element* first = items_.begin();
     bool repeated = false;
-    if (count <= insertionSortLimit) {
+    if (count <= insertionSortLimit && scrpanel::detail::MovedAsBytes<Element>::value) {
+      // The same insertion sort, for elements that move as bytes: the place
+      // is found first, then the elements behind it move up in one piece.
+      for (std::size_t i = 1; i < count; ++i) {
+        const Key& key = KeyOps::key(first[i]);
+        std::size_t j = i;
+        int order = 0;
+        while (j > 0 && (order = KeyOps::compareKeys(KeyOps::key(first[j - 1]), key)) > 0)
+          --j;
+        repeated |= j > 0 && order == 0;
+        if (j == i)
+          continue;
+        alignas(Element) unsigned char moving[sizeof(Element)];
+        std::memcpy(moving, static_cast<const void*>(first + i), sizeof(Element));
+        std::memmove(static_cast<void*>(first + j + 1), static_cast<const void*>(first + j),
+                     (i - j) * sizeof(Element));
+        std::memcpy(static_cast<void*>(first + j), moving, sizeof(Element));
+      }
+    } else if (count <= insertionSortLimit) {
       // Few elements, the common case: insertion sort, which also meets any
       // repeated key as the last one it compares with.
       for (std::size_t i = 1; i < count; ++i) {
