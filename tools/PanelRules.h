@@ -187,8 +187,12 @@ void prefetchElements(std::size_t at, std::size_t count, ElementAt elementAt) {
   }
   if (at + ahead < count) {
     AttributeMap* attributes = elementAt(at + ahead)->allAttributes();
-    if (!attributes->isEmpty())
-      __builtin_prefetch(&*attributes->begin());
+    if (!attributes->isEmpty()) {
+      // Both ends of the block they lie in: a few span more than one line.
+      const XAttribute* first = &*attributes->begin();
+      __builtin_prefetch(first);
+      __builtin_prefetch(first + (attributes->numberOfElements() - 1));
+    }
   }
 }
 

@@ -6,8 +6,10 @@
 #include "scrpanel/model/XAttribute.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace scrpanel::tools {
 
@@ -221,7 +223,7 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
     if (placed.ending)
       closeElement(placed.name, opened);
     else
-      beginElement(placed.name, opened);
+      beginElement(placed.name);
     if (textSymbols_) {
       const IString text = element->text();
       PlacedText placed{text.toStdString(), std::move(textParts_)};
@@ -239,7 +241,7 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
   scanSymbols(text, &symbols_);
 }
 
-void PanelChecker::beginElement(std::uint32_t name, SourcePosition at) {
+void PanelChecker::beginElement(std::uint32_t name) {
   if (name >= tags_.size())
     tags_.resize(names().size());
   TagName& tag = tags_[name];
@@ -249,7 +251,7 @@ void PanelChecker::beginElement(std::uint32_t name, SourcePosition at) {
   }
   tag.unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
-  begins_.push_back(Begin{name, 0, at});
+  begins_.push_back(Begin{name, 0, elements().size() - 1});
 }
 
 // A closing tag pairs with the latest begin element of its name that is
@@ -262,8 +264,8 @@ void PanelChecker::closeElement(std::uint32_t name, SourcePosition at) {
     if (auto spellings = spellings_.find(asciiLowerCased(written)); spellings != spellings_.end())
       for (std::size_t other : spellings->second)
         if (const TagName& tag = tags_[other]; !tag.unclosed.empty()) {
-          message += " (<" + names()[other] + "> from " + place(begins_[tag.unclosed.back()].at) +
-                     " differs in letter case)";
+          message += " (<" + names()[other] + "> from " +
+                     place(placeOf(begins_[tag.unclosed.back()])) + " differs in letter case)";
           break;
         }
     report(at, Severity::error, std::move(message));
@@ -280,15 +282,19 @@ void PanelChecker::closeElement(std::uint32_t name, SourcePosition at) {
     const std::string& outerName = names()[outer.tag];
     report(at, Severity::error,
            "'</" + own + ">' crosses '</" + outerName + ">' from " + place(cut.at) + ": <" + own +
-               "> from " + place(begin.at) + " lies inside <" + outerName + "> from " +
-               place(outer.at) + ", which is closed first");
+               "> from " + place(placeOf(begin)) + " lies inside <" + outerName + "> from " +
+               place(placeOf(outer)) + ", which is closed first");
     return;
   }
   // Whatever was opened inside it and is still open ends with it.
-  if (open_.back() != index)
+  if (open_.back() != index) {
+    // More cuts than a Begin counts would not fit in memory either.
+    if (cuts_.size() == UINT32_MAX)
+      throw std::bad_alloc();
     cuts_.push_back({index, at});
+  }
   while (open_.back() != index) {
-    begins_[open_.back()].cut = cuts_.size();
+    begins_[open_.back()].cut = static_cast<std::uint32_t>(cuts_.size());
     open_.pop_back();
   }
   open_.pop_back();

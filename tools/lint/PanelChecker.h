@@ -82,13 +82,14 @@ public:
 
 private:
   struct Begin {
-    std::size_t tag; // the number of its name
+    std::uint32_t tag; // the number of its name
     // Set when a closing tag ended an enclosing element while this one was
     // still open: its own closing tag, if one comes, crosses that one. One
     // more than the index of that cut in cuts_, else 0.
-    std::size_t cut;
-    SourcePosition at;
+    std::uint32_t cut;
+    std::size_t element; // in elements(), which holds where it stands
   };
+  SourcePosition placeOf(const Begin& begin) const noexcept { return elements()[begin.element].at; }
   // A closing tag that ended the elements still open inside its own.
   struct Cut {
     std::size_t inside; // the begin element it closed
@@ -99,8 +100,9 @@ private:
   // `repeats`: an attribute may have been given twice.
   void checkAttributes(SourcePosition closedAt, bool repeats);
   void checkSymbols(const PlacedText& text);
-  // `name` is the number of the element's name in names().
-  void beginElement(std::uint32_t name, SourcePosition at);
+  // Of the element just appended; `name` is the number of its name in
+  // names().
+  void beginElement(std::uint32_t name);
   void closeElement(std::uint32_t name, SourcePosition at);
   // The values of the name attributes of the elements.
   static std::unordered_set<std::string> boundNames(const std::vector<PlacedElement>& elements);
