@@ -1177,36 +1177,24 @@ bool isPlainText(std::string_view text) noexcept {
 } // namespace
 
 void appendShownFinding(std::string* out, std::string_view shownFile, const RuleFinding& finding) {
-  char line[24], column[24];
-  const std::string_view lineDigits(
-      line, static_cast<std::size_t>(std::to_chars(line, line + sizeof line, finding.at.line).ptr -
-                                     line));
-  const std::string_view columnDigits(
-      column, static_cast<std::size_t>(
-                  std::to_chars(column, column + sizeof column, finding.at.column).ptr - column));
-  const std::string_view severity =
-      finding.severity == Severity::error ? ": error: " : ": warning: ";
+  // ":LINE:COLUMN: warning: " is made in place, its numbers 20 digits at
+  // most, and the severity copied as 16 bytes whatever its length.
+  constexpr char error[16] = ": error: ", warning[16] = ": warning: ";
+  char head[2 + 2 * 20 + 16];
+  char* end = head;
+  *end++ = ':';
+  end = std::to_chars(end, head + 21, finding.at.line).ptr;
+  *end++ = ':';
+  end = std::to_chars(end, head + 42, finding.at.column).ptr;
+  const bool isError = finding.severity == Severity::error;
+  std::memcpy(end, isError ? error : warning, 16);
+  end += isError ? sizeof ": error: " - 1 : sizeof ": warning: " - 1;
   const std::string_view message = finding.message;
-  const bool plain = isPlainText(message);
-  // The line in one piece: its size first, then each part copied in place.
-  const std::string_view parts[] = {shownFile,
-                                    ":",
-                                    lineDigits,
-                                    ":",
-                                    columnDigits,
-                                    severity,
-                                    plain ? message : std::string_view()};
-  std::size_t size = 0;
-  for (std::string_view part : parts)
-    size += part.size();
-  std::size_t at = out->size();
-  out->resize(at + size);
-  for (std::string_view part : parts)
-    if (!part.empty()) {
-      std::memcpy(out->data() + at, part.data(), part.size());
-      at += part.size();
-    }
-  if (!plain)
+  out->append(shownFile.data(), shownFile.size());
+  out->append(head, static_cast<std::size_t>(end - head));
+  if (isPlainText(message))
+    out->append(message.data(), message.size());
+  else
     appendVisibleText(out, message);
   *out += '\n';
 }
@@ -1422,14 +1410,19 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
     // The panel's findings are in order, and lie after those of the panels
     // before; the tags that swallowed others stand among them, and go first
     // at a place that both have.
-    handed.clear();
-    for (RuleFinding& finding : findings) {
-      while (nextSwallow < swallowed.size() && !inFileOrder(finding, swallowed[nextSwallow]))
-        handed.push_back(std::move(swallowed[nextSwallow++]));
-      handed.push_back(std::move(finding));
+    if (nextSwallow == swallowed.size()) {
+      if (!findings.empty())
+        take(findings);
+    } else {
+      handed.clear();
+      for (RuleFinding& finding : findings) {
+        while (nextSwallow < swallowed.size() && !inFileOrder(finding, swallowed[nextSwallow]))
+          handed.push_back(std::move(swallowed[nextSwallow++]));
+        handed.push_back(std::move(finding));
+      }
+      if (!handed.empty())
+        take(handed);
     }
-    if (!handed.empty())
-      take(handed);
     if (options.firstPanelOnly)
       break;
     i = end;

@@ -110,10 +110,13 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
   // The element keeps one attribute of each name: as many as were read, and
   // none was given twice.
   checkAttributes(at, element->allAttributes()->numberOfElements() != attributeCount_);
-  // A name with a NUL byte cannot be written in any file or message as it is.
-  if (element->name().view().find('\0') != std::string_view::npos)
+  // A name with a NUL byte cannot be written in any file or message as it
+  // is. Tag names are short: a look at each byte is quicker than memchr.
+  const IString tagName = element->name();
+  const std::string_view written = tagName.view();
+  if (std::find(written.begin(), written.end(), '\0') != written.end())
     report(opened, Severity::warning,
-           "the tag's name '" + element->name().toStdString() + "' holds a NUL byte");
+           "the tag's name '" + std::string(written) + "' holds a NUL byte");
   if (!nulInAttributeName_)
     return;
   for (const XAttribute& attribute : *element->allAttributes()) {
