@@ -61,7 +61,7 @@ void PanelChecker::tagOpened(SourcePosition at) {
   PanelReading::tagOpened(at);
   attributeCount_ = 0;
   tagBytesUsed_ = 0;
-  nulInAttributeName_ = false;
+  nulInAttributeName_ = symbolsInTag_ = false;
 }
 
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
@@ -84,13 +84,16 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
     tagBytes_.resize(std::max(2 * tagBytes_.size(), start + name.size() + valueStart.size()));
   char* out = tagBytes_.data() + start;
   bool nul = false;
-  for (const char c : name) {
-    nul = nul || c == '\0';
-    *out++ = c;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    out[i] = c;
+    nul |= c == '\0';
   }
-  for (const char c : valueStart)
-    *out++ = c;
-  nulInAttributeName_ = nulInAttributeName_ || nul;
+  out += name.size();
+  for (std::size_t i = 0; i < valueStart.size(); ++i)
+    out[i] = valueStart[i];
+  nulInAttributeName_ |= nul;
+  symbolsInTag_ |= stored.symbols;
   stored.nameStart = start;
   stored.nameSize = name.size();
   stored.valueStart = start + name.size();
@@ -131,9 +134,10 @@ void PanelChecker::checkAttributes(SourcePosition closedAt, bool repeats) {
   if (repeats)
     checkRepeats();
   // Only the values the element keeps can ever be shown.
-  for (std::size_t i = 0; i < attributeCount_; ++i)
-    if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
-      checkSymbols(tagAttributes_[i].value);
+  if (symbolsInTag_)
+    for (std::size_t i = 0; i < attributeCount_; ++i)
+      if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
+        checkSymbols(tagAttributes_[i].value);
 
   if (attributeCount_ != 0 && tagAttributes_[attributeCount_ - 1].quoteLeftOpen)
     openQuote_ = OpenQuote{closedAt, std::string(nameOf(tagAttributes_[attributeCount_ - 1]))};

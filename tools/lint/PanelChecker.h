@@ -146,6 +146,7 @@ private:
   std::vector<char> tagBytes_;
   std::size_t tagBytesUsed_ = 0;
   bool nulInAttributeName_ = false; // in one of the tag's
+  bool symbolsInTag_ = false;       // one of the tag's values holds symbols
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
   struct OpenQuote {
