@@ -477,16 +477,20 @@ public:
     for (std::size_t i = 0; i < count_; ++i)
       if (items_[i].number != otherName)
         at_[items_[i].number] = 0;
-    count_ = 0;
-    for (const XAttribute& attribute : *element->allAttributes()) {
-      if (count_ == items_.size())
-        items_.emplace_back();
-      Item& item = items_[count_++];
-      item.name = KeyOpsAttributeMap<XAttribute, IString>::key(attribute).view();
-      item.value = attribute.value().view();
+    AttributeMap& attributes = *element->allAttributes();
+    count_ = attributes.numberOfElements();
+    if (items_.size() < count_)
+      items_.resize(count_);
+    // The walk is counted, so that it makes one walker, which costs more
+    // than a step, and not a second one for its end.
+    auto attribute = attributes.begin();
+    for (std::size_t i = 0; i < count_; ++i, ++attribute) {
+      Item& item = items_[i];
+      item.name = KeyOpsAttributeMap<XAttribute, IString>::key(*attribute).view();
+      item.value = attribute->value().view();
       item.number = nameNumber(item.name);
       if (item.number != otherName)
-        at_[item.number] = count_;
+        at_[item.number] = i + 1;
     }
   }
   // The value of the attribute named by `name` (numbered), or "" with
@@ -521,9 +525,11 @@ std::string place(SourcePosition at) {
 // value, 0) finds its name.
 Described describedAs(XElement* element) {
   Described described{element->name(), {}, false};
-  for (const XAttribute& attribute : *element->allAttributes())
-    if (sameText(attribute.name().view(), "name")) {
-      described.name = attribute.value().view();
+  AttributeMap& attributes = *element->allAttributes();
+  auto attribute = attributes.begin(); // a counted walk, as Attributes::read makes
+  for (std::size_t i = attributes.numberOfElements(); i > 0; --i, ++attribute)
+    if (sameText(KeyOpsAttributeMap<XAttribute, IString>::key(*attribute).view(), "name")) {
+      described.name = attribute->value().view();
       described.named = true;
       break;
     }
