@@ -1227,17 +1227,19 @@ void PanelReading::expectElements(std::size_t count) noexcept {
 }
 
 std::uint32_t PanelReading::numberOf(std::string_view name) {
-  if (names_.size() <= fewNames) {
-    for (std::size_t i = 0; i < fewNames_.size(); ++i)
+  // The index holds every name, and counts them without the deque's sum.
+  const std::size_t known = nameIndex_.size();
+  if (known <= fewNames) {
+    for (std::size_t i = 0; i < known; ++i)
       if (sameText(fewNames_[i], name))
         return static_cast<std::uint32_t>(i);
   } else if (auto found = nameIndex_.find(name); found != nameIndex_.end()) {
     return found->second;
   }
   // More names than a number holds would not fit in memory either.
-  if (names_.size() == UINT32_MAX)
+  if (known == UINT32_MAX)
     throw std::bad_alloc();
-  const auto number = static_cast<std::uint32_t>(names_.size());
+  const auto number = static_cast<std::uint32_t>(known);
   nameIndex_.emplace(names_.emplace_back(name), number);
   if (number < fewNames)
     fewNames_.push_back(names_.back());
