@@ -389,15 +389,21 @@ private:
   char digits_[48];
 };
 
-template <typename... Parts> std::string joined(const Parts&... parts) {
+// The text in *text, which keeps its room.
+template <typename... Parts> void joinInto(std::string* text, const Parts&... parts) {
   const Piece pieces[] = {Piece(parts)...};
   std::size_t size = 0;
   for (const Piece& piece : pieces)
     size += piece.size();
-  std::string text(size, '\0');
-  char* out = text.data();
+  text->resize(size);
+  char* out = text->data();
   for (const Piece& piece : pieces)
     out = piece.copyTo(out);
+}
+
+template <typename... Parts> std::string joined(const Parts&... parts) {
+  std::string text;
+  joinInto(&text, parts...);
   return text;
 }
 
@@ -755,11 +761,28 @@ public:
   void finishPanel(const PlacedElement& panel);
   // Where each laid-out element of the panel goes, as run places it.
   PanelLayout placement(const PlacedElement& panel);
+  // The messages of findings that were handed on, whose room the messages
+  // of the next panels are built in.
+  void recycle(std::vector<RuleFinding>& findings) {
+    for (RuleFinding& finding : findings)
+      if (finding.message.capacity() > sizeof(std::string))
+        spare_.push_back(std::move(finding.message));
+  }
 
 private:
   void report(SourcePosition at, Severity severity, std::string message) {
     errors_ += severity == Severity::error ? 1 : 0;
     findings_->push_back({at, severity, std::move(message)});
+  }
+  // A message of pieces, as joined makes it, in the room of a spare one.
+  template <typename... Parts> std::string composed(const Parts&... parts) {
+    std::string text;
+    if (!spare_.empty()) {
+      text = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    joinInto(&text, parts...);
+    return text;
   }
   std::size_t indexOf(const PlacedElement& placed) const {
     return static_cast<std::size_t>(&placed - reading_.elements().data());
@@ -837,6 +860,7 @@ private:
   std::size_t elementCount_ = 0;              // of the panel, the panel itself not counted
   std::size_t errors_ = 0;                    // reported of the panel
   TextResolver resolve_{options_.variables};
+  std::vector<std::string> spare_; // messages whose room is kept, by recycle
 };
 
 void Judge::element(const PlacedElement& placed, bool laidOut) {
@@ -851,16 +875,16 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
     const std::string_view name = attributes_.value(Asked::name, &bound);
     if (bound && !isShellVariableName(name))
       report(placed.at, Severity::error,
-             joined(described(element), ": the field name '", name,
-                    "' cannot be a shell variable's name (use --json)"));
+             composed(described(element), ": the field name '", name,
+                      "' cannot be a shell variable's name (use --json)"));
   }
   choiceRules(placed, kind);
   if (!options_.warnings)
     return;
   if (kind == Kind::other)
     report(placed.at, Severity::warning,
-           joined("<", element->name().view(), "> is not a tag of the vocabulary (",
-                  vocabularyList(), "); it is shown as its text"));
+           composed("<", element->name().view(), "> is not a tag of the vocabulary (",
+                    vocabularyList(), "); it is shown as its text"));
   sharedName(placed, kind);
   if (kind == Kind::button)
     procedure(placed);
@@ -878,8 +902,8 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
     if (!rule) {
       if (known && options_.warnings)
         report(at, Severity::warning,
-               joined(described(element), ": '", attribute.name, "' is not an attribute of ",
-                      nameOf(kind), "; it is ignored"));
+               composed(described(element), ": '", attribute.name, "' is not an attribute of ",
+                        nameOf(kind), "; it is ignored"));
       continue;
     }
     if (rule->kind == ValueKind::wholeNumber) {
@@ -896,15 +920,15 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
     if (problem.empty())
       continue;
     if (rule->kind == ValueKind::procedure)
-      report(at, Severity::error, joined(described(element), ": ", attribute.name, " ", problem));
+      report(at, Severity::error, composed(described(element), ": ", attribute.name, " ", problem));
     else if (rule->hint.empty())
       report(
           at, Severity::error,
-          joined(described(element), ": ", attribute.name, " '", attribute.value, "' ", problem));
+          composed(described(element), ": ", attribute.name, " '", attribute.value, "' ", problem));
     else
       report(at, Severity::error,
-             joined(described(element), ": ", attribute.name, " '", attribute.value, "' ", problem,
-                    " (", rule->hint, ")"));
+             composed(described(element), ": ", attribute.name, " '", attribute.value, "' ",
+                      problem, " (", rule->hint, ")"));
   }
   for (std::size_t p = 0; p < std::size(orderedPairs); ++p) {
     if (pairKinds.of[p] != kind)
@@ -918,8 +942,8 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
     std::optional<double> low = decimalNumber(lower), high = decimalNumber(upper);
     if (low && high && *low > *high)
       report(at, Severity::error,
-             joined(described(element), ": ", pair.lower, " ", lower, " is above ", pair.upper, " ",
-                    upper));
+             composed(described(element), ": ", pair.lower, " ", lower, " is above ", pair.upper,
+                      " ", upper));
   }
 }
 
@@ -942,9 +966,9 @@ void Judge::sharedName(const PlacedElement& placed, Kind kind) {
   if (valueButton && found.valueButton)
     return;
   report(placed.at, Severity::warning,
-         joined(described(placed.element), " shares its name with ",
-                describedAs(found.first->element), " from ", found.first->at,
-                "; both stand for the variable ", name));
+         composed(described(placed.element), " shares its name with ",
+                  describedAs(found.first->element), " from ", found.first->at,
+                  "; both stand for the variable ", name));
 }
 
 // A panel from elsewhere that runs a procedure runs code: say which file.
@@ -954,7 +978,8 @@ void Judge::procedure(const PlacedElement& placed) {
   if (!present || name.empty() || options_.panelFile.empty())
     return;
   const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
-  std::string message = joined(described(placed.element), " runs the REXX procedure '", name, "'");
+  std::string message =
+      composed(described(placed.element), " runs the REXX procedure '", name, "'");
   if (resolved.problem.empty()) {
     message +=
         ": " + resolved.path + ", in the panel's folder (run runs it only with --allow-rexx)";
@@ -992,12 +1017,13 @@ void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
   if (kind == Kind::list) {
     findListItems(placed);
     if (listItems_.empty())
-      report(placed.at, Severity::error, joined(described(element), ": the list has no items"));
+      report(placed.at, Severity::error, composed(described(element), ": the list has no items"));
   }
   bool given = false;
   if (kind == Kind::check && attributes_.value(Asked::value, &given).empty() && given)
-    report(placed.at, Severity::error,
-           joined(described(element), ": value is empty, which is the value of an unchecked box"));
+    report(
+        placed.at, Severity::error,
+        composed(described(element), ": value is empty, which is the value of an unchecked box"));
 }
 
 void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lines) {
@@ -1087,9 +1113,9 @@ void Judge::overlaps(const PanelLayout& layout) {
           continue;
         const PlacedElement& over = *cells_[other->cell];
         report(cells_[i]->at, Severity::warning,
-               joined(describedAs(cells_[i]->element), " (row ", at, ", columns ", first, "-", last,
-                      ") is drawn over ", describedAs(over.element), " from ", over.at,
-                      " (columns ", other->first, "-", other->last, ")"));
+               composed(describedAs(cells_[i]->element), " (row ", at, ", columns ", first, "-",
+                        last, ") is drawn over ", describedAs(over.element), " from ", over.at,
+                        " (columns ", other->first, "-", other->last, ")"));
         reported = true;
       }
       drawn.push_back({first, last, i});
@@ -1110,9 +1136,9 @@ void Judge::cut(const PlacedElement& panel, const PanelLayout& layout) {
   if (box.width <= columns)
     return;
   report(panel.at, Severity::warning,
-         joined(describedAs(panel.element), " is wider than a terminal of ", columns,
-                " columns (needs ", box.width, "): ", box.width - columns,
-                " columns cut; run scrolls with the focus"));
+         composed(describedAs(panel.element), " is wider than a terminal of ", columns,
+                  " columns (needs ", box.width, "): ", box.width - columns,
+                  " columns cut; run scrolls with the focus"));
 }
 
 void Judge::finishPanel(const PlacedElement& panel) {
@@ -1130,7 +1156,7 @@ void Judge::finishPanel(const PlacedElement& panel) {
   }
   if (elementCount_ > mostPanelElements)
     report(panel.at, Severity::error,
-           joined("the panel has more than ", mostPanelElements, " elements"));
+           composed("the panel has more than ", mostPanelElements, " elements"));
   std::vector<RuleFinding>& findings = *findings_;
   const std::size_t end = findings.size();
   sortFindings(findings, firstFinding_, judged);
@@ -1430,7 +1456,9 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
       }
       if (!handed.empty())
         take(handed);
+      judge.recycle(handed);
     }
+    judge.recycle(findings);
     if (options.firstPanelOnly)
       break;
     i = end;
