@@ -854,11 +854,18 @@ private:
     std::size_t cell;
   };
   std::vector<std::vector<Drawn>> drawnRows_; // by row: what is drawn there, in order
-  std::vector<const PlacedElement*> cells_;   // the element of each request
-  std::size_t listStart_ = 0, listEnd_ = 0;   // the elements between are a list's own
-  std::vector<XElement*> listItems_;          // of the list being judged
-  std::size_t elementCount_ = 0;              // of the panel, the panel itself not counted
-  std::size_t errors_ = 0;                    // reported of the panel
+  // The element of each request, and its name as messages give it.
+  struct Cell {
+    const PlacedElement* placed;
+    std::string_view name; // in the element's own map
+    bool named;
+    Described described() const { return {placed->element->name(), name, named}; }
+  };
+  std::vector<Cell> cells_;
+  std::size_t listStart_ = 0, listEnd_ = 0; // the elements between are a list's own
+  std::vector<XElement*> listItems_;        // of the list being judged
+  std::size_t elementCount_ = 0;            // of the panel, the panel itself not counted
+  std::size_t errors_ = 0;                  // reported of the panel
   TextResolver resolve_{options_.variables};
   std::vector<std::string> spare_; // messages whose room is kept, by recycle
 };
@@ -965,9 +972,10 @@ void Judge::sharedName(const PlacedElement& placed, Kind kind) {
   // which of them was pressed.
   if (valueButton && found.valueButton)
     return;
+  // The other element's name attribute has this very value.
   report(placed.at, Severity::warning,
          composed(described(placed.element), " shares its name with ",
-                  describedAs(found.first->element), " from ", found.first->at,
+                  Described{found.first->element->name(), name, true}, " from ", found.first->at,
                   "; both stand for the variable ", name));
 }
 
@@ -1080,7 +1088,9 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     request.wraps = !nowrap;
     request.emptyTakesColumn = kind == Kind::text;
   }
-  cells_.push_back(&placed);
+  bool named = false;
+  const std::string_view name = attributes_.value(Asked::name, &named);
+  cells_.push_back({&placed, name, named});
 }
 
 PanelLayout Judge::placement(const PlacedElement& panel) {
@@ -1111,10 +1121,10 @@ void Judge::overlaps(const PanelLayout& layout) {
       for (auto other = drawn.begin(); !reported && other != drawn.end(); ++other) {
         if (other->last < first || other->first > last)
           continue;
-        const PlacedElement& over = *cells_[other->cell];
-        report(cells_[i]->at, Severity::warning,
-               composed(describedAs(cells_[i]->element), " (row ", at, ", columns ", first, "-",
-                        last, ") is drawn over ", describedAs(over.element), " from ", over.at,
+        const Cell& over = cells_[other->cell];
+        report(cells_[i].placed->at, Severity::warning,
+               composed(cells_[i].described(), " (row ", at, ", columns ", first, "-", last,
+                        ") is drawn over ", over.described(), " from ", over.placed->at,
                         " (columns ", other->first, "-", other->last, ")"));
         reported = true;
       }
