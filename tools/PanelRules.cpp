@@ -1186,12 +1186,30 @@ std::string kindOf(XElement* element) {
   return asciiLowerCased(element->name().view());
 }
 
+namespace {
+
+// For each byte: 1 when a shell name may begin with it, 2 when it may hold it.
+struct NameBytes {
+  constexpr NameBytes() : of() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      of[c] =
+          static_cast<unsigned char>((letter ? 1 : 0) | (letter || (c >= '0' && c <= '9') ? 2 : 0));
+    }
+  }
+  unsigned char of[256];
+};
+constexpr NameBytes nameBytes;
+
+} // namespace
+
 bool isShellVariableName(std::string_view name) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (name.empty() || !letter(name[0]))
+  if (name.empty() || (nameBytes.of[static_cast<unsigned char>(name[0])] & 1) == 0)
     return false;
-  return std::all_of(name.begin(), name.end(),
-                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+  unsigned all = 2;
+  for (const char c : name)
+    all &= nameBytes.of[static_cast<unsigned char>(c)];
+  return all != 0;
 }
 
 void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding) {
