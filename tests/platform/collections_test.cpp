@@ -225,6 +225,31 @@ TEST(IGMap, AgreesWithAnOrderedMapWhateverTheOrderOfAdds) {
       for (Entry& entry : map)
         mutableWalk.emplace_back(entry.key.view());
       ASSERT_EQ(mutableWalk, expected);
+      // A walk copied halfway, in each way there is, goes on as it would
+      // have: a walk of many runs carries where each run stands.
+      if (size > 0) {
+        auto restFrom = [](auto walk, auto end) {
+          std::vector<std::string> keys;
+          for (; walk != end; ++walk)
+            keys.emplace_back(walk->key.view());
+          return keys;
+        };
+        Map::Iterator walk = map.begin();
+        for (int i = 0; i < size / 2; ++i)
+          ++walk;
+        const std::vector<std::string> rest(expected.begin() + size / 2, expected.end());
+        Map::Iterator copied(walk);
+        Map::Iterator assigned;
+        assigned = walk;
+        Map::ConstIterator constant(walk);
+        Map::Iterator stepped = walk++;
+        ASSERT_EQ(restFrom(copied, map.end()), rest);
+        ASSERT_EQ(restFrom(assigned, map.end()), rest);
+        ASSERT_EQ(restFrom(constant, std::as_const(map).end()), rest);
+        ASSERT_EQ(restFrom(stepped, map.end()), rest);
+        ASSERT_EQ(restFrom(walk, map.end()),
+                  std::vector<std::string>(rest.begin() + 1, rest.end()));
+      }
       for (int number = -1; number <= 2 * size; ++number) {
         const Entry* found = map.find(keyOf(number));
         if (number >= 0 && number < 2 * size && number % 2 == 0) {

@@ -89,13 +89,17 @@ public:
     using reference = std::conditional_t<Constant, const Element&, Element&>;
 
     Walker() noexcept = default;
+    // Only the runs still being walked are copied: a walk of a small map,
+    // and every end(), has none, and need not carry the room for them.
+    Walker(const Walker& other) noexcept { copyFrom(other); }
+    Walker& operator=(const Walker& other) noexcept {
+      copyFrom(other);
+      return *this;
+    }
     // A walk of a map may go on as a walk of the map held constant.
     template <bool Other, typename = std::enable_if_t<Constant && !Other>>
-    Walker(const Walker<Other>& other) noexcept
-        : base_(other.base_), current_(other.current_), last_(other.last_),
-          runCount_(other.runCount_), currentRun_(other.currentRun_) {
-      for (unsigned i = 0; i < runCount_; ++i)
-        at_[i] = other.at_[i], end_[i] = other.end_[i];
+    Walker(const Walker<Other>& other) noexcept {
+      copyFrom(other);
     }
 
     reference operator*() const noexcept { return *current_; }
@@ -149,6 +153,16 @@ public:
       pickSmallest();
     }
 
+    template <bool Other> void copyFrom(const Walker<Other>& other) noexcept {
+      base_ = other.base_;
+      current_ = other.current_;
+      last_ = other.last_;
+      runCount_ = other.runCount_;
+      currentRun_ = other.currentRun_;
+      for (unsigned i = 0; i < runCount_; ++i)
+        at_[i] = other.at_[i], end_[i] = other.end_[i];
+    }
+
     void advance() noexcept {
       if (runCount_ == 0) {
         if (++current_ == last_)
@@ -181,8 +195,10 @@ public:
     Pointer last_ = nullptr;    // the end of a sorted block
     unsigned runCount_ = 0;     // 0 while the block walks in memory order
     unsigned currentRun_ = 0;
-    std::uint32_t at_[maxRuns] = {};
-    std::uint32_t end_[maxRuns] = {};
+    // Where each run's walk stands and where it ends; only the first
+    // runCount_ hold anything.
+    std::uint32_t at_[maxRuns];
+    std::uint32_t end_[maxRuns];
   };
   using Iterator = Walker<false>;
   using ConstIterator = Walker<true>;
