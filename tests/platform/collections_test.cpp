@@ -30,15 +30,7 @@ struct EntryKeys {
 using Map = IGMap<Entry, IString, EntryKeys>;
 
 // The same, saying that it moves as its bytes.
-struct ByteEntry {
-  IString key;
-  int value;
-};
-
-struct ByteEntryKeys {
-  static const IString& key(const ByteEntry& entry) { return entry.key; }
-  static int compareKeys(const IString& a, const IString& b) { return a.compare(b); }
-};
+struct ByteEntry : Entry {};
 
 } // namespace
 
@@ -46,7 +38,7 @@ template <> struct scrpanel::detail::MovedAsBytes<ByteEntry> : std::true_type {}
 
 namespace {
 
-using ByteMap = IGMap<ByteEntry, IString, ByteEntryKeys>;
+using ByteMap = IGMap<ByteEntry, IString, EntryKeys>;
 
 std::vector<std::string> keysOf(const Map& map) {
   std::vector<std::string> keys;
@@ -331,7 +323,7 @@ TEST(IGMap, MadeAtOnceOfElementsMovedAsBytesKeepsTheLastOfEachKey) {
       }
       ByteMap map;
       ASSERT_TRUE(map.assignMade(made.size(), [&](ByteEntry* slot, std::size_t i) {
-        new (slot) ByteEntry{IString(made[i].first), made[i].second};
+        new (slot) ByteEntry{{IString(made[i].first), made[i].second}};
       }));
       std::vector<std::pair<std::string, int>> held;
       for (const ByteEntry& entry : map)
