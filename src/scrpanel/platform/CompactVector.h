@@ -8,10 +8,10 @@
 // capacity is whatever the pool's slot holds, so that it need not be
 // stored. A block too large for the pools keeps its capacity in 16 bytes in
 // front of the header, and says so in the header, so that neither its
-// capacity nor its release needs to ask the pools. For elements that are
-// copied as bytes, such a block comes from malloc and grows by realloc, so
-// that a long sequence of pointers is not copied over at every doubling:
-// the C library moves a large block by remapping its pages.
+// capacity nor its release needs to ask the pools. For elements that move
+// as their bytes (MovedAsBytes), such a block comes from malloc and grows by
+// realloc, so that a long sequence of pointers is not copied over at every
+// doubling: the C library moves a large block by remapping its pages.
 #ifndef SCRPANEL_PLATFORM_COMPACTVECTOR_H
 #define SCRPANEL_PLATFORM_COMPACTVECTOR_H
 
@@ -153,8 +153,9 @@ private:
   // In front of a heap block's header: its capacity, padded to 16 bytes.
   static constexpr std::size_t heapPrefix = 16;
   static constexpr std::size_t maxCapacity = UINT32_MAX;
-  // Heap blocks of malloc, grown by realloc; else of ::operator new.
-  static constexpr bool reallocated = std::is_trivially_copyable<T>::value;
+  // Heap blocks of malloc, grown by realloc, and elements moved by copying
+  // their bytes; else blocks of ::operator new and elements moved one by one.
+  static constexpr bool reallocated = MovedAsBytes<T>::value;
 
   T* items() const noexcept {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(block_) + headerBytes);
