@@ -224,9 +224,10 @@ public:
     items_.appendMade(count, std::forward<Make>(make));
     Element* first = items_.begin();
     bool repeated = false;
-    if (count <= insertionSortLimit && scrpanel::detail::MovedAsBytes<Element>::value) {
-      // The same insertion sort, for elements that move as bytes: the place
-      // is found first, then the elements behind it move up in one piece.
+    if (count <= insertionSortLimit) {
+      // Few elements, the common case: insertion sort, which also meets any
+      // repeated key as the last one it compares with. Each element's place
+      // is found first, then it moves there in one step.
       for (std::size_t i = 1; i < count; ++i) {
         const Key& key = KeyOps::key(first[i]);
         std::size_t j = i;
@@ -234,32 +235,8 @@ public:
         while (j > 0 && (order = KeyOps::compareKeys(KeyOps::key(first[j - 1]), key)) > 0)
           --j;
         repeated |= j > 0 && order == 0;
-        if (j == i)
-          continue;
-        alignas(Element) unsigned char moving[sizeof(Element)];
-        std::memcpy(moving, static_cast<const void*>(first + i), sizeof(Element));
-        std::memmove(static_cast<void*>(first + j + 1), static_cast<const void*>(first + j),
-                     (i - j) * sizeof(Element));
-        std::memcpy(static_cast<void*>(first + j), moving, sizeof(Element));
-      }
-    } else if (count <= insertionSortLimit) {
-      // Few elements, the common case: insertion sort, which also meets any
-      // repeated key as the last one it compares with.
-      for (std::size_t i = 1; i < count; ++i) {
-        int order = KeyOps::compareKeys(KeyOps::key(first[i - 1]), KeyOps::key(first[i]));
-        if (order <= 0) {
-          repeated |= order == 0;
-          continue;
-        }
-        Element moving(std::move(first[i]));
-        std::size_t j = i;
-        do {
-          first[j] = std::move(first[j - 1]);
-          --j;
-        } while (j > 0 &&
-                 (order = KeyOps::compareKeys(KeyOps::key(first[j - 1]), KeyOps::key(moving))) > 0);
-        repeated |= j > 0 && order == 0;
-        first[j] = std::move(moving);
+        if (j != i)
+          moveBack(first + j, first + i);
       }
     } else {
       // Stable, so that elements of one key stay in the order made.
@@ -343,6 +320,23 @@ public:
   ConstIterator end() const noexcept { return ConstIterator(); }
 
 private:
+  // Moves *from to `to`, earlier in the block, and the elements from `to`
+  // on one place up: as bytes where the elements allow it.
+  static void moveBack(Element* to, Element* from) {
+    if constexpr (scrpanel::detail::MovedAsBytes<Element>::value) {
+      alignas(Element) unsigned char moving[sizeof(Element)];
+      std::memcpy(moving, static_cast<const void*>(from), sizeof(Element));
+      std::memmove(static_cast<void*>(to + 1), static_cast<const void*>(to),
+                   static_cast<std::size_t>(from - to) * sizeof(Element));
+      std::memcpy(static_cast<void*>(to), moving, sizeof(Element));
+    } else {
+      Element moving(std::move(*from));
+      for (; from != to; --from)
+        *from = std::move(*(from - 1));
+      *to = std::move(moving);
+    }
+  }
+
   static bool less(const Element& a, const Element& b) noexcept {
     return KeyOps::compareKeys(KeyOps::key(a), KeyOps::key(b)) < 0;
   }
