@@ -487,16 +487,14 @@ public:
     count_ = attributes.numberOfElements();
     if (items_.size() < count_)
       items_.resize(count_);
-    // The walk is counted, so that it makes one walker, which costs more
-    // than a step, and not a second one for its end.
-    auto attribute = attributes.begin();
-    for (std::size_t i = 0; i < count_; ++i, ++attribute) {
-      Item& item = items_[i];
-      item.name = KeyOpsAttributeMap<XAttribute, IString>::key(*attribute).view();
-      item.value = attribute->value().view();
+    std::size_t i = 0;
+    for (const XAttribute& attribute : attributes) {
+      Item& item = items_[i++];
+      item.name = attribute.name().view();
+      item.value = attribute.value().view();
       item.number = nameNumber(item.name);
       if (item.number != otherName)
-        at_[item.number] = i + 1;
+        at_[item.number] = i; // one more than its place
     }
   }
   // The value of the attribute named by `name` (numbered), or "" with
@@ -531,11 +529,9 @@ std::string place(SourcePosition at) {
 // value, 0) finds its name.
 Described describedAs(XElement* element) {
   Described described{element->name(), {}, false};
-  AttributeMap& attributes = *element->allAttributes();
-  auto attribute = attributes.begin(); // a counted walk, as Attributes::read makes
-  for (std::size_t i = attributes.numberOfElements(); i > 0; --i, ++attribute)
-    if (sameText(KeyOpsAttributeMap<XAttribute, IString>::key(*attribute).view(), "name")) {
-      described.name = attribute->value().view();
+  for (const XAttribute& attribute : *element->allAttributes())
+    if (sameText(attribute.name().view(), "name")) {
+      described.name = attribute.value().view();
       described.named = true;
       break;
     }
