@@ -917,8 +917,6 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
         continue;
       }
     }
-    if (rule->kind == ValueKind::text || rule->kind == ValueKind::flag)
-      continue; // any value will do
     std::string problem = valueProblem(*rule, attribute.value);
     if (problem.empty())
       continue;
