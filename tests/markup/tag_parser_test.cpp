@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,10 +13,24 @@ namespace {
 
 using Attributes = std::map<std::string, std::string>;
 
+// Also checks that the map walks in strictly ascending name order and finds
+// each attribute by its name, which a map sorted wrongly would not.
 Attributes attributesOf(XElement& element) {
   Attributes result;
-  for (const XAttribute& attribute : *element.allAttributes())
+  const XAttribute* before = nullptr;
+  for (const XAttribute& attribute : *element.allAttributes()) {
+    if (before) {
+      EXPECT_LT(before->name().compare(attribute.name()), 0)
+          << "\"" << before->name().toStdString() << "\" walked before \""
+          << attribute.name().toStdString() << "\"";
+    }
+    before = &attribute;
+    IString found;
+    EXPECT_EQ(element.attributeExists(attribute.name(), &found, 0), 1)
+        << "not found: " << attribute.name().toStdString();
+    EXPECT_EQ(found, attribute.value());
     result[attribute.name().toStdString()] = attribute.attributeValue().toStdString();
+  }
   return result;
 }
 
@@ -76,6 +91,53 @@ const std::vector<TagCase> tagCases = {
       {"h", "3"},
       {"i", "2"},
       {"j", "10"}}},
+    // Orders the map must find, whatever order the file gives.
+    {"eight in reverse order",
+     "t h=8 g=7 f=6 e=5 d=4 c=3 b=2 a=1",
+     "t",
+     0,
+     {{"a", "1"},
+      {"b", "2"},
+      {"c", "3"},
+      {"d", "4"},
+      {"e", "5"},
+      {"f", "6"},
+      {"g", "7"},
+      {"h", "8"}}},
+    {"an entry's attributes in file order",
+     "entry width=5 col=24 name=port1 validator=integer row=1 help=x",
+     "entry",
+     0,
+     {{"col", "24"},
+      {"help", "x"},
+      {"name", "port1"},
+      {"row", "1"},
+      {"validator", "integer"},
+      {"width", "5"}}},
+    {"names alike in their first seven bytes",
+     "t validatorx=2 validat=1 validator=3 abcdefgi=5 abcdefgh=4",
+     "t",
+     0,
+     {{"abcdefgh", "4"},
+      {"abcdefgi", "5"},
+      {"validat", "1"},
+      {"validator", "3"},
+      {"validatorx", "2"}}},
+    {"a name that begins another",
+     "t abc=3 ab=1 a=2 b=4",
+     "t",
+     0,
+     {{"a", "2"}, {"ab", "1"}, {"abc", "3"}, {"b", "4"}}},
+    {"a NUL in a name",
+     std::string("t ab\0=1 ab=2 a=3", 16),
+     "t",
+     0,
+     {{"a", "3"}, {"ab", "2"}, {std::string("ab\0", 3), "1"}}},
+    {"bytes above 127 after letters",
+     "t \xc3\xa9=1 z=2 \xc3\xa0=3 a=4",
+     "t",
+     0,
+     {{"a", "4"}, {"z", "2"}, {"\xc3\xa0", "3"}, {"\xc3\xa9", "1"}}},
     {"value without a name ignored", "t =5 x", "t", 0, {{"x", ""}}},
     {"names alone", "t x y", "t", 0, {{"x", ""}, {"y", ""}}},
     {"name and equals at the end", "t x=", "t", 0, {{"x", ""}}},
@@ -124,6 +186,28 @@ TEST(ProcessTag, WordsAnywhereInALongInside) {
     EXPECT_EQ(element.name(), "Entry");
     EXPECT_EQ(element.isEndingElement(), 1);
     EXPECT_EQ(attributesOf(element), expected);
+  }
+}
+
+// Every order of up to eight names of different lengths, some the start of
+// others, so that each name's place is found whatever order the file gives.
+TEST(ProcessTag, EveryOrderOfUpToEightNames) {
+  const std::vector<std::string> names = {"x", "xa", "xab", "xabc", "xabcd", "xabce", "xabd", "xb"};
+  for (std::size_t count = 1; count <= names.size(); ++count) {
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+      order[i] = i;
+    Attributes expected;
+    for (std::size_t i = 0; i < count; ++i)
+      expected[names[i]] = std::to_string(i);
+    do {
+      std::string inside = "t";
+      for (std::size_t i : order)
+        inside += " " + names[i] + "=" + std::to_string(i);
+      XElement element;
+      processTag(IString(inside), &element);
+      ASSERT_EQ(attributesOf(element), expected) << "<" << inside << ">";
+    } while (std::next_permutation(order.begin(), order.end()));
   }
 }
 

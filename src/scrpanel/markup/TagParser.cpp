@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -128,6 +129,64 @@ private:
   const scrpanel::detail::ByteBlock* blocks_;
   std::size_t at_;
 };
+
+// Four bytes as a number that orders as they do, the first most significant.
+inline std::uint32_t orderedFour(const char* bytes) noexcept {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
+  return word;
+}
+
+// The first seven bytes of a name, padded with zeros, in the high seven
+// bytes of a number, the first most significant: where two names differ
+// there, the numbers order as the names do. Read without touching a byte
+// outside the name.
+inline std::uint64_t leadingSeven(std::string_view name) noexcept {
+  const char* bytes = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t word;
+  if (n >= 8) {
+    word = std::uint64_t(orderedFour(bytes)) << 32 | orderedFour(bytes + 4);
+  } else if (n >= 4) {
+    // Two overlapping halves; where they overlap they agree.
+    word = std::uint64_t(orderedFour(bytes)) << 32 | std::uint64_t(orderedFour(bytes + n - 4))
+                                                         << (8 * (8 - n));
+  } else if (n > 0) {
+    auto byte = [bytes](std::size_t i) {
+      return std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * (7 - i));
+    };
+    word = byte(0) | byte(n / 2) | byte(n - 1);
+  } else {
+    word = 0;
+  }
+  return word & ~std::uint64_t(0xff);
+}
+
+// Sorts a and b, without a branch.
+inline void orderPair(std::uint64_t& a, std::uint64_t& b) noexcept {
+  const std::uint64_t low = a < b ? a : b;
+  const std::uint64_t high = a < b ? b : a;
+  a = low;
+  b = high;
+}
+
+// Sorting networks for four and eight numbers.
+inline void sortFour(std::uint64_t* v) noexcept {
+  orderPair(v[0], v[1]), orderPair(v[2], v[3]);
+  orderPair(v[0], v[2]), orderPair(v[1], v[3]);
+  orderPair(v[1], v[2]);
+}
+inline void sortEight(std::uint64_t* v) noexcept {
+  orderPair(v[0], v[2]), orderPair(v[1], v[3]), orderPair(v[4], v[6]), orderPair(v[5], v[7]);
+  orderPair(v[0], v[4]), orderPair(v[1], v[5]), orderPair(v[2], v[6]), orderPair(v[3], v[7]);
+  orderPair(v[0], v[1]), orderPair(v[2], v[3]), orderPair(v[4], v[5]), orderPair(v[6], v[7]);
+  orderPair(v[2], v[4]), orderPair(v[3], v[5]);
+  orderPair(v[1], v[4]), orderPair(v[3], v[6]);
+  orderPair(v[1], v[2]), orderPair(v[3], v[4]), orderPair(v[5], v[6]);
+}
 
 inline IString toIString(std::string_view text) {
   return IString(text.data(), text.size());
@@ -385,6 +444,8 @@ private:
     if (count_ == 0)
       return;
     AttributeMap* attributes = element_->allAttributes();
+    if (attributes->isEmpty() && count_ <= sortedByNetwork && assignInOrder(attributes))
+      return;
     if (attributes->isEmpty()) {
       attributes->assignMade(count_, [this](XAttribute* slot, std::size_t i) {
         const Pending& stored = pending_[i];
@@ -399,7 +460,34 @@ private:
     }
   }
 
+  // Builds the attributes of a few names that differ in their first seven
+  // bytes in key order, which a sorting network finds without a branch per
+  // comparison: insertion sort of attributes in a file's own order mispredicts
+  // at nearly every step. False when two names agree there, repeats among
+  // them: the map then sorts them itself.
+  bool assignInOrder(AttributeMap* attributes) {
+    // A name's leading bytes, and below them its place among the pending.
+    std::uint64_t order[sortedByNetwork];
+    for (std::size_t i = 0; i < sortedByNetwork; ++i)
+      order[i] = i < count_ ? leadingSeven(nameOf(pending_[i])) | i : ~std::uint64_t(0);
+    if (count_ <= 4)
+      sortFour(order);
+    else
+      sortEight(order);
+    bool tied = false;
+    for (std::size_t i = 1; i < count_; ++i)
+      tied |= (order[i] ^ order[i - 1]) <= 0xff;
+    if (tied)
+      return false;
+    attributes->assignInOrder(count_, [this, &order](XAttribute* slot, std::size_t i) {
+      const Pending& stored = pending_[order[i] & 0xff];
+      new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
+    });
+    return true;
+  }
+
   static constexpr std::size_t none = scrpanel::detail::TagScratch::none;
+  static constexpr std::size_t sortedByNetwork = 8;
 
   XElement* element_;
   // The first count_ of pending_ are this tag's; the vector is only ever

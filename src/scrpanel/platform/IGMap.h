@@ -21,6 +21,7 @@
 #include "scrpanel/platform/CompactVector.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -210,6 +211,20 @@ public:
   // which case the map is left as it was.
   int add(const Element& element) { return insertUnique(element); }
   int add(Element&& element) { return insertUnique(std::move(element)); }
+
+  // The same for a maker that hands out its elements in strictly ascending
+  // key order: the map takes them as they are made, with no sort and no
+  // search for repeated keys.
+  template <typename Make> bool assignInOrder(std::size_t count, Make&& make) {
+    if (!isEmpty())
+      return false;
+    items_.appendMade(count, std::forward<Make>(make));
+    assert(std::adjacent_find(items_.begin(), items_.end(),
+                              [](const Element& a, const Element& b) { return !less(a, b); }) ==
+               items_.end() &&
+           "IGMap::assignInOrder: keys not in strictly ascending order");
+    return true;
+  }
 
   // Fills an empty map at once with `count` elements that
   // make(Element* slot, std::size_t i) constructs in place, in any key order
