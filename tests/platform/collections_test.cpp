@@ -338,7 +338,20 @@ TEST(IGMap, MadeAtOnceOnlyWhenEmpty) {
   Map map;
   map.add(Entry{"b", 1});
   EXPECT_FALSE(map.assignMade(1, [](Entry* slot, std::size_t) { new (slot) Entry{"a", 2}; }));
+  EXPECT_FALSE(map.assignInOrder(1, [](Entry* slot, std::size_t) { new (slot) Entry{"a", 2}; }));
   EXPECT_EQ(keysOf(map), (std::vector<std::string>{"b"}));
+
+  // Made in order, the elements are found and added to as in any map.
+  Map ordered;
+  const char* const keys[] = {"a", "b", "c"};
+  EXPECT_TRUE(ordered.assignInOrder(3, [&](Entry* slot, std::size_t i) {
+    new (slot) Entry{keys[i], int(i)};
+  }));
+  EXPECT_EQ(ordered.add(Entry{"bb", 9}), 1);
+  EXPECT_EQ(ordered.add(Entry{"c", 9}), 0);
+  EXPECT_EQ(keysOf(ordered), (std::vector<std::string>{"a", "b", "bb", "c"}));
+  ASSERT_NE(ordered.find("c"), nullptr);
+  EXPECT_EQ(ordered.find("c")->value, 2);
 
   // A make that fails leaves the map empty, and usable.
   Map failed;

@@ -460,11 +460,11 @@ private:
     }
   }
 
-  // Builds the attributes of a few names that differ in their first seven
-  // bytes in key order, which a sorting network finds without a branch per
-  // comparison: insertion sort of attributes in a file's own order mispredicts
-  // at nearly every step. False when two names agree there, repeats among
-  // them: the map then sorts them itself.
+  // Builds the attributes in key order when they are at most eight and no
+  // two names agree in their first seven bytes: a sorting network orders
+  // them by those bytes without a branch per comparison, where an insertion
+  // sort of the file's own order guesses wrong at nearly every step. False
+  // otherwise (a name repeated, say): the map then sorts them itself.
   bool assignInOrder(AttributeMap* attributes) {
     // A name's leading bytes, and below them its place among the pending.
     std::uint64_t order[sortedByNetwork];

@@ -212,20 +212,6 @@ public:
   int add(const Element& element) { return insertUnique(element); }
   int add(Element&& element) { return insertUnique(std::move(element)); }
 
-  // The same for a maker that hands out its elements in strictly ascending
-  // key order: the map takes them as they are made, with no sort and no
-  // search for repeated keys.
-  template <typename Make> bool assignInOrder(std::size_t count, Make&& make) {
-    if (!isEmpty())
-      return false;
-    items_.appendMade(count, std::forward<Make>(make));
-    assert(std::adjacent_find(items_.begin(), items_.end(),
-                              [](const Element& a, const Element& b) { return !less(a, b); }) ==
-               items_.end() &&
-           "IGMap::assignInOrder: keys not in strictly ascending order");
-    return true;
-  }
-
   // Fills an empty map at once with `count` elements that
   // make(Element* slot, std::size_t i) constructs in place, in any key order
   // and with keys repeated: the block is allocated once and sorted, and of
@@ -270,6 +256,20 @@ public:
       }
       items_.truncate(kept);
     }
+    return true;
+  }
+
+  // The same for a maker that hands out its elements in strictly ascending
+  // key order: the map takes them as they are made, with no sort and no
+  // search for repeated keys.
+  template <typename Make> bool assignInOrder(std::size_t count, Make&& make) {
+    if (!isEmpty())
+      return false;
+    items_.appendMade(count, std::forward<Make>(make));
+    assert(std::adjacent_find(items_.begin(), items_.end(),
+                              [](const Element& a, const Element& b) { return !less(a, b); }) ==
+               items_.end() &&
+           "IGMap::assignInOrder: keys not in strictly ascending order");
     return true;
   }
 
