@@ -282,6 +282,17 @@ public:
     std::string_view w = word.text;
     std::size_t e = word.equalsAt;
     std::size_t n = w.size();
+    // The common word, name=value between attributes, its name in lower
+    // case and its value without quotes, is stored at once: the states it
+    // would pass through end where they began.
+    if (state_ == State::idle && e > 1 && e < n && !word.hasQuote &&
+        !(word.capitalAt != 0 && word.capitalAt < e)) {
+      const std::string_view name = w.substr(0, e - 1), value = w.substr(e);
+      watch_.part(0, value);
+      append(Pending(name, none, value, none));
+      watch_.stored(name, name, value);
+      return;
+    }
     // Whether the part before the "=", where a name comes from, has capitals.
     wordCapitals_ = word.capitalAt != 0 && (e == 0 || word.capitalAt < e);
     if (e == 0)
@@ -395,12 +406,15 @@ private:
     const std::size_t nameAt = nameCapitals_ ? lowerCaseCopy(name_) : none;
     if (nameAt != none && valueAt != none) // the copy may have moved a joined value
       value = std::string_view(copies_).substr(valueAt, value.size());
-    if (count_ == pending_.size())
-      pending_.resize(2 * count_);
-    pending_[count_++] = Pending(name_, nameAt, value, valueAt);
+    append(Pending(name_, nameAt, value, valueAt));
     watch_.stored(name_, nameOf(pending_[count_ - 1]), value);
     name_ = {};
     state_ = State::idle;
+  }
+  void append(const Pending& stored) {
+    if (count_ == pending_.size())
+      pending_.resize(2 * count_);
+    pending_[count_++] = stored;
   }
   // The value joined from joinStart_ on.
   void storeJoined() { store(std::string_view(copies_).substr(joinStart_), joinStart_); }
