@@ -21,10 +21,12 @@
 // and 15 threads at once; its "elements" rate is the sum over the threads.
 //
 // Before the benchmarks run, the reader reads the 100 MiB file five times in
-// a row in this process, and the first read is set against the later ones:
-// deleting what a read built must leave the memory ready for the next read.
+// a row in a fresh process (this program started again: this one has read
+// the panel files already, to render them as XML), and the first read, the
+// process's first, is set against the later ones: deleting what a read
+// built must leave the memory ready for the next read.
 // Then each parser reads the 100 MiB file once more in
-// a fresh process of its own (this program started again), which reports its
+// a fresh process of its own, which reports its
 // peak resident set (VmHWM, which a fresh exec starts at zero, unlike
 // ru_maxrss, which keeps the parent's high-water mark) and, for the reader,
 // the high-water mark of live bytes through operator new (which the block
@@ -59,6 +61,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -313,23 +316,77 @@ void registerAll() {
   }
 }
 
+// --- This program started again, for a measurement of its own --------------
+
+const char* const peakMemoryFlag = "--peak-memory-child";
+const char* const repeatedReadsFlag = "--repeated-reads-child";
+
+// What this program prints when started again with `arguments`; empty when
+// it could not be started or failed.
+std::string outputOfFreshProcess(const std::vector<std::string>& arguments) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<char*> argv{const_cast<char*>(self.c_str())};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0)
+    return {};
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return {};
+  return answer;
+}
+
 // --- Repeated reads in one process -------------------------------------------
+
+constexpr int repeatedReads = 5;
+
+// The child's side: the reader's reads of the file, in milliseconds, the
+// process's first read first.
+int repeatedReadsInChild(const std::string& path) {
+  readWithGetline(path); // the file in the page cache, the reader not yet run
+  for (int i = 0; i < repeatedReads; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    readWithReader(path);
+    std::printf("%.3f ",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+  }
+  std::printf("\n");
+  return 0;
+}
 
 void reportRepeatedReads() {
   const Workload& load = workspace().panels(memorySize);
-  readWithGetline(load.panelPath); // the file in the page cache, the reader not yet run
-  constexpr int reads = 5;
+  std::istringstream answer(outputOfFreshProcess({repeatedReadsFlag, load.panelPath}));
   std::vector<double> seconds;
-  for (int i = 0; i < reads; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    readWithReader(load.panelPath);
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  for (double ms; seconds.size() < repeatedReads && answer >> ms;)
+    seconds.push_back(ms / 1e3);
+  if (seconds.size() != repeatedReads) {
+    std::printf("Repeated reads of the %d MiB file could not be measured\n\n", memorySize);
+    return;
   }
   std::vector<double> later(seconds.begin() + 1, seconds.end());
   std::sort(later.begin(), later.end());
   double median = (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
-  std::printf("Repeated reads of the %d MiB file in this process (read and delete):\n  ",
+  std::printf("Repeated reads of the %d MiB file in a fresh process (read and delete):\n  ",
               memorySize);
   for (double s : seconds)
     std::printf(" %.0f ms", s * 1e3);
@@ -356,8 +413,6 @@ double peakResidentBytes() {
       return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
   return 0;
 }
-
-const char* const childFlag = "--peak-memory-child";
 
 // The child's side: reads the file once with the named parser and prints
 // "baseline peak heap elements".
@@ -386,28 +441,8 @@ int measureInChild(const std::string& parser, const std::string& path) {
 
 Peak measureInFreshProcess(const char* parser, const std::string& path) {
   Peak peak;
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  int out[2];
-  if (pipe(out) != 0)
-    return peak;
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execl(self.c_str(), self.c_str(), childFlag, parser, path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string answer;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-      std::sscanf(answer.c_str(), "%lf %lf %lf %lf", &peak.baselineBytes, &peak.peakBytes,
+  std::string answer = outputOfFreshProcess({peakMemoryFlag, parser, path});
+  if (std::sscanf(answer.c_str(), "%lf %lf %lf %lf", &peak.baselineBytes, &peak.peakBytes,
                   &peak.heapHighWater, &peak.elements) == 4)
     peak.measured = true;
   return peak;
@@ -566,8 +601,10 @@ void keepFreedHeapMemory() {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], childFlag) == 0)
+  if (argc == 4 && std::strcmp(argv[1], peakMemoryFlag) == 0)
     return measureInChild(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], repeatedReadsFlag) == 0)
+    return repeatedReadsInChild(argv[2]);
 #ifdef SCRPANEL_HAVE_LIBXML2
   xmlInitParser();
 #endif
