@@ -458,28 +458,30 @@ private:
     if (count_ == 0)
       return;
     AttributeMap* attributes = element_->allAttributes();
-    if (attributes->isEmpty() && count_ <= sortedByNetwork && assignInOrder(attributes))
-      return;
     if (attributes->isEmpty()) {
-      attributes->assignMade(count_, [this](XAttribute* slot, std::size_t i) {
-        const Pending& stored = pending_[i];
-        new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
-      });
+      if (count_ > sortedByNetwork || !assignSortedByNetwork(attributes))
+        attributes->assignMade(
+            count_, [this](XAttribute* slot, std::size_t i) { makeAttribute(slot, pending_[i]); });
       return;
     }
     for (std::size_t i = 0; i < count_; ++i) {
-      const Pending& stored = pending_[i];
-      XAttribute attribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
+      XAttribute attribute(scrpanel::detail::LowerCaseName{nameOf(pending_[i])},
+                           valueOf(pending_[i]));
       element_->addOrReplaceAttribute(&attribute);
     }
   }
 
-  // Builds the attributes in key order when they are at most eight and no
-  // two names agree in their first seven bytes: a sorting network orders
-  // them by those bytes without a branch per comparison, where an insertion
-  // sort of the file's own order guesses wrong at nearly every step. False
-  // otherwise (a name repeated, say): the map then sorts them itself.
-  bool assignInOrder(AttributeMap* attributes) {
+  void makeAttribute(XAttribute* slot, const Pending& stored) const {
+    new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
+  }
+
+  // Builds the attributes of an empty map in key order when no two names
+  // agree in their first seven bytes: a sorting network orders them by those
+  // bytes without a branch per comparison, where an insertion sort of the
+  // file's own order guesses wrong at nearly every step. False otherwise (a
+  // name repeated, say): the map then sorts them itself. At most
+  // sortedByNetwork attributes.
+  bool assignSortedByNetwork(AttributeMap* attributes) {
     // A name's leading bytes, and below them its place among the pending.
     std::uint64_t order[sortedByNetwork];
     for (std::size_t i = 0; i < sortedByNetwork; ++i)
@@ -494,8 +496,7 @@ private:
     if (tied)
       return false;
     attributes->assignInOrder(count_, [this, &order](XAttribute* slot, std::size_t i) {
-      const Pending& stored = pending_[order[i] & 0xff];
-      new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
+      makeAttribute(slot, pending_[order[i] & 0xff]);
     });
     return true;
   }
