@@ -376,23 +376,23 @@ int repeatedReadsInChild(const std::string& path) {
 void reportRepeatedReads() {
   const Workload& load = workspace().panels(memorySize);
   std::istringstream answer(outputOfFreshProcess({repeatedReadsFlag, load.panelPath}));
-  std::vector<double> seconds;
-  for (double ms; seconds.size() < repeatedReads && answer >> ms;)
-    seconds.push_back(ms / 1e3);
-  if (seconds.size() != repeatedReads) {
+  std::vector<double> ms;
+  for (double read; ms.size() < repeatedReads && answer >> read;)
+    ms.push_back(read);
+  if (ms.size() != repeatedReads) {
     std::printf("Repeated reads of the %d MiB file could not be measured\n\n", memorySize);
     return;
   }
-  std::vector<double> later(seconds.begin() + 1, seconds.end());
+  std::vector<double> later(ms.begin() + 1, ms.end());
   std::sort(later.begin(), later.end());
   double median = (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
   std::printf("Repeated reads of the %d MiB file in a fresh process (read and delete):\n  ",
               memorySize);
-  for (double s : seconds)
-    std::printf(" %.0f ms", s * 1e3);
+  for (double read : ms)
+    std::printf(" %.0f ms", read);
   std::printf("\n  target: later reads (median) not slower than the first: %s (%.2f x the "
               "first)\n\n",
-              median <= seconds[0] ? "met" : "MISSED", median / seconds[0]);
+              median <= ms[0] ? "met" : "MISSED", median / ms[0]);
 }
 
 // --- Peak memory, in a fresh process per parser ------------------------------
