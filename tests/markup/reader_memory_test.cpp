@@ -83,8 +83,12 @@ protected:
   ElementSequence elements;
 };
 
+// A line buffer of 1 MiB, with the few bytes the reader keeps behind it, is
+// the largest block allowed.
+constexpr std::size_t mebibyteBuffer = (1 << 20) + scrpanel::detail::PaddedBytes::readable;
+
 TEST_F(ReaderMemoryTest, OutOfMemoryIsAnOutcomeWithTheBytesRead) {
-  largestAllowed = 1 << 20;
+  largestAllowed = mebibyteBuffer;
   scrpanel::ReadResult result = scrpanel::readPanelFile(IString(path), &elements, &variables);
   largestAllowed = static_cast<std::size_t>(-1);
   EXPECT_EQ(result.outcome, ReadOutcome::outOfMemory);
@@ -101,7 +105,7 @@ TEST_F(ReaderMemoryTest, OutOfMemoryIsAnOutcomeWithTheBytesRead) {
 }
 
 TEST_F(ReaderMemoryTest, TheDesignedReaderLetsTheFailureThrough) {
-  largestAllowed = 1 << 20;
+  largestAllowed = mebibyteBuffer;
   EXPECT_THROW(parseSgmlFile(IString(path), &elements, &variables), std::bad_alloc);
   largestAllowed = static_cast<std::size_t>(-1);
   EXPECT_EQ(elements.numberOfElements(), 1u);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -42,6 +43,29 @@ TEST(IString, HoldsAnyByteAcrossTheInlineAndHeapForms) {
     grown += text;
     EXPECT_EQ(grown.view(), source + source);
   }
+}
+
+// The reader's construction from bytes with room behind them reads that
+// room too: nothing of it may end up in the string, which must be the very
+// object the ordinary construction makes.
+TEST(IString, MadeFromPaddedBytesKeepsNothingOfTheRoomBehind) {
+  constexpr std::size_t room = scrpanel::detail::PaddedBytes::readable;
+  for (std::size_t length = 0; length <= 20; ++length) {
+    SCOPED_TRACE(length);
+    std::string buffer(length + room, '\xff');
+    for (std::size_t i = 0; i < length; ++i)
+      buffer[i] = static_cast<char>('a' + i);
+    const IString padded(scrpanel::detail::PaddedBytes{buffer.data(), length});
+    const IString plain(buffer.data(), length);
+    EXPECT_EQ(padded.view(), buffer.substr(0, length));
+    EXPECT_EQ(padded.c_str()[length], '\0');
+    if (length < sizeof(IString)) {
+      EXPECT_EQ(std::memcmp(&padded, &plain, sizeof(IString)), 0);
+    }
+  }
+  const IString none(scrpanel::detail::PaddedBytes{nullptr, 0});
+  const IString empty;
+  EXPECT_EQ(std::memcmp(&none, &empty, sizeof(IString)), 0);
 }
 
 // Strings that grow side by side a byte at a time, through every slot size

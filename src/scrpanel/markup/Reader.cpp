@@ -142,11 +142,14 @@ public:
 
   // The end of the buffer the lines lie in: the bytes between a line and
   // it may be read, though they are no part of the line. All of them hold
-  // some value, if only the zeros the buffer starts with.
-  const char* readableEnd() const noexcept { return buffer_.get() + capacity_; }
+  // some value, if only the zeros the buffer starts with. Every line has at
+  // least PaddedBytes::readable of them.
+  const char* readableEnd() const noexcept { return buffer_.get() + capacity_ + padding; }
 
 private:
   static constexpr std::size_t initialCapacity = 128 * 1024;
+  // Behind the capacity, never filled: room to read behind the last line.
+  static constexpr std::size_t padding = scrpanel::detail::PaddedBytes::readable;
 
   bool stopAt(SourceStop why) noexcept {
     stop_ = why;
@@ -159,7 +162,7 @@ private:
   // (a line has no length limit) and reads what fits behind them.
   void fill() {
     if (!buffer_) {
-      buffer_.reset(new char[initialCapacity]());
+      buffer_.reset(new char[initialCapacity + padding]());
       capacity_ = initialCapacity;
     }
     std::size_t unread = end_ - begin_;
@@ -174,9 +177,9 @@ private:
       std::size_t grownCapacity = 2 * capacity_;
       if (lineLimit_ < grownCapacity - 3)
         grownCapacity = std::max(lineLimit_ + 3, capacity_ + 1);
-      std::unique_ptr<char[]> grown(new char[grownCapacity]);
+      std::unique_ptr<char[]> grown(new char[grownCapacity + padding]);
       std::memcpy(grown.get(), buffer_.get(), end_);
-      std::memset(grown.get() + end_, 0, grownCapacity - end_);
+      std::memset(grown.get() + end_, 0, grownCapacity + padding - end_);
       buffer_ = std::move(grown);
       capacity_ = grownCapacity;
     }
@@ -369,11 +372,13 @@ public:
 
 private:
   // When nothing is left of the line and nothing of the file, a single blank
-  // stands in for the rest: it carries the last element to its finish.
+  // stands in for the rest: it carries the last element to its finish. It
+  // has room behind it, as a line in the buffer has.
   void padAtEnd() {
+    static constexpr char standIn[scrpanel::detail::PaddedBytes::readable] = " ";
     padded_ = rest_.empty() && atEnd_;
     if (padded_)
-      rest_ = std::string_view(" ", 1);
+      rest_ = std::string_view(standIn, 1);
   }
 
   SourcePosition at(const char* where) const {
@@ -414,7 +419,10 @@ private:
       inside = rest_.substr(0, p); // the common case: the whole tag on one line
     } else {
       tagInside_.append(rest_.data(), p);
-      inside = tagInside_;
+      // Room behind the inside, as a line in the buffer has.
+      tagInside_.append(scrpanel::detail::PaddedBytes::readable, '\0');
+      inside = std::string_view(tagInside_)
+                   .substr(0, tagInside_.size() - scrpanel::detail::PaddedBytes::readable);
     }
     SourcePosition closedAt = at(rest_.data() + p);
     hooks_.processTag(inside, current_.get(), masked ? &masks_ : nullptr);

@@ -130,39 +130,19 @@ private:
   std::size_t at_;
 };
 
-// Four bytes as a number that orders as they do, the first most significant.
-inline std::uint32_t orderedFour(const char* bytes) noexcept {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  word = __builtin_bswap32(word);
-#endif
-  return word;
-}
-
 // The first seven bytes of a name, padded with zeros, in the high seven
 // bytes of a number, the first most significant: where two names differ
-// there, the numbers order as the names do. Read without touching a byte
-// outside the name.
+// there, the numbers order as the names do. A name is never empty and has
+// room behind it (PaddedBytes), so its first eight bytes are read at once,
+// and those beyond it and the eighth masked off.
 inline std::uint64_t leadingSeven(std::string_view name) noexcept {
-  const char* bytes = name.data();
-  const std::size_t n = name.size();
   std::uint64_t word;
-  if (n >= 8) {
-    word = std::uint64_t(orderedFour(bytes)) << 32 | orderedFour(bytes + 4);
-  } else if (n >= 4) {
-    // Two overlapping halves; where they overlap they agree.
-    word = std::uint64_t(orderedFour(bytes)) << 32 | std::uint64_t(orderedFour(bytes + n - 4))
-                                                         << (8 * (8 - n));
-  } else if (n > 0) {
-    auto byte = [bytes](std::size_t i) {
-      return std::uint64_t(static_cast<unsigned char>(bytes[i])) << (8 * (7 - i));
-    };
-    word = byte(0) | byte(n / 2) | byte(n - 1);
-  } else {
-    word = 0;
-  }
-  return word & ~std::uint64_t(0xff);
+  std::memcpy(&word, name.data(), sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  const unsigned kept = static_cast<unsigned>(name.size() < 7 ? name.size() : 7);
+  return word & ~(~std::uint64_t(0) >> (8 * kept));
 }
 
 // Sorts a and b, without a branch.
@@ -190,6 +170,11 @@ inline void sortEight(std::uint64_t* v) noexcept {
 
 inline IString toIString(std::string_view text) {
   return IString(text.data(), text.size());
+}
+
+// A view into the inside or the scratch's copies, which have room behind them.
+inline scrpanel::detail::PaddedBytes padded(std::string_view text) noexcept {
+  return {text.data(), text.size()};
 }
 
 inline bool holdsQuote(std::string_view text) {
@@ -457,6 +442,8 @@ private:
   void flush() {
     if (count_ == 0)
       return;
+    if (!copies_.empty())
+      copies_.append(scrpanel::detail::PaddedBytes::readable, '\0');
     AttributeMap* attributes = element_->allAttributes();
     if (attributes->isEmpty()) {
       if (count_ > sortedByNetwork || !assignSortedByNetwork(attributes))
@@ -465,14 +452,15 @@ private:
       return;
     }
     for (std::size_t i = 0; i < count_; ++i) {
-      XAttribute attribute(scrpanel::detail::LowerCaseName{nameOf(pending_[i])},
-                           valueOf(pending_[i]));
+      XAttribute attribute(scrpanel::detail::LowerCaseName{padded(nameOf(pending_[i]))},
+                           padded(valueOf(pending_[i])));
       element_->addOrReplaceAttribute(&attribute);
     }
   }
 
   void makeAttribute(XAttribute* slot, const Pending& stored) const {
-    new (slot) XAttribute(scrpanel::detail::LowerCaseName{nameOf(stored)}, valueOf(stored));
+    new (slot) XAttribute(scrpanel::detail::LowerCaseName{padded(nameOf(stored))},
+                          padded(valueOf(stored)));
   }
 
   // Builds the attributes of an empty map in key order when no two names
@@ -573,5 +561,10 @@ void processTagInside(std::string_view inside, XElement* element, TagScratch& sc
 void processTag(IString tagInside, XElement* element) {
   // A scratch of its own: a host's setName may call processTag again.
   scrpanel::detail::TagScratch scratch;
-  parseInside<false>(tagInside.view(), element, scratch, nullptr, NoWatch{});
+  // The parser reads a little beyond the words it copies: the inside goes
+  // into a buffer with room behind it.
+  std::string inside(tagInside.view());
+  inside.append(scrpanel::detail::PaddedBytes::readable, '\0');
+  parseInside<false>(std::string_view(inside).substr(0, tagInside.length()), element, scratch,
+                     nullptr, NoWatch{});
 }

@@ -79,6 +79,8 @@ struct ElementAccess {
   // The name or text of an element, built in its place when it has none
   // yet: an empty string holds nothing to release, and a text short enough
   // to live inside the IString is made without an allocation that could fail.
+  // Either lies in one of the reader's buffers, which have room behind
+  // their bytes (PaddedBytes).
   static void setEmptyName(XElement* element, std::string_view name) {
     buildInPlace(element->elementName, name);
   }
@@ -95,13 +97,15 @@ struct ElementAccess {
   static const IString& text(const XElement* element) noexcept { return element->elementText; }
 
 private:
+  // `text` has room behind it (PaddedBytes).
   static void buildInPlace(IString& empty, std::string_view text) {
+    const PaddedBytes bytes{text.data(), text.size()};
     if (empty.length() != 0 || text.size() >= sizeof(IString)) {
-      empty = IString(text);
+      empty = IString(bytes);
       return;
     }
     empty.~IString();
-    new (&empty) IString(text.data(), text.size());
+    new (&empty) IString(bytes);
   }
 };
 

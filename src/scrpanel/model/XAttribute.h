@@ -19,7 +19,7 @@ namespace scrpanel::detail {
 // A name known to be in lower case already, so that an attribute can be
 // made from it without converting it again.
 struct LowerCaseName {
-  std::string_view text;
+  PaddedBytes bytes;
 };
 } // namespace scrpanel::detail
 
@@ -30,9 +30,8 @@ public:
   XAttribute(IString name, IString value)
       : attributeName(std::move(name.lowerCase())), attributeText(std::move(value)) {}
   // Name and value copied from the bytes given, the name as it is.
-  XAttribute(scrpanel::detail::LowerCaseName name, std::string_view value)
-      : attributeName(name.text.data(), name.text.size()),
-        attributeText(value.data(), value.size()) {}
+  XAttribute(scrpanel::detail::LowerCaseName name, scrpanel::detail::PaddedBytes value)
+      : attributeName(name.bytes), attributeText(value) {}
 
   void setAttributeName(IString name);
   void setAttributeValue(IString value) { attributeText = std::move(value); }

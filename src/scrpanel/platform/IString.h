@@ -23,6 +23,20 @@
 #include <string_view>
 #include <type_traits>
 
+namespace scrpanel::detail {
+// Bytes with room to read behind them: the sixteen bytes from `data` on
+// may all be read, whatever `length` is (an empty text may have no bytes
+// at all). A short text is then copied by two wide loads without a branch
+// on its length, which a reader copying millions of names and values of
+// every length from one to fifteen would mostly guess wrong. Made by
+// callers that keep their buffers padded so.
+struct PaddedBytes {
+  static constexpr std::size_t readable = 16;
+  const char* data;
+  std::size_t length;
+};
+} // namespace scrpanel::detail
+
 class SCRPANEL_API IString {
 public:
   IString() noexcept { setEmpty(); }
@@ -38,6 +52,14 @@ public:
     }
   }
   IString(char character);
+  explicit IString(scrpanel::detail::PaddedBytes bytes) {
+    if (bytes.length <= inlineCapacity) {
+      setInlinePadded(bytes.data, bytes.length);
+    } else {
+      setEmpty();
+      assign(bytes.data, bytes.length);
+    }
+  }
   IString(const std::string& text) : IString(text.data(), text.size()) {}
   explicit IString(std::string_view text) : IString(text.data(), text.size()) {}
   IString(const IString& other) {
@@ -296,6 +318,29 @@ private:
       low = byte(0) | byte(length / 2) | byte(length - 1);
     }
     storeWords(low, high | std::uint64_t(inlineCapacity - length) << tagShift);
+  }
+  // The same from bytes with room behind them (PaddedBytes): both words
+  // are read whole and the bytes beyond the text masked off.
+  void setInlinePadded(const char* data, std::size_t length) noexcept {
+    if (length == 0) {
+      setEmpty();
+      return;
+    }
+    std::uint64_t low = loadWord(data), high = loadWord(data + 8);
+    if (length < 8) {
+      low = firstBytes(low, length);
+      high = 0;
+    } else {
+      high = firstBytes(high, length - 8);
+    }
+    storeWords(low, high | std::uint64_t(inlineCapacity - length) << tagShift);
+  }
+  // The first `count` (0 to 8) bytes of a word as loadWord reads it, the
+  // others 0. Two shifts, since one of 64 bits would be undefined.
+  static std::uint64_t firstBytes(std::uint64_t word, std::size_t count) noexcept {
+    const unsigned half = unsigned(4 * count);
+    return littleEndian ? word & ~((~std::uint64_t(0) << half) << half)
+                        : word & ~((~std::uint64_t(0) >> half) >> half);
   }
   char* heapPointer() const noexcept {
     char* pointer;
