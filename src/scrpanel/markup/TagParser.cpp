@@ -250,10 +250,12 @@ private:
 template <typename Watch> class AttributeBuilder {
 public:
   AttributeBuilder(XElement* element, scrpanel::detail::TagScratch& scratch, Watch watch)
-      : element_(element), pending_(scratch.pending), copies_(scratch.copies),
+      : element_(element), storage_(scratch.pending), copies_(scratch.copies),
         watch_(std::move(watch)) {
-    if (pending_.size() < 16)
-      pending_.resize(16);
+    if (storage_.size() < 16)
+      storage_.resize(16);
+    pending_ = storage_.data();
+    room_ = storage_.size();
     copies_.clear();
   }
   AttributeBuilder(const AttributeBuilder&) = delete;
@@ -397,8 +399,11 @@ private:
     state_ = State::idle;
   }
   void append(const Pending& stored) {
-    if (count_ == pending_.size())
-      pending_.resize(2 * count_);
+    if (count_ == room_) {
+      storage_.resize(2 * count_);
+      pending_ = storage_.data();
+      room_ = storage_.size();
+    }
     pending_[count_++] = stored;
   }
   // The value joined from joinStart_ on.
@@ -494,8 +499,11 @@ private:
 
   XElement* element_;
   // The first count_ of pending_ are this tag's; the vector is only ever
-  // grown, so that storing is a plain write.
-  std::vector<Pending>& pending_;
+  // grown, so that storing is a plain write. Its start and size are held
+  // here, where storing into the records cannot change them.
+  std::vector<Pending>& storage_;
+  Pending* pending_;
+  std::size_t room_;
   std::size_t count_ = 0;
   std::string& copies_; // lower-cased names and joined values of this tag
   State state_ = State::idle;
