@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -183,6 +184,54 @@ bool poolsOn() {
   bool pooled = blockSlotSize(probe) != 0;
   releaseBlock(probe);
   return pooled;
+}
+
+// A large block let go of is kept, with its pages, for the next collection
+// that grows as large, which takes it with the elements it holds so far.
+TEST(BlockPool, ALargeBlockLetGoOfServesTheNextCollectionThatLarge) {
+  if (!poolsOn())
+    GTEST_SKIP() << "the pools are off in this build: no block is kept";
+  std::size_t size = 0;
+  std::free(scrpanel::takeLargeBlock(0, &size)); // one another test left
+
+  constexpr std::uint64_t count = 400000; // 3.2 MB of elements
+  auto fill = [](scrpanel::detail::CompactVector<std::uint64_t>& items) {
+    for (std::uint64_t i = 0; i < count; ++i)
+      items.pushBack(i * 7 + 1);
+  };
+  const std::uint64_t* first;
+  {
+    scrpanel::detail::CompactVector<std::uint64_t> items;
+    fill(items);
+    first = items.begin();
+  }
+  scrpanel::detail::CompactVector<std::uint64_t> again;
+  fill(again);
+  EXPECT_EQ(again.begin(), first) << "the block let go of was not taken";
+  for (std::uint64_t i = 0; i < count; ++i)
+    ASSERT_EQ(again[i], i * 7 + 1) << i;
+
+  // Only a block of the kept sizes is kept, and only a large enough one is
+  // handed out.
+  constexpr std::size_t mebibyte = std::size_t(1) << 20;
+  struct Case {
+    std::size_t kept, asked;
+    bool given;
+  };
+  for (const Case& c :
+       {Case{mebibyte - 1, 0, false}, Case{scrpanel::keptLargeBlockLimit + 1, 0, false},
+        Case{2 * mebibyte, 3 * mebibyte, false}, Case{2 * mebibyte, mebibyte, true}}) {
+    SCOPED_TRACE(c.kept);
+    scrpanel::keepLargeBlock(std::malloc(c.kept), c.kept);
+    size = 0;
+    void* taken = scrpanel::takeLargeBlock(c.asked, &size);
+    EXPECT_EQ(taken != nullptr, c.given);
+    if (taken) {
+      EXPECT_EQ(size, c.kept);
+    }
+    std::free(taken);
+    std::free(scrpanel::takeLargeBlock(0, &size));
+  }
 }
 
 // The 64 KiB regions that blocks lie in: slots freed on any thread must be

@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -677,9 +679,44 @@ SCRPANEL_RARE void* allocateSlow(std::size_t size) {
   return ::operator new(size > maxPooledBlock ? size : classSlotSize(classOf(size)));
 }
 
+// The large block kept, which holds its size in its first bytes while kept.
+std::atomic<void*> keptLarge{nullptr};
+
+std::size_t keptSize(void* block) noexcept {
+  std::size_t size;
+  std::memcpy(&size, block, sizeof size);
+  return size;
+}
+
 } // namespace
 
 namespace scrpanel {
+
+void keepLargeBlock(void* block, std::size_t bytes) noexcept {
+  if (!block)
+    return;
+  if (bytes < keptLargeBlockMinimum || bytes > keptLargeBlockLimit || !usePools()) {
+    std::free(block);
+    return;
+  }
+  std::memcpy(block, &bytes, sizeof bytes);
+  std::free(keptLarge.exchange(block, std::memory_order_acq_rel));
+}
+
+void* takeLargeBlock(std::size_t bytes, std::size_t* size) noexcept {
+  if (!keptLarge.load(std::memory_order_relaxed))
+    return nullptr;
+  void* kept = keptLarge.exchange(nullptr, std::memory_order_acq_rel);
+  if (!kept)
+    return nullptr;
+  const std::size_t keptBytes = keptSize(kept);
+  if (keptBytes < bytes) {
+    keepLargeBlock(kept, keptBytes);
+    return nullptr;
+  }
+  *size = keptBytes;
+  return kept;
+}
 
 void* allocatePooledBlock(std::size_t size) noexcept {
   if (void* slot = fromCurrentSlab(size))

@@ -43,6 +43,20 @@ SCRPANEL_API std::size_t usableBlockSize(std::size_t size) noexcept;
 // heap (also one that allocateBlock made there).
 SCRPANEL_API std::size_t blockSlotSize(const void* block) noexcept;
 
+// Large blocks of malloc that a collection let go of are kept for the next
+// one that grows as large, as the slabs keep their pages: the pointers to
+// the elements of a large panel file fill tens of MB, which the C library
+// would map afresh, and the system fault in page by page, at every read.
+// One block is kept, the one let go of last, of keptLargeBlockMinimum to
+// keptLargeBlockLimit bytes, and none while the pools are off.
+constexpr std::size_t keptLargeBlockMinimum = std::size_t(1) << 20;
+constexpr std::size_t keptLargeBlockLimit = std::size_t(128) << 20;
+// Frees a block of malloc of `bytes` bytes, or keeps it (null is ignored).
+SCRPANEL_API void keepLargeBlock(void* block, std::size_t bytes) noexcept;
+// The kept block when it has at least `bytes` bytes, with *size set to how
+// many it has, which are the caller's to free or keep; else null.
+SCRPANEL_API void* takeLargeBlock(std::size_t bytes, std::size_t* size) noexcept;
+
 } // namespace scrpanel
 
 #endif

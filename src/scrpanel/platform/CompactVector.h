@@ -11,7 +11,9 @@
 // capacity nor its release needs to ask the pools. For elements that move
 // as their bytes (MovedAsBytes), such a block comes from malloc and grows by
 // realloc, so that a long sequence of pointers is not copied over at every
-// doubling: the C library moves a large block by remapping its pages.
+// doubling: the C library moves a large block by remapping its pages; and
+// a large one let go of is kept for the next collection as large
+// (keepLargeBlock), so that its pages need not be faulted in again.
 #ifndef SCRPANEL_PLATFORM_COMPACTVECTOR_H
 #define SCRPANEL_PLATFORM_COMPACTVECTOR_H
 
@@ -164,8 +166,11 @@ private:
   std::size_t capacity() const noexcept {
     if (!block_->onHeap)
       return (blockSlotSize(block_) - headerBytes) / sizeof(T);
+    return storedCapacity(block_);
+  }
+  static std::size_t storedCapacity(const Block* block) noexcept {
     std::size_t stored;
-    std::memcpy(&stored, reinterpret_cast<const char*>(block_) - heapPrefix, sizeof stored);
+    std::memcpy(&stored, reinterpret_cast<const char*>(block) - heapPrefix, sizeof stored);
     return stored;
   }
 
@@ -173,18 +178,33 @@ private:
     if (!block->onHeap)
       releaseBlock(block);
     else if (reallocated)
-      std::free(reinterpret_cast<char*>(block) - heapPrefix);
+      keepLargeBlock(reinterpret_cast<char*>(block) - heapPrefix,
+                     heapPrefix + headerBytes + storedCapacity(block) * sizeof(T));
     else
       ::operator delete(reinterpret_cast<char*>(block) - heapPrefix);
   }
 
-  // A heap block of malloc with room for `capacity`: the one held, grown in
-  // place or moved by the C library, else a fresh one.
+  // A heap block of malloc with room for `capacity` at least, holding the
+  // header and elements of `held`, if any: the large block kept
+  // (BlockPool.h) when it is large enough, whose pages are in place
+  // already, else the one held, grown in place or moved by the C library,
+  // or a fresh one.
   static Block* reallocate(Block* held, std::size_t capacity, std::size_t bytes) {
-    void* memory = std::realloc(held ? reinterpret_cast<char*>(held) - heapPrefix : nullptr,
-                                heapPrefix + bytes);
-    if (!memory)
+    char* heldMemory = held ? reinterpret_cast<char*>(held) - heapPrefix : nullptr;
+    std::size_t keptBytes = 0;
+    void* memory = heapPrefix + bytes >= keptLargeBlockMinimum
+                       ? takeLargeBlock(heapPrefix + bytes, &keptBytes)
+                       : nullptr;
+    if (memory) {
+      if (held) {
+        std::memcpy(static_cast<char*>(memory) + heapPrefix, static_cast<const void*>(held),
+                    headerBytes + held->size * sizeof(T));
+        std::free(heldMemory);
+      }
+      capacity = (keptBytes - heapPrefix - headerBytes) / sizeof(T);
+    } else if (!(memory = std::realloc(heldMemory, heapPrefix + bytes))) {
       throw std::bad_alloc();
+    }
     auto* prefixed = static_cast<char*>(memory);
     std::memcpy(prefixed, &capacity, sizeof capacity);
     return reinterpret_cast<Block*>(prefixed + heapPrefix);
