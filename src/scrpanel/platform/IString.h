@@ -26,10 +26,11 @@
 namespace scrpanel::detail {
 // Bytes with room to read behind them: the sixteen bytes from `data` on
 // may all be read, whatever `length` is (an empty text may have no bytes
-// at all). A short text is then copied by two wide loads without a branch
-// on its length, which a reader copying millions of names and values of
-// every length from one to fifteen would mostly guess wrong. Made by
-// callers that keep their buffers padded so.
+// at all). A short text is then copied by two wide loads and masks, where
+// the reads of one that may not be overread are chosen among three ways by
+// its length, which a reader copying millions of names and values of every
+// length from one to fifteen would mostly guess wrong. Made by callers that
+// keep their buffers padded so.
 struct PaddedBytes {
   static constexpr std::size_t readable = 16;
   const char* data;
