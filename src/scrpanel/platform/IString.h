@@ -36,6 +36,33 @@ struct PaddedBytes {
   const char* data;
   std::size_t length;
 };
+
+// Per length of a text of up to fifteen bytes, the bits of its two words,
+// as they are read from memory, that hold it: a padded copy masks by them.
+struct InlineTextMasks {
+  struct Words {
+    std::uint64_t low, high;
+  };
+  constexpr InlineTextMasks() : of() {
+    for (std::size_t length = 0; length < 16; ++length)
+      of[length] = {firstBytes(length < 8 ? length : 8), firstBytes(length > 8 ? length - 8 : 0)};
+  }
+  constexpr const Words& operator[](std::size_t length) const noexcept { return of[length]; }
+
+private:
+  // The first `count` (0 to 8) bytes of a word. Two shifts, since one of 64
+  // bits would be undefined.
+  static constexpr std::uint64_t firstBytes(std::size_t count) noexcept {
+    const unsigned half = unsigned(4 * count);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return ~((~std::uint64_t(0) << half) << half);
+#else
+    return ~((~std::uint64_t(0) >> half) >> half);
+#endif
+  }
+  Words of[16];
+};
+inline constexpr InlineTextMasks inlineTextMasks{};
 } // namespace scrpanel::detail
 
 class SCRPANEL_API IString {
@@ -321,27 +348,17 @@ private:
     storeWords(low, high | std::uint64_t(inlineCapacity - length) << tagShift);
   }
   // The same from bytes with room behind them (PaddedBytes): both words
-  // are read whole and the bytes beyond the text masked off.
+  // are read whole and the bytes beyond the text masked off by the masks
+  // of its length, a load rather than a branch.
   void setInlinePadded(const char* data, std::size_t length) noexcept {
     if (length == 0) {
       setEmpty();
       return;
     }
-    std::uint64_t low = loadWord(data), high = loadWord(data + 8);
-    if (length < 8) {
-      low = firstBytes(low, length);
-      high = 0;
-    } else {
-      high = firstBytes(high, length - 8);
-    }
-    storeWords(low, high | std::uint64_t(inlineCapacity - length) << tagShift);
-  }
-  // The first `count` (0 to 8) bytes of a word as loadWord reads it, the
-  // others 0. Two shifts, since one of 64 bits would be undefined.
-  static std::uint64_t firstBytes(std::uint64_t word, std::size_t count) noexcept {
-    const unsigned half = unsigned(4 * count);
-    return littleEndian ? word & ~((~std::uint64_t(0) << half) << half)
-                        : word & ~((~std::uint64_t(0) >> half) >> half);
+    const scrpanel::detail::InlineTextMasks::Words& keep =
+        scrpanel::detail::inlineTextMasks[length];
+    storeWords(loadWord(data) & keep.low, (loadWord(data + 8) & keep.high) |
+                                              std::uint64_t(inlineCapacity - length) << tagShift);
   }
   char* heapPointer() const noexcept {
     char* pointer;
