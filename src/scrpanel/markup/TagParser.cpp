@@ -4,6 +4,7 @@
 #include "scrpanel/markup/TagParserInternal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -239,17 +240,19 @@ private:
 
 // One call's working state: the attribute being built and where the words
 // have brought it. Names and values are held as views into the tag inside
-// (a value over several words, or a name with capitals, as a range of the
-// scratch's copies) and the stored attributes are collected in the
-// scratch: they become XAttributes only when the words have run out, built
-// in place in the element's map.
+// (a value over several words, or a name with capitals, into the scratch's
+// copies) and the stored attributes are collected in the scratch: they
+// become XAttributes only when the words have run out, built in place in
+// the element's map.
 //
 // The Watch is told where each stored attribute's name and value come from:
 // NoWatch for processTag, which inlines to nothing, or SinkWatch for the
 // reader's observed path.
 template <typename Watch> class AttributeBuilder {
 public:
-  AttributeBuilder(XElement* element, scrpanel::detail::TagScratch& scratch, Watch watch)
+  // `insideSize`: the bytes of the inside whose words it is given.
+  AttributeBuilder(XElement* element, std::size_t insideSize, scrpanel::detail::TagScratch& scratch,
+                   Watch watch)
       : element_(element), storage_(scratch.pending), copies_(scratch.copies),
         watch_(std::move(watch)) {
     if (storage_.size() < 16)
@@ -257,6 +260,14 @@ public:
     pending_ = storage_.data();
     room_ = storage_.size();
     copies_.clear();
+    // Each byte of the inside is copied once at most, as part of a name or
+    // of a joined value (a blank that joins stands for the white space
+    // between two words), and the copies get room behind them in flush: so
+    // the copies never move, and views into them stay valid.
+    const std::size_t room = insideSize + scrpanel::detail::PaddedBytes::readable;
+    if (copies_.capacity() < room) // mostly not: the scratch is kept from tag to tag
+      copies_.reserve(room);
+    copiesStart_ = copies_.data();
   }
   AttributeBuilder(const AttributeBuilder&) = delete;
   AttributeBuilder& operator=(const AttributeBuilder&) = delete;
@@ -276,7 +287,7 @@ public:
         !(word.capitalAt != 0 && word.capitalAt < e)) {
       const std::string_view name = w.substr(0, e - 1), value = w.substr(e);
       watch_.part(0, value);
-      append(Pending(name, none, value, none));
+      append({name, value});
       watch_.stored(name, name, value);
       return;
     }
@@ -389,12 +400,10 @@ private:
   // The parser starts over with an empty attribute in the Idle state.
   // The value comes as an argument, not through a member, so that it stays
   // in registers.
-  void store(std::string_view value, std::size_t valueAt = none) {
-    const std::size_t nameAt = nameCapitals_ ? lowerCaseCopy(name_) : none;
-    if (nameAt != none && valueAt != none) // the copy may have moved a joined value
-      value = std::string_view(copies_).substr(valueAt, value.size());
-    append(Pending(name_, nameAt, value, valueAt));
-    watch_.stored(name_, nameOf(pending_[count_ - 1]), value);
+  void store(std::string_view value) {
+    const std::string_view name = nameCapitals_ ? lowerCaseCopy(name_) : name_;
+    append({name, value});
+    watch_.stored(name_, name, value);
     name_ = {};
     state_ = State::idle;
   }
@@ -407,38 +416,27 @@ private:
     pending_[count_++] = stored;
   }
   // The value joined from joinStart_ on.
-  void storeJoined() { store(std::string_view(copies_).substr(joinStart_), joinStart_); }
+  void storeJoined() { store(std::string_view(copies_).substr(joinStart_)); }
 
   void setName(std::string_view name) {
     name_ = name;
     nameCapitals_ = wordCapitals_;
   }
 
-  // Where in copies_ the name stands in lower case, or none when it holds
-  // no capital and so is its own lower case.
-  std::size_t lowerCaseCopy(std::string_view name) {
+  // The name in lower case: a copy in copies_, or the name itself when it
+  // holds no capital.
+  std::string_view lowerCaseCopy(std::string_view name) {
     std::size_t i = 0;
     while (i < name.size() && !(name[i] >= 'A' && name[i] <= 'Z'))
       ++i;
     if (i == name.size())
-      return none;
+      return name;
     std::size_t at = copies_.size();
     copies_.append(name.data(), name.size());
     for (char* c = &copies_[at + i]; c != copies_.data() + copies_.size(); ++c)
       if (*c >= 'A' && *c <= 'Z')
         *c = static_cast<char>(*c - 'A' + 'a');
-    return at;
-  }
-
-  std::string_view nameOf(const Pending& stored) const noexcept {
-    return stored.nameAt == none
-               ? stored.name
-               : std::string_view(copies_).substr(stored.nameAt, stored.name.size());
-  }
-  std::string_view valueOf(const Pending& stored) const noexcept {
-    return stored.valueAt == none
-               ? stored.value
-               : std::string_view(copies_).substr(stored.valueAt, stored.value.size());
+    return std::string_view(copies_).substr(at);
   }
 
   // The element keeps a copy of each, a later one of the same name
@@ -449,6 +447,7 @@ private:
       return;
     if (!copies_.empty())
       copies_.append(scrpanel::detail::PaddedBytes::readable, '\0');
+    assert(copies_.data() == copiesStart_ && "the copies moved: views into them are stale");
     AttributeMap* attributes = element_->allAttributes();
     if (attributes->isEmpty()) {
       if (count_ > sortedByNetwork || !assignSortedByNetwork(attributes))
@@ -457,15 +456,15 @@ private:
       return;
     }
     for (std::size_t i = 0; i < count_; ++i) {
-      XAttribute attribute(scrpanel::detail::LowerCaseName{padded(nameOf(pending_[i]))},
-                           padded(valueOf(pending_[i])));
+      XAttribute attribute(scrpanel::detail::LowerCaseName{padded(pending_[i].name)},
+                           padded(pending_[i].value));
       element_->addOrReplaceAttribute(&attribute);
     }
   }
 
   void makeAttribute(XAttribute* slot, const Pending& stored) const {
-    new (slot) XAttribute(scrpanel::detail::LowerCaseName{padded(nameOf(stored))},
-                          padded(valueOf(stored)));
+    new (slot)
+        XAttribute(scrpanel::detail::LowerCaseName{padded(stored.name)}, padded(stored.value));
   }
 
   // Builds the attributes of an empty map in key order when no two names
@@ -478,7 +477,7 @@ private:
     // A name's leading bytes, and below them its place among the pending.
     std::uint64_t order[sortedByNetwork];
     for (std::size_t i = 0; i < sortedByNetwork; ++i)
-      order[i] = i < count_ ? leadingSeven(nameOf(pending_[i])) | i : ~std::uint64_t(0);
+      order[i] = i < count_ ? leadingSeven(pending_[i].name) | i : ~std::uint64_t(0);
     if (count_ <= 4)
       sortFour(order);
     else
@@ -494,7 +493,6 @@ private:
     return true;
   }
 
-  static constexpr std::size_t none = scrpanel::detail::TagScratch::none;
   static constexpr std::size_t sortedByNetwork = 8;
 
   XElement* element_;
@@ -511,6 +509,7 @@ private:
   bool nameCapitals_ = false; // name_ may hold capitals
   bool wordCapitals_ = false; // so may a name taken from the word being consumed
   std::size_t joinStart_ = 0; // where the value being joined begins in copies_
+  const char* copiesStart_;   // where the copies lie, for as long as the tag is read
   Watch watch_;
 };
 
@@ -544,7 +543,7 @@ void parseInside(std::string_view inside, XElement* element, scrpanel::detail::T
   else
     element->setName(named ? toIString(word.text) : IString());
 
-  AttributeBuilder<Watch> builder(element, scratch, std::move(watch));
+  AttributeBuilder<Watch> builder(element, inside.size(), scratch, std::move(watch));
   while (words.next(word))
     builder.consume(word);
   builder.finish();

@@ -54,21 +54,15 @@ struct AttributeSink {
 // so that it is allocated once. A call leaves nothing in it that the next
 // one needs.
 struct TagScratch {
-  static constexpr std::size_t none = ~std::size_t(0);
-  // A stored attribute: views into the inside, except that a name with
-  // capitals lower-cased, or a value over several words joined, is the range
-  // of `copies` from nameAt or valueAt on; only the view's length counts then.
+  // A stored attribute: views into the inside, or into `copies` for a name
+  // with capitals lower-cased or a value over several words joined.
   struct Pending {
-    Pending() = default;
-    Pending(std::string_view name, std::size_t nameAt, std::string_view value,
-            std::size_t valueAt) noexcept
-        : name(name), value(value), nameAt(nameAt), valueAt(valueAt) {}
     std::string_view name;
     std::string_view value;
-    std::size_t nameAt = 0;
-    std::size_t valueAt = 0;
   };
   std::vector<Pending> pending;
+  // Reserved for each tag to hold all it can copy, so that views into it
+  // stay valid while the tag's words are parsed.
   std::string copies;
   TagMasks masks; // of an inside given without its own
 };
