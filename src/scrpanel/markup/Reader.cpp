@@ -140,15 +140,12 @@ public:
   SourceStop stop() const noexcept { return stop_; }
   unsigned long long bytesRead() const noexcept { return bytesRead_; }
 
-  // The end of the buffer the lines lie in: the bytes between a line and
-  // it may be read, though they are no part of the line. All of them hold
-  // some value, if only the zeros the buffer starts with. Every line has at
-  // least PaddedBytes::readable of them.
-  const char* readableEnd() const noexcept { return buffer_.get() + capacity_ + padding; }
-
 private:
   static constexpr std::size_t initialCapacity = 128 * 1024;
-  // Behind the capacity, never filled: room to read behind the last line.
+  // Behind the capacity, never filled: room to read behind the last line,
+  // so that every line has PaddedBytes::readable bytes behind it that may be
+  // read, though they are no part of it. All of them hold some value, if
+  // only the zeros the buffer starts with.
   static constexpr std::size_t padding = scrpanel::detail::PaddedBytes::readable;
 
   bool stopAt(SourceStop why) noexcept {
@@ -394,9 +391,7 @@ private:
     bool masked = false;
     const char* found;
     if (tagInside_.empty()) {
-      const bool slack = !padded_ && input_.readableEnd() - (rest_.data() + rest_.size()) >= 15;
-      std::size_t end =
-          scrpanel::detail::findTagEnd(rest_.data(), rest_.size(), slack, masks_, masked);
+      std::size_t end = scrpanel::detail::findTagEnd(rest_.data(), rest_.size(), masks_, masked);
       found = end < rest_.size() ? rest_.data() + end : nullptr;
     } else {
       found = static_cast<const char*>(std::memchr(rest_.data(), '>', rest_.size()));

@@ -143,13 +143,13 @@ inline void maskInside(const char* bytes, std::size_t size, TagMasks& masks) {
 
 // Finds the first ">" among the `size` bytes from `bytes` and answers its
 // place, or `size` when there is none. When it finds one, `masked` tells
-// whether `masks` now hold the bytes in front of it. `slack`: the fifteen
-// bytes after the last may be read too (their values do not matter).
+// whether `masks` now hold the bytes in front of it. The fifteen bytes
+// after the last may be read too, whatever their values: every line the
+// reader hands over has room behind it (PaddedBytes).
 //
 // The search and the masks are one pass, for the tag that closes on the line
 // it opens on. A long line without a ">" is searched further without masks.
-inline std::size_t findTagEnd(const char* bytes, std::size_t size, bool slack, TagMasks& masks,
-                              bool& masked) {
+inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& masks, bool& masked) {
   constexpr std::size_t maskedBytes = 256;
   std::vector<ByteBlock>& blocks = masks.blocks;
   if (blocks.size() < maskedBytes / 64)
@@ -158,8 +158,7 @@ inline std::size_t findTagEnd(const char* bytes, std::size_t size, bool slack, T
   std::uint64_t white = 0, equals = 0, quote = 0, capital = 0;
   while (at < size && at < maskedBytes) {
     const std::size_t left = size - at;
-    scan::Sixteen sixteen =
-        left >= 16 || slack ? scan::classify(bytes + at) : scan::classifyTail(bytes + at, left, at);
+    scan::Sixteen sixteen = scan::classify(bytes + at);
     if (left < 16)
       sixteen.close &= (1u << left) - 1;
     const unsigned shift = static_cast<unsigned>(at % 64);
