@@ -456,15 +456,17 @@ private:
       return;
     }
     for (std::size_t i = 0; i < count_; ++i) {
-      XAttribute attribute(scrpanel::detail::LowerCaseName{padded(pending_[i].name)},
-                           padded(pending_[i].value));
+      XAttribute attribute = attributeOf(pending_[i]);
       element_->addOrReplaceAttribute(&attribute);
     }
   }
 
-  void makeAttribute(XAttribute* slot, const Pending& stored) const {
-    new (slot)
-        XAttribute(scrpanel::detail::LowerCaseName{padded(stored.name)}, padded(stored.value));
+  static XAttribute attributeOf(const Pending& stored) {
+    return XAttribute(scrpanel::detail::LowerCaseName{padded(stored.name)}, padded(stored.value));
+  }
+  // Built in its place: the returned attribute is the slot's object itself.
+  static void makeAttribute(XAttribute* slot, const Pending& stored) {
+    new (slot) XAttribute(attributeOf(stored));
   }
 
   // Builds the attributes of an empty map in key order when no two names
