@@ -3,6 +3,7 @@
 // had read, parseSgmlFile lets std::bad_alloc through as designed. This test
 // program's operator new refuses large blocks while a test asks it to.
 #include "scrpanel/markup/Reader.h"
+#include "scrpanel/markup/TagScanInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +84,9 @@ protected:
   ElementSequence elements;
 };
 
-// A line buffer of 1 MiB, with the few bytes the reader keeps behind it, is
-// the largest block allowed.
-constexpr std::size_t mebibyteBuffer = (1 << 20) + scrpanel::detail::PaddedBytes::readable;
+// A line buffer of 1 MiB, with the bytes the reader keeps behind it for the
+// tag scan's widest step, is the largest block allowed.
+constexpr std::size_t mebibyteBuffer = (1 << 20) + scrpanel::detail::scan::readableBehindTag;
 
 TEST_F(ReaderMemoryTest, OutOfMemoryIsAnOutcomeWithTheBytesRead) {
   largestAllowed = mebibyteBuffer;

@@ -59,6 +59,11 @@ int openForReading(const char* path, int* error) {
   return fd;
 }
 
+// What may be read behind the last byte of a line, and of the stand-in at
+// the end of the file: the tag scan's step and the copies' words.
+constexpr std::size_t readableBehindLine =
+    std::max(scrpanel::detail::scan::readableBehindTag, scrpanel::detail::PaddedBytes::readable);
+
 // Why a LineSource stopped before the end of its input.
 enum class SourceStop { none, lineTooLong, inputTooLarge };
 
@@ -143,10 +148,11 @@ public:
 private:
   static constexpr std::size_t initialCapacity = 128 * 1024;
   // Behind the capacity, never filled: room to read behind the last line,
-  // so that every line has PaddedBytes::readable bytes behind it that may be
-  // read, though they are no part of it. All of them hold some value, if
-  // only the zeros the buffer starts with.
-  static constexpr std::size_t padding = scrpanel::detail::PaddedBytes::readable;
+  // so that every line has the bytes behind it that the tag scan and the
+  // copies of names and values may read (readableBehindLine), though they
+  // are no part of it. All of them hold some value, if only the zeros the
+  // buffer starts with.
+  static constexpr std::size_t padding = readableBehindLine;
 
   bool stopAt(SourceStop why) noexcept {
     stop_ = why;
@@ -319,10 +325,10 @@ private:
   scrpanel::detail::TagScratch scratch_;
 };
 
-// One call's working state and the line loop over it.
-// Reading stops before the end of the input at a limit: the element limit
-// here, the line and input limits in the LineSource.
-template <typename Hooks> class PanelReader {
+// One call's working state and the line loop over it, with the tag scan
+// `Scan`. Reading stops before the end of the input at a limit: the
+// element limit here, the line and input limits in the LineSource.
+template <typename Hooks, typename Scan> class PanelReader {
 public:
   PanelReader(LineSource& input, ElementSequence* elements, VariableMap* variables,
               const scrpanel::ReadOptions& options, Hooks& hooks)
@@ -372,7 +378,7 @@ private:
   // stands in for the rest: it carries the last element to its finish. It
   // has room behind it, as a line in the buffer has.
   void padAtEnd() {
-    static constexpr char standIn[scrpanel::detail::PaddedBytes::readable] = " ";
+    static constexpr char standIn[readableBehindLine] = " ";
     padded_ = rest_.empty() && atEnd_;
     if (padded_)
       rest_ = std::string_view(standIn, 1);
@@ -391,7 +397,8 @@ private:
     bool masked = false;
     const char* found;
     if (tagInside_.empty()) {
-      std::size_t end = scrpanel::detail::findTagEnd(rest_.data(), rest_.size(), masks_, masked);
+      std::size_t end =
+          scrpanel::detail::findTagEnd<Scan>(rest_.data(), rest_.size(), masks_, masked);
       found = end < rest_.size() ? rest_.data() + end : nullptr;
     } else {
       found = static_cast<const char*>(std::memchr(rest_.data(), '>', rest_.size()));
@@ -525,10 +532,10 @@ namespace scrpanel {
 
 namespace {
 
-template <typename Hooks>
+template <typename Scan, typename Hooks>
 void readWith(LineSource& input, ElementSequence* elements, VariableMap* variables,
               const ReadOptions& options, Hooks& hooks, ReadResult* result, bool answerMemory) {
-  PanelReader<Hooks> reader(input, elements, variables, options, hooks);
+  PanelReader<Hooks, Scan> reader(input, elements, variables, options, hooks);
   try {
     reader.run();
   } catch (const std::bad_alloc&) {
@@ -555,17 +562,36 @@ void readWith(LineSource& input, ElementSequence* elements, VariableMap* variabl
     result->line = reader.linesRead();
 }
 
+#if SCRPANEL_WIDE_SCAN
+// The silent reading with the wide tag scan: the whole line loop is
+// inlined here, and so compiled for the processors that have the scan.
+SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
+readSilentWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
+               const ReadOptions& options, ReadResult* result, bool answerMemory) {
+  SilentHooks hooks;
+  readWith<detail::scan::WideScan>(input, elements, variables, options, hooks, result,
+                                   answerMemory);
+}
+#endif
+
 // The silent reading when there is no observer, so that the designed
 // functions pay nothing for observing.
 void readInput(LineSource& input, ElementSequence* elements, VariableMap* variables,
                const ReadOptions& options, ReadResult* result, bool answerMemory) {
+  using detail::scan::NarrowScan;
   if (options.observer) {
     ObserverHooks hooks(*options.observer);
-    readWith(input, elements, variables, options, hooks, result, answerMemory);
-  } else {
-    SilentHooks hooks;
-    readWith(input, elements, variables, options, hooks, result, answerMemory);
+    readWith<NarrowScan>(input, elements, variables, options, hooks, result, answerMemory);
+    return;
   }
+#if SCRPANEL_WIDE_SCAN
+  if (detail::scan::wideScanAvailable()) {
+    readSilentWide(input, elements, variables, options, result, answerMemory);
+    return;
+  }
+#endif
+  SilentHooks hooks;
+  readWith<NarrowScan>(input, elements, variables, options, hooks, result, answerMemory);
 }
 
 ReadResult readNamed(const IString& fileName, ElementSequence* elements, VariableMap* variables,

@@ -3,7 +3,9 @@
 // double quotes and capitals. The tag parser then finds a word's end, its
 // first "=" and its first capital with a bit search per word instead of a
 // test per byte. SSE2 builds the masks sixteen bytes at a time where the
-// processor has it; elsewhere a table does, a byte at a time.
+// compiler may assume it; elsewhere a table does, a byte at a time. On x86,
+// the reader's search for the end of a tag also has a wide form, 32 bytes
+// at a time with AVX2, for the processors that have it.
 #ifndef SCRPANEL_MARKUP_TAGSCANINTERNAL_H
 #define SCRPANEL_MARKUP_TAGSCANINTERNAL_H
 
@@ -14,6 +16,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define SCRPANEL_WIDE_SCAN 1
+// What the wide scan's functions are compiled for. They run only where
+// wideScanAvailable() is true.
+#define SCRPANEL_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#else
+#define SCRPANEL_WIDE_SCAN 0
 #endif
 
 namespace scrpanel::detail {
@@ -36,13 +47,14 @@ struct TagMasks {
 
 namespace scan {
 
-// Masks of sixteen bytes, and of the ">" among them.
-struct Sixteen {
+// Masks of one step of bytes (sixteen, or 32 for the wide scan), and of the
+// ">" among them.
+struct StepMasks {
   unsigned white, equals, quote, capital, close;
 };
 
 #if defined(__SSE2__)
-inline Sixteen classify(const char* bytes) {
+inline StepMasks classify(const char* bytes) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
   const __m128i control = _mm_sub_epi8(c, _mm_set1_epi8(9));
@@ -50,7 +62,7 @@ inline Sixteen classify(const char* bytes) {
   const __m128i letter = _mm_sub_epi8(c, _mm_set1_epi8('A'));
   const __m128i isCapital = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
   const __m128i isWhite = _mm_or_si128(isControl, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
-  Sixteen masks;
+  StepMasks masks;
   masks.white = static_cast<unsigned>(_mm_movemask_epi8(isWhite));
   masks.equals = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('='))));
   masks.quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('"'))));
@@ -75,8 +87,8 @@ struct ClassTable {
 };
 inline constexpr ClassTable classTable;
 
-inline Sixteen classify(const char* bytes) {
-  Sixteen masks = {0, 0, 0, 0, 0};
+inline StepMasks classify(const char* bytes) {
+  StepMasks masks = {0, 0, 0, 0, 0};
   for (unsigned i = 0; i < 16; ++i) {
     const unsigned kind = classTable.of[static_cast<unsigned char>(bytes[i])];
     masks.white |= unsigned(kind & whiteBit) << i;
@@ -89,13 +101,57 @@ inline Sixteen classify(const char* bytes) {
 }
 #endif
 
+// The two ways to scan for the end of a tag: `step` bytes at a time.
+struct NarrowScan {
+  static constexpr std::size_t step = 16;
+  static StepMasks classify(const char* bytes) { return scan::classify(bytes); }
+};
+
+#if SCRPANEL_WIDE_SCAN
+struct WideScan {
+  static constexpr std::size_t step = 32;
+  // The classes of scan::classify, for 32 bytes at once.
+  SCRPANEL_WIDE_TARGET static StepMasks classify(const char* bytes) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i control = _mm256_sub_epi8(c, _mm256_set1_epi8(9));
+    const __m256i isControl =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control);
+    const __m256i letter = _mm256_sub_epi8(c, _mm256_set1_epi8('A'));
+    const __m256i isCapital =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(25)), letter);
+    const __m256i isWhite = _mm256_or_si256(isControl, _mm256_cmpeq_epi8(c, _mm256_set1_epi8(' ')));
+    StepMasks masks;
+    masks.white = static_cast<unsigned>(_mm256_movemask_epi8(isWhite));
+    masks.equals =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('='))));
+    masks.quote =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('"'))));
+    masks.capital = static_cast<unsigned>(_mm256_movemask_epi8(isCapital));
+    masks.close =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('>'))));
+    return masks;
+  }
+};
+
+// Whether the processor, and the system, let the wide scan run: asked once.
+inline bool wideScanAvailable() noexcept {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2");
+  return available;
+}
+#endif
+
+// The bytes findTagEnd may read behind the last it is given, whichever the
+// scan: less than one step of the widest.
+constexpr std::size_t readableBehindTag = 32;
+
 // Sixteen bytes from `bytes`, of which only `count` (1 to 15) may be read;
 // `before` bytes in front of them may be read too.
-inline Sixteen classifyTail(const char* bytes, std::size_t count, std::size_t before) {
+inline StepMasks classifyTail(const char* bytes, std::size_t count, std::size_t before) {
   if (before >= 16 - count) {
     // The sixteen bytes that end with the last, moved down into place.
     const unsigned shift = static_cast<unsigned>(16 - count);
-    Sixteen masks = classify(bytes + count - 16);
+    StepMasks masks = classify(bytes + count - 16);
     masks.white >>= shift;
     masks.equals >>= shift;
     masks.quote >>= shift;
@@ -108,7 +164,7 @@ inline Sixteen classifyTail(const char* bytes, std::size_t count, std::size_t be
   return classify(copy);
 }
 
-inline void place(ByteBlock& block, const Sixteen& masks, unsigned shift) {
+inline void place(ByteBlock& block, const StepMasks& masks, unsigned shift) {
   block.white |= std::uint64_t(masks.white) << shift;
   block.equals |= std::uint64_t(masks.equals) << shift;
   block.quote |= std::uint64_t(masks.quote) << shift;
@@ -143,13 +199,18 @@ inline void maskInside(const char* bytes, std::size_t size, TagMasks& masks) {
 
 // Finds the first ">" among the `size` bytes from `bytes` and answers its
 // place, or `size` when there is none. When it finds one, `masked` tells
-// whether `masks` now hold the bytes in front of it. The fifteen bytes
-// after the last may be read too, whatever their values: every line the
-// reader hands over has room behind it (PaddedBytes).
+// whether `masks` now hold the bytes in front of it. The readableBehindTag
+// bytes after the last may be read too, whatever their values: every line
+// the reader hands over has room behind it.
 //
 // The search and the masks are one pass, for the tag that closes on the line
 // it opens on. A long line without a ">" is searched further without masks.
+// The wide scan pays when its steps are inlined, into a function compiled
+// for them, as the reader's line loop is.
+template <typename Scan = scan::NarrowScan>
 inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& masks, bool& masked) {
+  static_assert(Scan::step <= scan::readableBehindTag && 64 % Scan::step == 0,
+                "a step reads no further than the room behind, and fills blocks evenly");
   constexpr std::size_t maskedBytes = 256;
   std::vector<ByteBlock>& blocks = masks.blocks;
   if (blocks.size() < maskedBytes / 64)
@@ -158,16 +219,16 @@ inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& mas
   std::uint64_t white = 0, equals = 0, quote = 0, capital = 0;
   while (at < size && at < maskedBytes) {
     const std::size_t left = size - at;
-    scan::Sixteen sixteen = scan::classify(bytes + at);
-    if (left < 16)
-      sixteen.close &= (1u << left) - 1;
+    scan::StepMasks step = Scan::classify(bytes + at);
+    if (left < Scan::step)
+      step.close &= (1u << left) - 1;
     const unsigned shift = static_cast<unsigned>(at % 64);
-    white |= std::uint64_t(sixteen.white) << shift;
-    equals |= std::uint64_t(sixteen.equals) << shift;
-    quote |= std::uint64_t(sixteen.quote) << shift;
-    capital |= std::uint64_t(sixteen.capital) << shift;
-    if (sixteen.close != 0) {
-      const unsigned end = shift + static_cast<unsigned>(__builtin_ctz(sixteen.close));
+    white |= std::uint64_t(step.white) << shift;
+    equals |= std::uint64_t(step.equals) << shift;
+    quote |= std::uint64_t(step.quote) << shift;
+    capital |= std::uint64_t(step.capital) << shift;
+    if (step.close != 0) {
+      const unsigned end = shift + static_cast<unsigned>(__builtin_ctz(step.close));
       // The places from the ">" on count as white space.
       if (end < 64)
         white |= ~std::uint64_t(0) << end;
@@ -175,7 +236,7 @@ inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& mas
       masked = true;
       return at - shift + end;
     }
-    at += 16;
+    at += Scan::step;
     if (at % 64 == 0) {
       blocks[at / 64 - 1] = ByteBlock{white, equals, quote, capital};
       white = equals = quote = capital = 0;
