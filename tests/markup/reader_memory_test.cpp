@@ -86,7 +86,7 @@ protected:
 
 // A line buffer of 1 MiB, with the bytes the reader keeps behind it for the
 // tag scan's widest step, is the largest block allowed.
-constexpr std::size_t mebibyteBuffer = (1 << 20) + scrpanel::detail::scan::readableBehindTag;
+constexpr std::size_t mebibyteBuffer = (1 << 20) + scrpanel::detail::scan::readableBehind;
 
 TEST_F(ReaderMemoryTest, OutOfMemoryIsAnOutcomeWithTheBytesRead) {
   largestAllowed = mebibyteBuffer;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The search for the end of a tag and the masks it makes on the way, in
-// both its forms, against a byte-by-byte reading of the same bytes.
+// both its forms, and the search for a byte, against a byte-by-byte reading
+// of the same bytes.
 #include "scrpanel/markup/TagScanInternal.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -56,7 +58,7 @@ void expectMasksOf(const std::string& text, std::size_t end, const TagMasks& mas
 template <typename Scan> void expectScanOf(const std::string& text) {
   // The room behind holds ">" only: a step that read one of them as the end
   // of the tag would answer a place behind the text.
-  std::string buffer = text + std::string(scan::readableBehindTag, '>');
+  std::string buffer = text + std::string(scan::readableBehind, '>');
   TagMasks masks;
   bool masked = false;
   const std::size_t end =
@@ -98,20 +100,50 @@ std::vector<std::string> texts() {
   return made;
 }
 
-TEST(TagScan, NarrowScanFindsTheEndAndMasksTheBytesInFront) {
-  for (const std::string& text : texts())
-    expectScanOf<scan::NarrowScan>(text);
+template <typename Scan> void expectFindOf(const std::string& text, char wanted) {
+  // Behind the text, the byte wanted only: a step that took one of them
+  // would answer a place behind the text.
+  std::string buffer = text + std::string(scan::readableBehind, wanted);
+  const char* found = Scan::find(buffer.data(), text.size(), wanted);
+  const std::size_t expected = text.find(wanted);
+  if (expected == std::string::npos)
+    ASSERT_EQ(found, nullptr) << "in a text of " << text.size() << " bytes";
+  else
+    ASSERT_EQ(found, buffer.data() + expected) << "in a text of " << text.size() << " bytes";
 }
 
-TEST(TagScan, WideScanFindsTheEndAndMasksTheBytesInFront) {
+template <typename Scan> bool available() {
 #if SCRPANEL_WIDE_SCAN
-  if (!scan::wideScanAvailable())
-    GTEST_SKIP() << "the processor has no AVX2";
-  for (const std::string& text : texts())
-    expectScanOf<scan::WideScan>(text);
-#else
-  GTEST_SKIP() << "no wide scan on this architecture";
+  if (std::is_same<Scan, scan::WideScan>::value)
+    return scan::wideScanAvailable();
 #endif
+  return true;
+}
+
+template <typename Scan> class TagScan : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!available<Scan>())
+      GTEST_SKIP() << "the processor has no AVX2";
+  }
+};
+
+#if SCRPANEL_WIDE_SCAN
+using Scans = ::testing::Types<scan::NarrowScan, scan::WideScan>;
+#else
+using Scans = ::testing::Types<scan::NarrowScan>;
+#endif
+TYPED_TEST_SUITE(TagScan, Scans);
+
+TYPED_TEST(TagScan, FindsTheEndOfATagAndMasksTheBytesInFront) {
+  for (const std::string& text : texts())
+    expectScanOf<TypeParam>(text);
+}
+
+TYPED_TEST(TagScan, FindsTheFirstOfAByte) {
+  for (const std::string& text : texts())
+    for (char wanted : {'>', '<', '\n', '\0'})
+      expectFindOf<TypeParam>(text, wanted);
 }
 
 } // namespace

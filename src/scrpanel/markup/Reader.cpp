@@ -62,7 +62,7 @@ int openForReading(const char* path, int* error) {
 // What may be read behind the last byte of a line, and of the stand-in at
 // the end of the file: the tag scan's step and the copies' words.
 constexpr std::size_t readableBehindLine =
-    std::max(scrpanel::detail::scan::readableBehindTag, scrpanel::detail::PaddedBytes::readable);
+    std::max(scrpanel::detail::scan::readableBehind, scrpanel::detail::PaddedBytes::readable);
 
 // Why a LineSource stopped before the end of its input.
 enum class SourceStop { none, lineTooLong, inputTooLarge };
@@ -100,13 +100,12 @@ public:
   }
 
   // False when nothing is left: the read fails and the line is empty.
-  bool readLine(std::string_view& line) {
+  template <typename Scan> bool readLine(std::string_view& line) {
     for (;;) {
       const char* start = buffer_.get() + begin_;
       std::size_t available = end_ - begin_;
-      const void* found = available > scanned_
-                              ? std::memchr(start + scanned_, '\n', available - scanned_)
-                              : nullptr;
+      const void* found =
+          available > scanned_ ? Scan::find(start + scanned_, available - scanned_, '\n') : nullptr;
       if (found) {
         std::size_t length = static_cast<const char*>(found) - start;
         if (length > lineLimit_ && length - (start[length - 1] == '\r') > lineLimit_)
@@ -341,7 +340,7 @@ public:
     bool failed = false;
     while (!failed) {
       ++line_;
-      failed = !input_.readLine(rest_);
+      failed = !input_.template readLine<Scan>(rest_);
       if (failed && input_.stop() != SourceStop::none)
         break;
       if (!failed) {
@@ -401,7 +400,7 @@ private:
           scrpanel::detail::findTagEnd<Scan>(rest_.data(), rest_.size(), masks_, masked);
       found = end < rest_.size() ? rest_.data() + end : nullptr;
     } else {
-      found = static_cast<const char*>(std::memchr(rest_.data(), '>', rest_.size()));
+      found = Scan::find(rest_.data(), rest_.size(), '>');
     }
     if (!found) {
       // The tag goes on in the next line; its parts are joined by one blank.
@@ -440,7 +439,7 @@ private:
   bool takeText() {
     // Most tags open a line: no search for those.
     const void* found =
-        rest_[0] == '<' ? rest_.data() : std::memchr(rest_.data(), '<', rest_.size());
+        rest_[0] == '<' ? rest_.data() : Scan::find(rest_.data(), rest_.size(), '<');
     if (!found) {
       if (!atEnd_) {
         addText(stripTrailingWhite(rest_));

@@ -4,8 +4,9 @@
 // first "=" and its first capital with a bit search per word instead of a
 // test per byte. SSE2 builds the masks sixteen bytes at a time where the
 // compiler may assume it; elsewhere a table does, a byte at a time. On x86,
-// the reader's search for the end of a tag also has a wide form, 32 bytes
-// at a time with AVX2, for the processors that have it.
+// the reader's scans of a line, for the end of a tag and for a byte, also
+// have a wide form, 32 bytes at a time with AVX2, for the processors that
+// have it.
 #ifndef SCRPANEL_MARKUP_TAGSCANINTERNAL_H
 #define SCRPANEL_MARKUP_TAGSCANINTERNAL_H
 
@@ -101,10 +102,16 @@ inline StepMasks classify(const char* bytes) {
 }
 #endif
 
-// The two ways to scan for the end of a tag: `step` bytes at a time.
+// The two ways to scan a line: for the end of a tag, `step` bytes at a
+// time, and for one byte. Each finds the first `wanted` among `size` bytes,
+// or answers null; the wide one reads up to readableBehind bytes behind
+// them.
 struct NarrowScan {
   static constexpr std::size_t step = 16;
   static StepMasks classify(const char* bytes) { return scan::classify(bytes); }
+  static const char* find(const char* bytes, std::size_t size, char wanted) {
+    return static_cast<const char*>(std::memchr(bytes, wanted, size));
+  }
 };
 
 #if SCRPANEL_WIDE_SCAN
@@ -131,6 +138,21 @@ struct WideScan {
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('>'))));
     return masks;
   }
+  // Inlined, where the C library's search would be a call: most lines and
+  // texts are shorter than two steps.
+  SCRPANEL_WIDE_TARGET static const char* find(const char* bytes, std::size_t size, char wanted) {
+    const __m256i byte = _mm256_set1_epi8(wanted);
+    for (std::size_t at = 0; at < size; at += step) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+      const unsigned found =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, byte)));
+      if (found != 0) {
+        const std::size_t place = at + static_cast<unsigned>(__builtin_ctz(found));
+        return place < size ? bytes + place : nullptr;
+      }
+    }
+    return nullptr;
+  }
 };
 
 // Whether the processor, and the system, let the wide scan run: asked once.
@@ -141,9 +163,9 @@ inline bool wideScanAvailable() noexcept {
 }
 #endif
 
-// The bytes findTagEnd may read behind the last it is given, whichever the
-// scan: less than one step of the widest.
-constexpr std::size_t readableBehindTag = 32;
+// The bytes a scan may read behind the last it is given: less than one step
+// of the widest.
+constexpr std::size_t readableBehind = 32;
 
 // Sixteen bytes from `bytes`, of which only `count` (1 to 15) may be read;
 // `before` bytes in front of them may be read too.
@@ -199,7 +221,7 @@ inline void maskInside(const char* bytes, std::size_t size, TagMasks& masks) {
 
 // Finds the first ">" among the `size` bytes from `bytes` and answers its
 // place, or `size` when there is none. When it finds one, `masked` tells
-// whether `masks` now hold the bytes in front of it. The readableBehindTag
+// whether `masks` now hold the bytes in front of it. The readableBehind
 // bytes after the last may be read too, whatever their values: every line
 // the reader hands over has room behind it.
 //
@@ -209,7 +231,7 @@ inline void maskInside(const char* bytes, std::size_t size, TagMasks& masks) {
 // for them, as the reader's line loop is.
 template <typename Scan = scan::NarrowScan>
 inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& masks, bool& masked) {
-  static_assert(Scan::step <= scan::readableBehindTag && 64 % Scan::step == 0,
+  static_assert(Scan::step <= scan::readableBehind && 64 % Scan::step == 0,
                 "a step reads no further than the room behind, and fills blocks evenly");
   constexpr std::size_t maskedBytes = 256;
   std::vector<ByteBlock>& blocks = masks.blocks;
