@@ -4,7 +4,6 @@
 #include "scrpanel/markup/TagParserInternal.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -253,21 +252,22 @@ public:
   // `insideSize`: the bytes of the inside whose words it is given.
   AttributeBuilder(XElement* element, std::size_t insideSize, scrpanel::detail::TagScratch& scratch,
                    Watch watch)
-      : element_(element), storage_(scratch.pending), copies_(scratch.copies),
-        watch_(std::move(watch)) {
+      : element_(element), storage_(scratch.pending), watch_(std::move(watch)) {
     if (storage_.size() < 16)
       storage_.resize(16);
     pending_ = storage_.data();
     room_ = storage_.size();
-    copies_.clear();
     // Each byte of the inside is copied once at most, as part of a name or
     // of a joined value (a blank that joins stands for the white space
-    // between two words), and the copies get room behind them in flush: so
-    // the copies never move, and views into them stay valid.
+    // between two words): the copies and the room behind them fit, so the
+    // scratch never grows while the words are parsed, and views into it
+    // stay valid.
     const std::size_t room = insideSize + scrpanel::detail::PaddedBytes::readable;
-    if (copies_.capacity() < room) // mostly not: the scratch is kept from tag to tag
-      copies_.reserve(room);
-    copiesStart_ = copies_.data();
+    if (scratch.copiesSize < room) { // mostly not: the scratch is kept from tag to tag
+      scratch.copies.reset(new char[room]);
+      scratch.copiesSize = room;
+    }
+    copies_ = copied_ = scratch.copies.get();
   }
   AttributeBuilder(const AttributeBuilder&) = delete;
   AttributeBuilder& operator=(const AttributeBuilder&) = delete;
@@ -364,15 +364,15 @@ private:
   // Each further word is appended after one blank, quotes at its ends
   // removed from the word that closes the value.
   void continueQuoted(const Word& word) {
-    copies_ += ' ';
+    *copied_++ = ' ';
     if (word.hasQuote) {
       std::string_view closing = withoutOuterQuotes(word.text);
-      watch_.part(copies_.size() - joinStart_, closing);
-      copies_.append(closing.data(), closing.size());
+      watch_.part(joinedSize(), closing);
+      copy(closing);
       storeJoined();
     } else {
-      watch_.part(copies_.size() - joinStart_, word.text);
-      copies_.append(word.text.data(), word.text.size());
+      watch_.part(joinedSize(), word.text);
+      copy(word.text);
     }
   }
 
@@ -389,8 +389,8 @@ private:
     std::string_view value = withoutOuterQuotes(v);
     watch_.part(0, value);
     if (opensQuote) {
-      joinStart_ = copies_.size();
-      copies_.append(value.data(), value.size());
+      joined_ = copied_;
+      copy(value);
       state_ = State::quoted;
     } else {
       store(value);
@@ -415,8 +415,18 @@ private:
     }
     pending_[count_++] = stored;
   }
-  // The value joined from joinStart_ on.
-  void storeJoined() { store(std::string_view(copies_).substr(joinStart_)); }
+  // The value joined from joined_ on.
+  std::size_t joinedSize() const noexcept { return static_cast<std::size_t>(copied_ - joined_); }
+  void storeJoined() { store(std::string_view(joined_, joinedSize())); }
+
+  // Appends a word of the inside to the copies, sixteen bytes at a time:
+  // the inside has room behind it, and so do the copies (PaddedBytes). What
+  // the last step writes behind the word is overwritten by what follows.
+  void copy(std::string_view word) noexcept {
+    for (std::size_t at = 0; at < word.size(); at += 16)
+      std::memcpy(copied_ + at, word.data() + at, 16);
+    copied_ += word.size();
+  }
 
   void setName(std::string_view name) {
     name_ = name;
@@ -431,12 +441,12 @@ private:
       ++i;
     if (i == name.size())
       return name;
-    std::size_t at = copies_.size();
-    copies_.append(name.data(), name.size());
-    for (char* c = &copies_[at + i]; c != copies_.data() + copies_.size(); ++c)
+    char* lowered = copied_;
+    copy(name);
+    for (char* c = lowered + i; c != copied_; ++c)
       if (*c >= 'A' && *c <= 'Z')
         *c = static_cast<char>(*c - 'A' + 'a');
-    return std::string_view(copies_).substr(at);
+    return std::string_view(lowered, name.size());
   }
 
   // The element keeps a copy of each, a later one of the same name
@@ -445,9 +455,8 @@ private:
   void flush() {
     if (count_ == 0)
       return;
-    if (!copies_.empty())
-      copies_.append(scrpanel::detail::PaddedBytes::readable, '\0');
-    assert(copies_.data() == copiesStart_ && "the copies moved: views into them are stale");
+    if (copied_ != copies_)
+      std::memset(copied_, 0, scrpanel::detail::PaddedBytes::readable);
     AttributeMap* attributes = element_->allAttributes();
     if (attributes->isEmpty()) {
       if (count_ > sortedByNetwork || !assignSortedByNetwork(attributes))
@@ -505,13 +514,13 @@ private:
   Pending* pending_;
   std::size_t room_;
   std::size_t count_ = 0;
-  std::string& copies_; // lower-cased names and joined values of this tag
+  char* copies_; // lower-cased names and joined values of this tag,
+  char* copied_; // up to here
   State state_ = State::idle;
   std::string_view name_;
-  bool nameCapitals_ = false; // name_ may hold capitals
-  bool wordCapitals_ = false; // so may a name taken from the word being consumed
-  std::size_t joinStart_ = 0; // where the value being joined begins in copies_
-  const char* copiesStart_;   // where the copies lie, for as long as the tag is read
+  bool nameCapitals_ = false;    // name_ may hold capitals
+  bool wordCapitals_ = false;    // so may a name taken from the word being consumed
+  const char* joined_ = nullptr; // where the value being joined begins in the copies
   Watch watch_;
 };
 

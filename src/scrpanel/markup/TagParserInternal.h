@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -61,9 +62,10 @@ struct TagScratch {
     std::string_view value;
   };
   std::vector<Pending> pending;
-  // Reserved for each tag to hold all it can copy, so that views into it
-  // stay valid while the tag's words are parsed.
-  std::string copies;
+  // Made for each tag large enough to hold all it can copy, so that views
+  // into it stay valid while the tag's words are parsed.
+  std::unique_ptr<char[]> copies;
+  std::size_t copiesSize = 0;
   TagMasks masks; // of an inside given without its own
 };
 
