@@ -541,13 +541,15 @@ void parseInside(std::string_view inside, XElement* element, scrpanel::detail::T
   if (named && word.text[0] == '/') {
     element->setIsEndingElement(1);
     // Only slashes at the very start go: " /x" keeps its slash in the name.
+    // They lie in the first word, and the name is what follows them there,
+    // or else the next word.
     std::size_t slashes = 0;
     while (slashes < inside.size() && inside[slashes] == '/')
       ++slashes;
-    if (slashes > 0) {
-      words = Words(inside, blocks, slashes);
+    if (slashes < word.text.size())
+      word.text.remove_prefix(slashes);
+    else
       named = words.next(word);
-    }
   }
   if (Plain)
     scrpanel::detail::ElementAccess::setEmptyName(element, named ? word.text : std::string_view());
