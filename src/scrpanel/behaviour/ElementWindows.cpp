@@ -58,6 +58,21 @@ private:
   }
 };
 
+// What an element that goes leaves of its windows (see ~XElement). Out of
+// line: most elements never had a window, and deleting one of those then
+// costs no more than releasing its members.
+[[gnu::noinline]] void leaveLabels(const XElement* owner, WindowSequence& windows) {
+  for (IWindow* window : windows) {
+    ElementLabel* label = ElementLabel::madeBy(owner, window);
+    if (!label)
+      continue;
+    if (label->isWindowValid())
+      label->setDeletedWithParent();
+    else
+      delete label;
+  }
+}
+
 } // namespace
 
 // An element that goes without erase leaves its windows alive on the
@@ -66,15 +81,8 @@ private:
 // whose canvas has gone already is deleted here. The host's windows are
 // not touched: they may have gone already.
 XElement::~XElement() {
-  for (IWindow* window : windows) {
-    ElementLabel* label = ElementLabel::madeBy(this, window);
-    if (!label)
-      continue;
-    if (label->isWindowValid())
-      label->setDeletedWithParent();
-    else
-      delete label;
-  }
+  if (windows.numberOfElements() != 0)
+    leaveLabels(this, windows);
 }
 
 void XElement::addWindow(IWindow* window) {
