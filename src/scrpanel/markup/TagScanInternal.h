@@ -155,10 +155,14 @@ struct WideScan {
   }
 };
 
-// Whether the processor, and the system, let the wide scan run: asked once.
+// Whether the processor, and the system, let the wide scan run: asked once,
+// also when a reading comes before the constructors that would have asked.
 inline bool wideScanAvailable() noexcept {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("bmi2");
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
+  }();
   return available;
 }
 #endif
