@@ -25,75 +25,71 @@ inline unsigned lowestBit(std::uint64_t bits) {
   return static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
-// Hands out the words of a tag inside one by one, found in its masks.
+// Hands out the words of a tag inside one by one, found in its masks: in
+// each block, the bits where a word starts and where one ends (a white
+// space behind text) are taken lowest first, one pair per word.
 class Words {
 public:
-  Words(std::string_view text, const scrpanel::detail::ByteBlock* blocks, std::size_t from)
-      : chars_(text.data()), size_(text.size()), blocks_(blocks), at_(from) {}
+  Words(std::string_view text, const scrpanel::detail::ByteBlock* blocks)
+      : chars_(text.data()), blocks_(blocks), blockCount_((text.size() + 63) / 64) {
+    if (blockCount_ != 0)
+      enter(0, false);
+  }
 
   // False after the last word.
   bool next(Word& word) {
-    const std::size_t at = at_;
-    if (at >= size_)
-      return false;
-    // Mostly the next word begins and ends in the block the last one ended in.
-    const scrpanel::detail::ByteBlock& block = blocks_[at / 64];
-    const std::uint64_t text = ~block.white >> (at % 64);
-    if (text != 0) {
-      const unsigned first = static_cast<unsigned>(at % 64) + lowestBit(text);
-      const std::uint64_t after = block.white >> first;
-      if (after != 0) {
-        const unsigned length = lowestBit(after);
-        const std::size_t begin = at - at % 64 + first;
-        at_ = begin + length;
-        word.text = std::string_view(chars_ + begin, length);
-        describeWithin(block, ((std::uint64_t(1) << length) - 1) << first, first, word);
+    for (;;) {
+      if (starts_ != 0) {
+        const unsigned first = lowestBit(starts_);
+        starts_ &= starts_ - 1;
+        // Mostly the word ends in the block it starts in.
+        if (ends_ == 0)
+          return nextAcross(first, word);
+        const unsigned length = lowestBit(ends_) - first;
+        ends_ &= ends_ - 1;
+        word.text = std::string_view(chars_ + 64 * index_ + first, length);
+        describeWithin(blocks_[index_], ((std::uint64_t(1) << length) - 1) << first, first, word);
         return true;
       }
+      if (index_ + 1 >= blockCount_)
+        return false;
+      enter(index_ + 1, false);
     }
-    return nextAcross(word);
   }
 
 private:
-  // The next word where it lies in a later block or runs across the end of
-  // one.
-  bool nextAcross(Word& word) {
-    std::size_t at = at_;
-    for (;;) {
-      if (at >= size_) {
-        at_ = at;
-        return false;
-      }
-      const std::uint64_t text = ~blocks_[at / 64].white >> (at % 64);
-      if (text != 0) {
-        at += lowestBit(text);
-        break;
-      }
-      at = (at | 63) + 1;
-    }
-    const std::size_t begin = at;
-    for (;;) {
-      const std::uint64_t white = blocks_[at / 64].white >> (at % 64);
-      if (white != 0) {
-        at += lowestBit(white);
-        break;
-      }
-      at = (at | 63) + 1;
-      if (at >= size_) {
-        at = size_;
-        break;
-      }
-    }
-    at_ = at;
-    word.text = std::string_view(chars_ + begin, at - begin);
-    if (begin / 64 == (at - 1) / 64) {
-      const unsigned first = begin % 64;
-      describeWithin(blocks_[begin / 64],
-                     (~std::uint64_t(0) >> (63 - (at - 1) % 64)) & (~std::uint64_t(0) << first),
-                     first, word);
+  // Block k becomes the current one. `continued`: a word of the block
+  // before runs into it, so that its first bit starts no word, and its
+  // first end is that word's.
+  void enter(std::size_t k, bool continued) noexcept {
+    index_ = k;
+    const std::uint64_t white = blocks_[k].white;
+    const std::uint64_t textBefore = ~white << 1 | std::uint64_t(continued);
+    starts_ = ~white & ~textBefore;
+    ends_ = white & textBefore;
+    if (continued)
+      ends_ &= ends_ - 1;
+  }
+
+  // The word from bit `first` of the current block on, which runs across
+  // its end: it ends at the first white space of a later block, or with the
+  // inside (every place behind the inside counts as white space).
+  bool nextAcross(unsigned first, Word& word) {
+    const std::size_t begin = 64 * index_ + first;
+    std::size_t k = index_ + 1;
+    while (k < blockCount_ && blocks_[k].white == 0)
+      ++k;
+    std::size_t end;
+    if (k == blockCount_) {
+      end = 64 * blockCount_;
+      index_ = blockCount_ - 1;
+      starts_ = ends_ = 0;
     } else {
-      byByte(word);
+      end = 64 * k + lowestBit(blocks_[k].white);
+      enter(k, true);
     }
+    word.text = std::string_view(chars_ + begin, end - begin);
+    byByte(word);
     return true;
   }
 
@@ -125,9 +121,11 @@ private:
   }
 
   const char* chars_;
-  std::size_t size_;
   const scrpanel::detail::ByteBlock* blocks_;
-  std::size_t at_;
+  std::size_t blockCount_;
+  std::size_t index_ = 0;    // of the current block
+  std::uint64_t starts_ = 0; // its bits where a word not yet handed out starts,
+  std::uint64_t ends_ = 0;   // and where one ends
 };
 
 // The first seven bytes of a name, padded with zeros, in the high seven
@@ -535,7 +533,7 @@ void parseInside(std::string_view inside, XElement* element, scrpanel::detail::T
     masks = &scratch.masks;
   }
   const scrpanel::detail::ByteBlock* blocks = masks->blocks.data();
-  Words words(inside, blocks, 0);
+  Words words(inside, blocks);
   Word word;
   bool named = words.next(word);
   if (named && word.text[0] == '/') {
