@@ -18,7 +18,9 @@ struct Word {
   std::string_view text;
   std::size_t equalsAt = 0; // 1-based place of the first "=", 0 when there is none
   bool hasQuote = false;
-  std::size_t capitalAt = 0; // 1-based place of the first A to Z, 0 when there is none
+  // An A to Z before the first "=", or anywhere when there is none: in the
+  // part of the word that a name is taken from.
+  bool nameCapitals = false;
 };
 
 inline unsigned lowestBit(std::uint64_t bits) {
@@ -98,16 +100,16 @@ private:
   static void describeWithin(const scrpanel::detail::ByteBlock& block, std::uint64_t span,
                              unsigned first, Word& word) {
     const std::uint64_t equals = block.equals & span;
-    const std::uint64_t capital = block.capital & span;
+    const std::uint64_t firstEquals = equals & (0 - equals); // 0 when there is none
     word.equalsAt = equals != 0 ? lowestBit(equals) - first + 1 : 0;
-    word.capitalAt = capital != 0 ? lowestBit(capital) - first + 1 : 0;
+    word.nameCapitals = (block.capital & span & (firstEquals - 1)) != 0;
     word.hasQuote = (block.quote & span) != 0;
   }
 
   // A word across two blocks.
   static void byByte(Word& word) {
     word.equalsAt = 0;
-    word.capitalAt = 0;
+    word.nameCapitals = false;
     word.hasQuote = false;
     for (std::size_t i = 0; i < word.text.size(); ++i) {
       const char c = word.text[i];
@@ -115,8 +117,8 @@ private:
         word.equalsAt = i + 1;
       else if (c == '"')
         word.hasQuote = true;
-      else if (c >= 'A' && c <= 'Z' && word.capitalAt == 0)
-        word.capitalAt = i + 1;
+      else if (c >= 'A' && c <= 'Z' && word.equalsAt == 0)
+        word.nameCapitals = true;
     }
   }
 
@@ -281,8 +283,7 @@ public:
     // The common word, name=value between attributes, its name in lower
     // case and its value without quotes, is stored at once: the states it
     // would pass through end where they began.
-    if (state_ == State::idle && e > 1 && e < n && !word.hasQuote &&
-        !(word.capitalAt != 0 && word.capitalAt < e)) {
+    if (state_ == State::idle && e > 1 && e < n && !word.hasQuote && !word.nameCapitals) {
       const std::string_view name = w.substr(0, e - 1), value = w.substr(e);
       watch_.part(0, value);
       append({name, value});
@@ -290,7 +291,7 @@ public:
       return;
     }
     // Whether the part before the "=", where a name comes from, has capitals.
-    wordCapitals_ = word.capitalAt != 0 && (e == 0 || word.capitalAt < e);
+    wordCapitals_ = word.nameCapitals;
     if (e == 0)
       plain(w, word.hasQuote);
     else if (e == 1 && n == 1)
