@@ -305,14 +305,11 @@ public:
   }
 
   // A value still open when the words run out keeps what it collected.
+  // Inline for the tag of a name alone, a closing tag mostly, which leaves
+  // nothing to do.
   void finish() {
-    if (state_ == State::quoted) {
-      watch_.quoteLeftOpen();
-      storeJoined();
-    } else if (state_ != State::idle) { // only Idle has no name
-      store({});
-    }
-    flush();
+    if (state_ != State::idle || count_ != 0)
+      finishAttributes();
   }
 
 private:
@@ -446,6 +443,16 @@ private:
       if (*c >= 'A' && *c <= 'Z')
         *c = static_cast<char>(*c - 'A' + 'a');
     return std::string_view(lowered, name.size());
+  }
+
+  [[gnu::noinline]] void finishAttributes() {
+    if (state_ == State::quoted) {
+      watch_.quoteLeftOpen();
+      storeJoined();
+    } else if (state_ != State::idle) { // only Idle has no name
+      store({});
+    }
+    flush();
   }
 
   // The element keeps a copy of each, a later one of the same name
