@@ -562,12 +562,20 @@ void readWith(LineSource& input, ElementSequence* elements, VariableMap* variabl
 }
 
 #if SCRPANEL_WIDE_SCAN
-// The silent reading with the wide tag scan: the whole line loop is
-// inlined here, and so compiled for the processors that have the scan.
+// The readings with the wide scans: the whole line loop is inlined into
+// each, and so compiled for the processors that have them.
 SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
 readSilentWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
                const ReadOptions& options, ReadResult* result, bool answerMemory) {
   SilentHooks hooks;
+  readWith<detail::scan::WideScan>(input, elements, variables, options, hooks, result,
+                                   answerMemory);
+}
+
+SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
+readObservedWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
+                 const ReadOptions& options, ReadResult* result, bool answerMemory) {
+  ObserverHooks hooks(*options.observer);
   readWith<detail::scan::WideScan>(input, elements, variables, options, hooks, result,
                                    answerMemory);
 }
@@ -578,17 +586,20 @@ readSilentWide(LineSource& input, ElementSequence* elements, VariableMap* variab
 void readInput(LineSource& input, ElementSequence* elements, VariableMap* variables,
                const ReadOptions& options, ReadResult* result, bool answerMemory) {
   using detail::scan::NarrowScan;
+#if SCRPANEL_WIDE_SCAN
+  if (detail::scan::wideScanAvailable()) {
+    if (options.observer)
+      readObservedWide(input, elements, variables, options, result, answerMemory);
+    else
+      readSilentWide(input, elements, variables, options, result, answerMemory);
+    return;
+  }
+#endif
   if (options.observer) {
     ObserverHooks hooks(*options.observer);
     readWith<NarrowScan>(input, elements, variables, options, hooks, result, answerMemory);
     return;
   }
-#if SCRPANEL_WIDE_SCAN
-  if (detail::scan::wideScanAvailable()) {
-    readSilentWide(input, elements, variables, options, result, answerMemory);
-    return;
-  }
-#endif
   SilentHooks hooks;
   readWith<NarrowScan>(input, elements, variables, options, hooks, result, answerMemory);
 }
