@@ -561,47 +561,39 @@ void readWith(LineSource& input, ElementSequence* elements, VariableMap* variabl
     result->line = reader.linesRead();
 }
 
-#if SCRPANEL_WIDE_SCAN
-// The readings with the wide scans: the whole line loop is inlined into
-// each, and so compiled for the processors that have them.
-SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
-readSilentWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
-               const ReadOptions& options, ReadResult* result, bool answerMemory) {
-  SilentHooks hooks;
-  readWith<detail::scan::WideScan>(input, elements, variables, options, hooks, result,
-                                   answerMemory);
-}
-
-SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
-readObservedWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
-                 const ReadOptions& options, ReadResult* result, bool answerMemory) {
-  ObserverHooks hooks(*options.observer);
-  readWith<detail::scan::WideScan>(input, elements, variables, options, hooks, result,
-                                   answerMemory);
-}
-#endif
-
-// The silent reading when there is no observer, so that the designed
-// functions pay nothing for observing.
-void readInput(LineSource& input, ElementSequence* elements, VariableMap* variables,
-               const ReadOptions& options, ReadResult* result, bool answerMemory) {
-  using detail::scan::NarrowScan;
-#if SCRPANEL_WIDE_SCAN
-  if (detail::scan::wideScanAvailable()) {
-    if (options.observer)
-      readObservedWide(input, elements, variables, options, result, answerMemory);
-    else
-      readSilentWide(input, elements, variables, options, result, answerMemory);
-    return;
-  }
-#endif
+// The reading with the tag scan `Scan`: silent when there is no observer,
+// so that the designed functions pay nothing for observing.
+template <typename Scan>
+void readBy(LineSource& input, ElementSequence* elements, VariableMap* variables,
+            const ReadOptions& options, ReadResult* result, bool answerMemory) {
   if (options.observer) {
     ObserverHooks hooks(*options.observer);
-    readWith<NarrowScan>(input, elements, variables, options, hooks, result, answerMemory);
+    readWith<Scan>(input, elements, variables, options, hooks, result, answerMemory);
+  } else {
+    SilentHooks hooks;
+    readWith<Scan>(input, elements, variables, options, hooks, result, answerMemory);
+  }
+}
+
+#if SCRPANEL_WIDE_SCAN
+// The reading with the wide scan: the line loops are inlined here, and so
+// compiled for the processors that have it.
+SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
+readWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
+         const ReadOptions& options, ReadResult* result, bool answerMemory) {
+  readBy<detail::scan::WideScan>(input, elements, variables, options, result, answerMemory);
+}
+#endif
+
+void readInput(LineSource& input, ElementSequence* elements, VariableMap* variables,
+               const ReadOptions& options, ReadResult* result, bool answerMemory) {
+#if SCRPANEL_WIDE_SCAN
+  if (detail::scan::wideScanAvailable()) {
+    readWide(input, elements, variables, options, result, answerMemory);
     return;
   }
-  SilentHooks hooks;
-  readWith<NarrowScan>(input, elements, variables, options, hooks, result, answerMemory);
+#endif
+  readBy<detail::scan::NarrowScan>(input, elements, variables, options, result, answerMemory);
 }
 
 ReadResult readNamed(const IString& fileName, ElementSequence* elements, VariableMap* variables,
