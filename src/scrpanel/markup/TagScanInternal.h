@@ -271,8 +271,8 @@ inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& mas
   masked = false;
   if (at >= size)
     return size;
-  const void* found = std::memchr(bytes + at, '>', size - at);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : size;
+  const char* found = Scan::find(bytes + at, size - at, '>');
+  return found ? static_cast<std::size_t>(found - bytes) : size;
 }
 
 } // namespace scrpanel::detail
