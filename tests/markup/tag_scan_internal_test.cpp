@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The search for the end of a tag and the masks it makes on the way, in
-// both its forms, and the search for a byte, against a byte-by-byte reading
-// of the same bytes.
+// each of its forms, and the search for a byte, against a byte-by-byte
+// reading of the same bytes.
 #include "scrpanel/markup/TagScanInternal.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +86,10 @@ std::vector<std::string> texts() {
       for (char& c : text)
         c = alphabet[pick(random)];
       made.push_back(text);
-      for (std::size_t at : {std::size_t(0), length - 1, std::size_t(15), std::size_t(16),
-                             std::size_t(31), std::size_t(32), std::size_t(63), std::size_t(64),
-                             std::size_t(255), std::size_t(256)}) {
+      for (std::size_t at :
+           {std::size_t(0), length - 1, std::size_t(15), std::size_t(16), std::size_t(31),
+            std::size_t(32), std::size_t(63), std::size_t(64), std::size_t(127), std::size_t(128),
+            std::size_t(255), std::size_t(256)}) {
         if (length == 0 || at >= length)
           continue;
         std::string closed = text;
@@ -116,6 +117,8 @@ template <typename Scan> bool available() {
 #if SCRPANEL_WIDE_SCAN
   if (std::is_same<Scan, scan::WideScan>::value)
     return scan::wideScanAvailable();
+  if (std::is_same<Scan, scan::WidestScan>::value)
+    return scan::widestScanAvailable();
 #endif
   return true;
 }
@@ -124,12 +127,12 @@ template <typename Scan> class TagScan : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!available<Scan>())
-      GTEST_SKIP() << "the processor has no AVX2";
+      GTEST_SKIP() << "the processor lacks the instructions of this scan";
   }
 };
 
 #if SCRPANEL_WIDE_SCAN
-using Scans = ::testing::Types<scan::NarrowScan, scan::WideScan>;
+using Scans = ::testing::Types<scan::NarrowScan, scan::WideScan, scan::WidestScan>;
 #else
 using Scans = ::testing::Types<scan::NarrowScan>;
 #endif

@@ -5,6 +5,7 @@
 #include "scrpanel/markup/TagParserInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -576,19 +577,32 @@ void readBy(LineSource& input, ElementSequence* elements, VariableMap* variables
 }
 
 #if SCRPANEL_WIDE_SCAN
-// The reading with the wide scan: the line loops are inlined here, and so
-// compiled for the processors that have it.
+// The readings with the wide scans: the line loops are inlined here, and so
+// compiled for the processors that have them.
 SCRPANEL_WIDE_TARGET __attribute__((flatten)) void
 readWide(LineSource& input, ElementSequence* elements, VariableMap* variables,
          const ReadOptions& options, ReadResult* result, bool answerMemory) {
   readBy<detail::scan::WideScan>(input, elements, variables, options, result, answerMemory);
 }
+SCRPANEL_WIDEST_TARGET __attribute__((flatten)) void
+readWidest(LineSource& input, ElementSequence* elements, VariableMap* variables,
+           const ReadOptions& options, ReadResult* result, bool answerMemory) {
+  readBy<detail::scan::WidestScan>(input, elements, variables, options, result, answerMemory);
+}
 #endif
+
+std::atomic<detail::scan::Width> scanLimit{detail::scan::Width::widest};
 
 void readInput(LineSource& input, ElementSequence* elements, VariableMap* variables,
                const ReadOptions& options, ReadResult* result, bool answerMemory) {
 #if SCRPANEL_WIDE_SCAN
-  if (detail::scan::wideScanAvailable()) {
+  using detail::scan::Width;
+  const Width limit = scanLimit.load(std::memory_order_relaxed);
+  if (limit == Width::widest && detail::scan::widestScanAvailable()) {
+    readWidest(input, elements, variables, options, result, answerMemory);
+    return;
+  }
+  if (limit != Width::narrow && detail::scan::wideScanAvailable()) {
     readWide(input, elements, variables, options, result, answerMemory);
     return;
   }
@@ -609,6 +623,12 @@ ReadResult readNamed(const IString& fileName, ElementSequence* elements, Variabl
 }
 
 } // namespace
+
+namespace detail::scan {
+void limitReaderScan(Width widest) noexcept {
+  scanLimit.store(widest, std::memory_order_relaxed);
+}
+} // namespace detail::scan
 
 int openPanelFile(const IString& fileName, ReadResult* result) {
   int given = 0;

@@ -5,8 +5,8 @@
 // test per byte. SSE2 builds the masks sixteen bytes at a time where the
 // compiler may assume it; elsewhere a table does, a byte at a time. On x86,
 // the reader's scans of a line, for the end of a tag and for a byte, also
-// have a wide form, 32 bytes at a time with AVX2, for the processors that
-// have it.
+// have wide forms, 32 bytes at a time with AVX2 and 64 with AVX-512, for
+// the processors that have them.
 #ifndef SCRPANEL_MARKUP_TAGSCANINTERNAL_H
 #define SCRPANEL_MARKUP_TAGSCANINTERNAL_H
 
@@ -21,9 +21,10 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
 #define SCRPANEL_WIDE_SCAN 1
-// What the wide scan's functions are compiled for. They run only where
-// wideScanAvailable() is true.
+// What the wide scans' functions are compiled for. They run only where
+// wideScanAvailable() and widestScanAvailable() are true.
 #define SCRPANEL_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#define SCRPANEL_WIDEST_TARGET __attribute__((target("avx512f,avx512bw,bmi,bmi2")))
 #else
 #define SCRPANEL_WIDE_SCAN 0
 #endif
@@ -48,11 +49,10 @@ struct TagMasks {
 
 namespace scan {
 
-// Masks of one step of bytes (sixteen, or 32 for the wide scan), and of the
-// ">" among them.
-struct StepMasks {
-  unsigned white, equals, quote, capital, close;
-};
+// Masks of one step of bytes (sixteen, 32 or 64), and of the ">" among
+// them, a bit per byte.
+template <typename Mask> struct StepMasksOf { Mask white, equals, quote, capital, close; };
+using StepMasks = StepMasksOf<unsigned>;
 
 #if defined(__SSE2__)
 inline StepMasks classify(const char* bytes) {
@@ -104,10 +104,11 @@ inline StepMasks classify(const char* bytes) {
 
 // The two ways to scan a line: for the end of a tag, `step` bytes at a
 // time, and for one byte. Each finds the first `wanted` among `size` bytes,
-// or answers null; the wide one reads up to readableBehind bytes behind
+// or answers null; the wide ones read up to readableBehind bytes behind
 // them.
 struct NarrowScan {
   static constexpr std::size_t step = 16;
+  using Mask = unsigned;
   static StepMasks classify(const char* bytes) { return scan::classify(bytes); }
   static const char* find(const char* bytes, std::size_t size, char wanted) {
     return static_cast<const char*>(std::memchr(bytes, wanted, size));
@@ -117,6 +118,7 @@ struct NarrowScan {
 #if SCRPANEL_WIDE_SCAN
 struct WideScan {
   static constexpr std::size_t step = 32;
+  using Mask = unsigned;
   // The classes of scan::classify, for 32 bytes at once.
   SCRPANEL_WIDE_TARGET static StepMasks classify(const char* bytes) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
@@ -155,8 +157,41 @@ struct WideScan {
   }
 };
 
-// Whether the processor, and the system, let the wide scan run: asked once,
-// also when a reading comes before the constructors that would have asked.
+// The same classes and search, 64 bytes at once: a block of the masks per
+// step, and most lines and tags in one.
+struct WidestScan {
+  static constexpr std::size_t step = 64;
+  using Mask = std::uint64_t;
+  SCRPANEL_WIDEST_TARGET static StepMasksOf<Mask> classify(const char* bytes) {
+    const __m512i c = _mm512_loadu_si512(bytes);
+    const Mask control =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8(9)), _mm512_set1_epi8(4));
+    StepMasksOf<Mask> masks;
+    masks.white = control | _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8(' '));
+    masks.equals = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('='));
+    masks.quote = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('"'));
+    masks.capital =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(c, _mm512_set1_epi8('A')), _mm512_set1_epi8(25));
+    masks.close = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('>'));
+    return masks;
+  }
+  SCRPANEL_WIDEST_TARGET static const char* find(const char* bytes, std::size_t size, char wanted) {
+    const __m512i byte = _mm512_set1_epi8(wanted);
+    for (std::size_t at = 0; at < size; at += step) {
+      const Mask found = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytes + at), byte);
+      if (found != 0) {
+        const std::size_t place = at + static_cast<unsigned>(__builtin_ctzll(found));
+        return place < size ? bytes + place : nullptr;
+      }
+    }
+    return nullptr;
+  }
+};
+
+// Whether the processor, and the system, let each wide scan run: asked
+// once, also when a reading comes before the constructors that would have
+// asked. The system's part is whether it saves the registers' upper halves,
+// which the C runtime's answer includes.
 inline bool wideScanAvailable() noexcept {
   static const bool available = [] {
     __builtin_cpu_init();
@@ -165,11 +200,26 @@ inline bool wideScanAvailable() noexcept {
   }();
   return available;
 }
+inline bool widestScanAvailable() noexcept {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return wideScanAvailable() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw");
+  }();
+  return available;
+}
 #endif
 
-// The bytes a scan may read behind the last it is given: less than one step
-// of the widest.
-constexpr std::size_t readableBehind = 32;
+// The scans, narrowest first.
+enum class Width : unsigned char { narrow, wide, widest };
+
+// The widest scan that readings use, of those the processor has: the
+// widest, unless a test asks for a narrower one to try that on the machine.
+void limitReaderScan(Width widest) noexcept;
+
+// The bytes a scan may read behind the last it is given: one step of the
+// widest.
+constexpr std::size_t readableBehind = 64;
 
 // Sixteen bytes from `bytes`, of which only `count` (1 to 15) may be read;
 // `before` bytes in front of them may be read too.
@@ -245,16 +295,17 @@ inline std::size_t findTagEnd(const char* bytes, std::size_t size, TagMasks& mas
   std::uint64_t white = 0, equals = 0, quote = 0, capital = 0;
   while (at < size && at < maskedBytes) {
     const std::size_t left = size - at;
-    scan::StepMasks step = Scan::classify(bytes + at);
+    const auto step = Scan::classify(bytes + at);
+    auto close = step.close;
     if (left < Scan::step)
-      step.close &= (1u << left) - 1;
+      close &= (typename Scan::Mask(1) << left) - 1;
     const unsigned shift = static_cast<unsigned>(at % 64);
     white |= std::uint64_t(step.white) << shift;
     equals |= std::uint64_t(step.equals) << shift;
     quote |= std::uint64_t(step.quote) << shift;
     capital |= std::uint64_t(step.capital) << shift;
-    if (step.close != 0) {
-      const unsigned end = shift + static_cast<unsigned>(__builtin_ctz(step.close));
+    if (close != 0) {
+      const unsigned end = shift + static_cast<unsigned>(__builtin_ctzll(close));
       // The places from the ">" on count as white space.
       if (end < 64)
         white |= ~std::uint64_t(0) << end;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The reader gives the same elements as the reader these digests were taken
 // from: every element's name, ending flag, attributes in map order and text,
-// on generated files of several shapes and on the reader's fuzz corpus. The
+// on generated files of several shapes and on the reader's fuzz corpus, with
+// each of the line scans the processor runs. The
 // files are rebuilt from the shape and seed in tests/data/reader/digests.txt,
 // so a faster reader must agree byte for byte with the one before it.
 //
 // When the reading is changed on purpose, run with SCRPANEL_WRITE_DIGESTS set
 // to a path: the table of what this reader gives is written there.
 #include "scrpanel/markup/Reader.h"
+#include "scrpanel/markup/TagScanInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace scan = scrpanel::detail::scan;
 
 // splitmix64: the same numbers on every machine.
 class Random {
@@ -289,6 +292,22 @@ std::string fileOf(const Case& c, const fs::path& scratch) {
   return path;
 }
 
+// The scans of the reader that this processor runs, each tried in turn.
+struct ScanWidth {
+  scan::Width width;
+  const char* name;
+};
+std::vector<ScanWidth> scansHere() {
+  std::vector<ScanWidth> scans = {{scan::Width::narrow, "narrow"}};
+#if SCRPANEL_WIDE_SCAN
+  if (scan::wideScanAvailable())
+    scans.push_back({scan::Width::wide, "wide"});
+  if (scan::widestScanAvailable())
+    scans.push_back({scan::Width::widest, "widest"});
+#endif
+  return scans;
+}
+
 TEST(ReaderDigest, EveryElementAsTheReaderBefore) {
   std::vector<Case> table = loadTable(SCRPANEL_TEST_DATA "/reader/digests.txt");
   ASSERT_GE(table.size(), 20u) << "the table of digests is missing or cut short";
@@ -300,11 +319,18 @@ TEST(ReaderDigest, EveryElementAsTheReaderBefore) {
     ASSERT_TRUE(expected.kind == "corpus" || shapes().count(expected.kind)) << expected.kind;
     std::string path = fileOf(expected, scratch);
     ASSERT_TRUE(fs::exists(path)) << path;
-    Case got{expected.kind, expected.source, read(path, false), read(path, true)};
-    EXPECT_TRUE(got.whole == expected.whole)
-        << "parseSgmlFile on " << expected.kind << " " << expected.source << ": " << format(got);
-    EXPECT_TRUE(got.quick == expected.quick)
-        << "quickParse on " << expected.kind << " " << expected.source << ": " << format(got);
+    Case got;
+    for (const ScanWidth& scan : scansHere()) {
+      scan::limitReaderScan(scan.width);
+      got = Case{expected.kind, expected.source, read(path, false), read(path, true)};
+      EXPECT_TRUE(got.whole == expected.whole)
+          << "parseSgmlFile, " << scan.name << " scan, on " << expected.kind << " "
+          << expected.source << ": " << format(got);
+      EXPECT_TRUE(got.quick == expected.quick)
+          << "quickParse, " << scan.name << " scan, on " << expected.kind << " " << expected.source
+          << ": " << format(got);
+    }
+    scan::limitReaderScan(scan::Width::widest);
     actual.push_back(format(got));
     if (expected.kind != "corpus")
       fs::remove(path);
