@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -429,6 +430,68 @@ TEST(BlockPool, BlocksOfAnEndingThreadAreServed) {
       ASSERT_EQ(items[i], i * 7);
   }
   collectionsMadeWhileEnding.clear();
+}
+
+// The address space the process has mapped, from /proc/self/statm.
+std::size_t mappedBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%lu", &pages) != 1)
+      pages = 0;
+    std::fclose(statm);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Makes `bytes` worth of 64-byte blocks and frees them all, on the calling
+// thread, and answers how much the process mapped meanwhile.
+std::size_t mappedByMakingAndFreeing(std::size_t bytes) {
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / 64);
+  const std::size_t before = mappedBytes();
+  while (blocks.size() < bytes / 64)
+    blocks.push_back(allocateBlock(64));
+  const std::size_t after = mappedBytes();
+  for (void* block : blocks)
+    releaseBlock(block);
+  return after > before ? after - before : 0;
+}
+
+// A thread keeps some of the slabs it emptied for its own next blocks. The
+// rest it hands back at once, and what it kept when it ends: either way
+// the next thread's blocks come from those slabs, not from fresh memory.
+TEST(BlockPool, EmptySlabsAThreadKeepsServeOtherThreads) {
+  if (!poolsOn())
+    GTEST_SKIP() << "the pools are off in this build";
+  constexpr std::size_t mebibyte = std::size_t(1) << 20;
+  // More than a thread keeps for itself (32 MiB), and it stays alive.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool emptied = false, mayEnd = false;
+  std::thread keeper([&] {
+    mappedByMakingAndFreeing(96 * mebibyte);
+    std::unique_lock<std::mutex> hold(lock);
+    emptied = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return mayEnd; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return emptied; });
+  }
+  std::size_t mapped = 0;
+  std::thread([&] { mapped = mappedByMakingAndFreeing(64 * mebibyte); }).join();
+  EXPECT_LT(mapped, 16 * mebibyte) << "the slabs beyond what a thread keeps were not handed back";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    mayEnd = true;
+    changed.notify_all();
+  }
+  keeper.join();
+  // Both threads have ended: every slab they emptied serves a third one.
+  std::thread([&] { mapped = mappedByMakingAndFreeing(96 * mebibyte); }).join();
+  EXPECT_LT(mapped, 16 * mebibyte) << "the slabs a thread kept were lost when it ended";
 }
 
 TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {

@@ -3,10 +3,11 @@
 // at a time. The owner makes and frees its slots without a lock or an
 // atomic instruction. A slot freed on another thread goes onto the slab's
 // list of remote frees, which takes one compare-and-swap and which the
-// owner takes whole when it runs out of slots. The shared lock is taken to
-// obtain a slab, to give an empty one back and when a thread ends: once per
-// 64 KiB of blocks, not per block, so that threads reading files of their
-// own do not wait for each other.
+// owner takes whole when it runs out of slots. Each thread keeps the slabs
+// it emptied, up to 32 MiB, for its own next blocks, and trades empty slabs
+// with the shared ones in batches: the shared lock is taken once per batch,
+// to obtain an orphan and when a thread ends, not per block nor per slab,
+// so that threads reading files of their own do not wait for each other.
 //
 // A slab whose owner has used up its slots is let go: it belongs to nobody
 // until a thread frees a slot into it, which takes it over, so that its
@@ -270,6 +271,46 @@ void unlink(Slab*& list, Slab* slab) noexcept {
   slab->previous = slab->next = nullptr;
 }
 
+// Makes an empty slab one of slots of one size, owned by `token`.
+void format(Slab* slab, std::size_t sizeClass, Token token) noexcept {
+  std::size_t slotSize = classSlotSize(sizeClass);
+  char* first = reinterpret_cast<char*>(slab) + headerSize;
+  slab->free = nullptr;
+  slab->untouched = first;
+  slab->end = first + (slabSize - headerSize) / slotSize * slotSize;
+  slab->previous = slab->next = nullptr;
+  slab->live = 0;
+  slab->slotSize = static_cast<std::uint16_t>(slotSize);
+  slab->sizeClass = static_cast<std::uint8_t>(sizeClass);
+  slab->listed = false;
+  slab->owner.store(token, std::memory_order_relaxed);
+  slab->remote.store(0, std::memory_order_relaxed);
+}
+
+// Empty slabs, with their pages, linked by `next`: a thread keeps two such
+// batches for itself and hands a full one to the shared slabs whole, or
+// takes one whole from there, so that a thread that reads and deletes a
+// large file takes the shared lock once per batch of slabs and never walks
+// a list under it. Plain data, as the thread's state is.
+struct SlabBatch {
+  static constexpr std::size_t size = 256; // 16 MiB
+  Slab* first;
+  std::size_t count;
+
+  void push(Slab* slab) noexcept {
+    slab->next = first;
+    first = slab;
+    ++count;
+  }
+  Slab* pop() noexcept {
+    Slab* slab = first;
+    first = slab->next;
+    slab->next = nullptr;
+    --count;
+    return slab;
+  }
+};
+
 // The slabs no thread owns: empty ones, kept for any size and beyond a bound
 // without their pages, and the orphans of each size.
 // Aligned to cache lines, so that the lock and the lists it guards share no
@@ -279,24 +320,49 @@ public:
   constexpr SharedSlabs() noexcept = default;
 
   // A slab of one size for `token`, with a free slot: an orphan of that
-  // size, else an empty slab. Null only when no memory is left.
-  Slab* obtain(std::size_t sizeClass, Token token) noexcept {
+  // size, else an empty slab. Null only when no memory is left. When
+  // `spares` is empty and a batch of empty slabs is kept, it gets that.
+  Slab* obtain(std::size_t sizeClass, Token token, SlabBatch& spares) noexcept {
     Slab* slab;
     {
       std::lock_guard<SpinLock> hold(lock_);
-      while ((slab = orphans_[sizeClass])) {
-        unlink(orphans_[sizeClass], slab);
-        slab->listed = false;
-        // Taken over by a free since it was listed, or used up by a thread
-        // that took it over and let it go again.
-        if (takeOver(slab, token) && (hasSlot(slab) || !letGoOf(slab, token, letGo)))
-          return slab;
-      }
+      if ((slab = orphanOf(sizeClass, token)))
+        return slab;
       slab = spareSlab();
+      if (spares.count == 0 && batches_)
+        spares = popBatch();
     }
     if (slab)
       format(slab, sizeClass, token);
     return slab;
+  }
+
+  // An orphan of one size taken over for `token`, or null.
+  Slab* obtainOrphan(std::size_t sizeClass, Token token) noexcept {
+    std::lock_guard<SpinLock> hold(lock_);
+    return orphanOf(sizeClass, token);
+  }
+
+  // Whether any slab waits among the orphans, which come before a thread's
+  // own empty slabs: read without the lock, so only a hint.
+  bool hasOrphans() const noexcept { return orphanCount_.load(std::memory_order_relaxed) != 0; }
+
+  // Takes back a batch of empty slabs, which is empty afterwards.
+  void giveBack(SlabBatch& batch) noexcept {
+    if (batch.count == 0)
+      return;
+    {
+      std::lock_guard<SpinLock> hold(lock_);
+      if (keptCount_ + batch.count <= keptLimit) {
+        pushBatch(batch);
+      } else {
+        while (Slab* slab = batch.first) {
+          batch.first = slab->next;
+          keepSpare(slab);
+        }
+      }
+    }
+    batch = SlabBatch{};
   }
 
   // Takes back an empty slab that its owner has let go of.
@@ -320,6 +386,7 @@ public:
     } while (!letGoOf(slab, token, letGo | orphaned));
     slab->listed = true;
     link(orphans_[slab->sizeClass], slab);
+    orphanCount_.fetch_add(1, std::memory_order_relaxed);
   }
 
   // A thread took over a slab marked orphaned by a free: it leaves the
@@ -329,6 +396,7 @@ public:
     if (slab->listed) {
       unlink(orphans_[slab->sizeClass], slab);
       slab->listed = false;
+      orphanCount_.fetch_sub(1, std::memory_order_relaxed);
     }
   }
 
@@ -343,24 +411,43 @@ private:
   // again neither faults its pages in anew nor pays the system for taking
   // them back. Beyond that their pages are offered back to the system (all
   // but the first, which holds the slab's header and its place on the
-  // list). Slabs stay slabs: their addresses are never given back.
+  // list). Slabs stay slabs: their addresses are never given back. Each
+  // thread keeps up to two batches of its own besides (SlabBatch).
   static constexpr std::size_t keptLimit = 16384;
   // Slabs are cut from chunks of 2 MiB, mapped from the system at once.
   static constexpr std::size_t slabsPerChunk = 32;
 
-  static void format(Slab* slab, std::size_t sizeClass, Token token) noexcept {
-    std::size_t slotSize = classSlotSize(sizeClass);
-    char* first = reinterpret_cast<char*>(slab) + headerSize;
-    slab->free = nullptr;
-    slab->untouched = first;
-    slab->end = first + (slabSize - headerSize) / slotSize * slotSize;
-    slab->previous = slab->next = nullptr;
-    slab->live = 0;
-    slab->slotSize = static_cast<std::uint16_t>(slotSize);
-    slab->sizeClass = static_cast<std::uint8_t>(sizeClass);
-    slab->listed = false;
-    slab->owner.store(token, std::memory_order_relaxed);
-    slab->remote.store(0, std::memory_order_relaxed);
+  // Under the lock. An orphan of the size that can be taken over, or null.
+  Slab* orphanOf(std::size_t sizeClass, Token token) noexcept {
+    while (Slab* slab = orphans_[sizeClass]) {
+      unlink(orphans_[sizeClass], slab);
+      slab->listed = false;
+      orphanCount_.fetch_sub(1, std::memory_order_relaxed);
+      // Taken over by a free since it was listed, or used up by a thread
+      // that took it over and let it go again.
+      if (takeOver(slab, token) && (hasSlot(slab) || !letGoOf(slab, token, letGo)))
+        return slab;
+    }
+    return nullptr;
+  }
+
+  // Under the lock. The batches kept are stacked through their first slabs,
+  // which also hold their counts: those fields serve no purpose while a slab
+  // is empty and no thread's.
+  void pushBatch(const SlabBatch& batch) noexcept {
+    batch.first->previous = batches_;
+    batch.first->live = static_cast<std::uint32_t>(batch.count);
+    batches_ = batch.first;
+    keptCount_ += batch.count;
+  }
+  SlabBatch popBatch() noexcept {
+    Slab* first = batches_;
+    batches_ = first->previous;
+    const SlabBatch batch{first, first->live};
+    first->previous = nullptr;
+    first->live = 0;
+    keptCount_ -= batch.count;
+    return batch;
   }
 
   // Under the lock. An empty slab with its pages first, then one whose pages
@@ -370,6 +457,12 @@ private:
     if (slab) {
       kept_ = slab->next;
       --keptCount_;
+    } else if (batches_) {
+      // The first of the top batch; the rest of it stays a batch.
+      SlabBatch batch = popBatch();
+      slab = batch.pop();
+      if (batch.count != 0)
+        pushBatch(batch);
     } else if ((slab = released_)) {
       released_ = slab->next;
     } else {
@@ -438,7 +531,9 @@ private:
 
   SpinLock lock_;
   Slab* orphans_[classCount] = {}; // per size, slabs of ended threads
-  Slab* kept_ = nullptr;           // empty slabs that keep their pages
+  std::atomic<std::size_t> orphanCount_{0};
+  Slab* kept_ = nullptr;    // empty slabs that keep their pages,
+  Slab* batches_ = nullptr; // and batches of them, counted in keptCount_
   std::size_t keptCount_ = 0;
   Slab* released_ = nullptr;  // empty slabs whose pages went back
   char* chunkNext_ = nullptr; // the slabs of the chunk not yet used
@@ -470,7 +565,9 @@ ForkSafety forkSafety;
 // blocks come from the ordinary heap.
 struct ThreadHeap {
   Slab* current[classCount];
-  Token token; // 0 until the thread first owns a slab
+  SlabBatch spares; // empty slabs of the thread's own, taken first,
+  SlabBatch full;   // and a batch of them behind
+  Token token;      // 0 until the thread first owns a slab
   bool ended;
 };
 
@@ -504,6 +601,8 @@ struct ThreadEnd {
         slab = next;
       }
     }
+    slabs.giveBack(own.spares);
+    slabs.giveBack(own.full);
   }
   void arm() noexcept {}
 };
@@ -531,6 +630,23 @@ void* makeFrom(Slab* slab) noexcept {
   return slot;
 }
 
+// A slab for the thread's blocks of one size: an orphan of the size, else
+// one of the thread's empty ones, else one of the shared slabs.
+Slab* takeSlab(ThreadHeap& own, std::size_t sizeClass) noexcept {
+  if (slabs.hasOrphans())
+    if (Slab* orphan = slabs.obtainOrphan(sizeClass, own.token))
+      return orphan;
+  if (own.spares.count == 0) {
+    own.spares = own.full;
+    own.full = SlabBatch{};
+  }
+  if (own.spares.count == 0)
+    return slabs.obtain(sizeClass, own.token, own.spares);
+  Slab* slab = own.spares.pop();
+  format(slab, sizeClass, own.token);
+  return slab;
+}
+
 // The current slab of the size has no free slot: its remote frees, else
 // the next slab on the list, else one from the shared slabs.
 void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
@@ -540,7 +656,7 @@ void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
   for (;;) {
     Slab* slab = current;
     if (!slab) {
-      if (!(current = slabs.obtain(sizeClass, own.token)))
+      if (!(current = takeSlab(own, sizeClass)))
         return nullptr;
       continue;
     }
@@ -563,13 +679,24 @@ void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
 }
 
 // Every slot of a slab the thread owns is free, and it is not the current
-// one: it goes back, for any size.
-SCRPANEL_RARE void giveBackEmpty(Slab* slab) noexcept {
+// one: it becomes one of the thread's spares, for any size, and a batch of
+// them goes back when there are too many.
+SCRPANEL_RARE void giveBackEmpty(ThreadHeap& own, Slab* slab) noexcept {
   slab->previous->next = slab->next;
   if (slab->next)
     slab->next->previous = slab->previous;
   slab->owner.store(nobody, std::memory_order_relaxed);
-  slabs.giveBack(slab);
+  if (own.ended) {
+    slab->next = nullptr;
+    slabs.giveBack(slab);
+    return;
+  }
+  own.spares.push(slab);
+  if (own.spares.count == SlabBatch::size) {
+    slabs.giveBack(own.full);
+    own.full = own.spares;
+    own.spares = SlabBatch{};
+  }
 }
 
 // A slot of a slab the thread owns. The current slab stays when it empties,
@@ -579,7 +706,7 @@ inline void freeOwn(ThreadHeap& own, Slab* slab, FreeSlot* slot) noexcept {
   slot->next = slab->free;
   slab->free = slot;
   if (--slab->live == 0 && slab != own.current[slab->sizeClass])
-    giveBackEmpty(slab);
+    giveBackEmpty(own, slab);
 }
 
 // A slot of another thread's slab, or of one let go, which the thread then
