@@ -201,11 +201,9 @@ inline bool wideScanAvailable() noexcept {
   return available;
 }
 inline bool widestScanAvailable() noexcept {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return wideScanAvailable() && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw");
-  }();
+  // wideScanAvailable() has read the processor's features first.
+  static const bool available = wideScanAvailable() && __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw");
   return available;
 }
 #endif

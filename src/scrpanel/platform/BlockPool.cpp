@@ -18,6 +18,7 @@
 #include "scrpanel/platform/BlockPool.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -561,8 +562,8 @@ ForkSafety forkSafety;
 // usable at any time of the thread's life. Every slab the thread owns is on
 // the list of its size, which starts with the current one, where blocks are
 // made; the others have a free slot each, and a slab used up is let go. When
-// the thread ends (see ThreadEnd) it lets go of them all, and its later
-// blocks come from the ordinary heap.
+// the thread ends (see ThreadEnd) it lets go of them all, hands its empty
+// ones back, and its later blocks come from the ordinary heap.
 struct ThreadHeap {
   Slab* current[classCount];
   SlabBatch spares; // empty slabs of the thread's own, taken first,
@@ -633,15 +634,15 @@ void* makeFrom(Slab* slab) noexcept {
 // A slab for the thread's blocks of one size: an orphan of the size, else
 // one of the thread's empty ones, else one of the shared slabs.
 Slab* takeSlab(ThreadHeap& own, std::size_t sizeClass) noexcept {
-  if (slabs.hasOrphans())
-    if (Slab* orphan = slabs.obtainOrphan(sizeClass, own.token))
-      return orphan;
   if (own.spares.count == 0) {
     own.spares = own.full;
     own.full = SlabBatch{};
   }
-  if (own.spares.count == 0)
+  if (own.spares.count == 0) // the shared slabs look for an orphan first
     return slabs.obtain(sizeClass, own.token, own.spares);
+  if (slabs.hasOrphans())
+    if (Slab* orphan = slabs.obtainOrphan(sizeClass, own.token))
+      return orphan;
   Slab* slab = own.spares.pop();
   format(slab, sizeClass, own.token);
   return slab;
@@ -680,17 +681,14 @@ void* makeSlow(ThreadHeap& own, std::size_t sizeClass) noexcept {
 
 // Every slot of a slab the thread owns is free, and it is not the current
 // one: it becomes one of the thread's spares, for any size, and a batch of
-// them goes back when there are too many.
+// them goes back when there are too many. The thread is not ending: one
+// that ends owns no slab any more.
 SCRPANEL_RARE void giveBackEmpty(ThreadHeap& own, Slab* slab) noexcept {
+  assert(!own.ended && "a thread that ended freed into a slab of its own");
   slab->previous->next = slab->next;
   if (slab->next)
     slab->next->previous = slab->previous;
   slab->owner.store(nobody, std::memory_order_relaxed);
-  if (own.ended) {
-    slab->next = nullptr;
-    slabs.giveBack(slab);
-    return;
-  }
   own.spares.push(slab);
   if (own.spares.count == SlabBatch::size) {
     slabs.giveBack(own.full);
