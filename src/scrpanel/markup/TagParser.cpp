@@ -59,6 +59,35 @@ public:
     }
   }
 
+  // Hands the words of the current block to take(name, value), lowest
+  // first, while they are the common kind: name=value, the first "=" neither
+  // at the start nor at the end, no quote anywhere and no capital in the
+  // name. Stops, leaving the word to next(), at the first word of another
+  // kind, at one that runs across the block's end, or when take refuses it.
+  template <typename Take> void takePairs(Take&& take) {
+    const scrpanel::detail::ByteBlock& block = blocks_[index_];
+    const char* chars = chars_ + 64 * index_;
+    std::uint64_t starts = starts_, ends = ends_;
+    while (starts != 0 && ends != 0) {
+      const unsigned first = lowestBit(starts), end = lowestBit(ends);
+      const std::uint64_t span = ((std::uint64_t(1) << (end - first)) - 1) << first;
+      const std::uint64_t equals = block.equals & span;
+      if (equals == 0)
+        break;
+      const unsigned at = lowestBit(equals);
+      const std::uint64_t name = span & ((std::uint64_t(1) << at) - 1);
+      if (at == first || at + 1 == end || (block.quote & span) != 0 || (block.capital & name) != 0)
+        break;
+      if (!take(std::string_view(chars + first, at - first),
+                std::string_view(chars + at + 1, end - at - 1)))
+        break;
+      starts &= starts - 1;
+      ends &= ends - 1;
+    }
+    starts_ = starts;
+    ends_ = ends;
+  }
+
 private:
   // Block k becomes the current one. `continued`: a word of the block
   // before runs into it, so that its first bit starts no word, and its
@@ -282,7 +311,8 @@ public:
     std::size_t n = w.size();
     // The common word, name=value between attributes, its name in lower
     // case and its value without quotes, is stored at once: the states it
-    // would pass through end where they began.
+    // would pass through end where they began. Most come by consumeAll's
+    // takePairs; those here run across a block's end.
     if (state_ == State::idle && e > 1 && e < n && !word.hasQuote && !word.nameCapitals) {
       const std::string_view name = w.substr(0, e - 1), value = w.substr(e);
       watch_.part(0, value);
@@ -302,6 +332,29 @@ public:
       nameOnly(w.substr(0, e - 1));
     else
       nameAndValue(w.substr(0, e - 1), w.substr(e), word.hasQuote);
+  }
+
+  // Every word, the common ones of each block stored straight from its masks.
+  [[gnu::always_inline]] void consumeAll(Words& words) {
+    Word word;
+    for (;;) {
+      if (state_ == State::idle) {
+        Pending* out = pending_ + count_;
+        Pending* const limit = pending_ + room_;
+        words.takePairs([&](std::string_view name, std::string_view value) {
+          if (out == limit)
+            return false;
+          watch_.part(0, value);
+          *out++ = {name, value};
+          watch_.stored(name, name, value);
+          return true;
+        });
+        count_ = static_cast<std::size_t>(out - pending_);
+      }
+      if (!words.next(word))
+        return;
+      consume(word);
+    }
   }
 
   // A value still open when the words run out keeps what it collected.
@@ -563,8 +616,7 @@ void parseInside(std::string_view inside, XElement* element, scrpanel::detail::T
     element->setName(named ? toIString(word.text) : IString());
 
   AttributeBuilder<Watch> builder(element, inside.size(), scratch, std::move(watch));
-  while (words.next(word))
-    builder.consume(word);
+  builder.consumeAll(words);
   builder.finish();
 }
 
