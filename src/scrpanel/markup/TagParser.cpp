@@ -88,6 +88,9 @@ public:
     ends_ = ends;
   }
 
+  // True when every word has been handed out.
+  bool done() const noexcept { return starts_ == 0 && index_ + 1 >= blockCount_; }
+
 private:
   // Block k becomes the current one. `continued`: a word of the block
   // before runs into it, so that its first bit starts no word, and its
@@ -358,8 +361,7 @@ public:
   }
 
   // A value still open when the words run out keeps what it collected.
-  // Inline for the tag of a name alone, a closing tag mostly, which leaves
-  // nothing to do.
+  // Inline for the words that leave nothing to store.
   void finish() {
     if (state_ != State::idle || count_ != 0)
       finishAttributes();
@@ -615,6 +617,8 @@ void parseInside(std::string_view inside, XElement* element, scrpanel::detail::T
   else
     element->setName(named ? toIString(word.text) : IString());
 
+  if (words.done()) // a name alone, a closing tag mostly, has nothing to build
+    return;
   AttributeBuilder<Watch> builder(element, inside.size(), scratch, std::move(watch));
   builder.consumeAll(words);
   builder.finish();
