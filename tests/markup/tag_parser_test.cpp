@@ -189,6 +189,23 @@ TEST(ProcessTag, WordsAnywhereInALongInside) {
   }
 }
 
+// More attributes than the parser first keeps room for, most of them plain
+// pairs in the middle of a block: the room runs out between two of them.
+TEST(ProcessTag, MoreAttributesThanTheFirstRoom) {
+  std::string inside = "t";
+  Attributes expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "n" + std::to_string(100 + i);
+    inside += " " + name + "=" + std::to_string(i);
+    expected[name] = std::to_string(i);
+  }
+  inside += " last=\"a b\"";
+  expected["last"] = "a b";
+  XElement element;
+  processTag(IString(inside), &element);
+  EXPECT_EQ(attributesOf(element), expected);
+}
+
 // Every order of up to eight names of different lengths, some the start of
 // others, so that each name's place is found whatever order the file gives.
 TEST(ProcessTag, EveryOrderOfUpToEightNames) {
