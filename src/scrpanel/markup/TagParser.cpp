@@ -314,8 +314,8 @@ public:
     std::size_t n = w.size();
     // The common word, name=value between attributes, its name in lower
     // case and its value without quotes, is stored at once: the states it
-    // would pass through end where they began. Most come by consumeAll's
-    // takePairs; those here run across a block's end.
+    // would pass through end where they began. Most come by consumeAll; those
+    // that come here run across a block's end or found the records full.
     if (state_ == State::idle && e > 1 && e < n && !word.hasQuote && !word.nameCapitals) {
       const std::string_view name = w.substr(0, e - 1), value = w.substr(e);
       watch_.part(0, value);
@@ -337,7 +337,10 @@ public:
       nameAndValue(w.substr(0, e - 1), w.substr(e), word.hasQuote);
   }
 
-  // Every word, the common ones of each block stored straight from its masks.
+  // Every word, the common ones of each block stored straight from its
+  // masks. Inlined into the parse, so that the words' state stays in
+  // registers; the place of the next record is held in a local, where a
+  // record stored cannot change it.
   [[gnu::always_inline]] void consumeAll(Words& words) {
     Word word;
     for (;;) {
@@ -361,7 +364,6 @@ public:
   }
 
   // A value still open when the words run out keeps what it collected.
-  // Inline for the words that leave nothing to store.
   void finish() {
     if (state_ != State::idle || count_ != 0)
       finishAttributes();
