@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -492,6 +493,54 @@ TEST(BlockPool, EmptySlabsAThreadKeepsServeOtherThreads) {
   // Both threads have ended: every slab they emptied serves a third one.
   std::thread([&] { mapped = mappedByMakingAndFreeing(96 * mebibyte); }).join();
   EXPECT_LT(mapped, 16 * mebibyte) << "the slabs a thread kept were lost when it ended";
+}
+
+// Whether the system puts a mapping's pages in place when asked to.
+bool systemPopulatesPages() {
+#ifdef MADV_POPULATE_WRITE
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED)
+    return false;
+  const bool done = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+  munmap(probe, page);
+  return done;
+#else
+  return false;
+#endif
+}
+
+// The blocks from `first` on whose page the system has not put in
+// place.
+std::size_t blocksOnMissingPages(const std::vector<void*>& blocks, std::size_t first) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t missing = 0;
+  for (std::size_t i = first; i < blocks.size(); ++i) {
+    const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]) & ~(page - 1);
+    unsigned char resident = 0;
+    if (mincore(reinterpret_cast<void*>(at), page, &resident) != 0 || (resident & 1) == 0)
+      ++missing;
+  }
+  return missing;
+}
+
+// Past the first few MiB of fresh slabs, a slab comes with its pages in
+// place: a large read does not fault them in one at a time. The blocks are
+// never written, so their pages are there only if the pools put them there
+// (or a slab used before kept them).
+TEST(BlockPool, LaterSlabsComeWithTheirPagesInPlace) {
+  if (!poolsOn())
+    GTEST_SKIP() << "the pools are off in this build";
+  if (!systemPopulatesPages())
+    GTEST_SKIP() << "this system does not populate pages on request";
+  constexpr std::size_t mebibyte = std::size_t(1) << 20;
+  std::vector<void*> blocks;
+  while (blocks.size() < 32 * mebibyte / maxPooledBlock)
+    blocks.push_back(allocateBlock(maxPooledBlock));
+  // The last 8 MiB lie well beyond the first 8 MiB of fresh slabs.
+  EXPECT_EQ(blocksOnMissingPages(blocks, blocks.size() - 8 * mebibyte / maxPooledBlock), 0u);
+  for (void* block : blocks)
+    releaseBlock(block);
 }
 
 TEST(BlockPool, HeapBlocksHandedBackGoToTheHeap) {

@@ -325,14 +325,19 @@ public:
   // `spares` is empty and a batch of empty slabs is kept, it gets that.
   Slab* obtain(std::size_t sizeClass, Token token, SlabBatch& spares) noexcept {
     Slab* slab;
+    bool populate = false;
     {
       std::lock_guard<SpinLock> hold(lock_);
       if ((slab = orphanOf(sizeClass, token)))
         return slab;
-      slab = spareSlab();
+      slab = spareSlab(populate);
       if (spares.count == 0 && batches_)
         spares = popBatch();
     }
+    // Outside the lock: the system's work on the pages holds up no other
+    // thread.
+    if (populate)
+      populatePages(slab);
     if (slab)
       format(slab, sizeClass, token);
     return slab;
@@ -417,6 +422,8 @@ private:
   static constexpr std::size_t keptLimit = 16384;
   // Slabs are cut from chunks of 2 MiB, mapped from the system at once.
   static constexpr std::size_t slabsPerChunk = 32;
+  // The fresh slabs whose pages are faulted in as they are written: 8 MiB.
+  static constexpr std::size_t lazySlabs = 128;
 
   // Under the lock. An orphan of the size that can be taken over, or null.
   Slab* orphanOf(std::size_t sizeClass, Token token) noexcept {
@@ -452,8 +459,9 @@ private:
   }
 
   // Under the lock. An empty slab with its pages first, then one whose pages
-  // went back, then a fresh one.
-  Slab* spareSlab() noexcept {
+  // went back, then a fresh one; `populate` tells whether the fresh one's
+  // pages are to be put in place (populatePages).
+  Slab* spareSlab(bool& populate) noexcept {
     Slab* slab = kept_;
     if (slab) {
       kept_ = slab->next;
@@ -468,8 +476,23 @@ private:
       released_ = slab->next;
     } else {
       slab = freshSlab();
+      populate = slab && ++freshSlabs_ > lazySlabs;
     }
     return slab;
+  }
+
+  // A fresh slab's pages, all put in place by one call rather than faulted
+  // in one at a time as its blocks are first written: a large first read
+  // spends a tenth of its time less. Only beyond the first lazySlabs, so
+  // that a host that reads small files keeps only the pages it writes
+  // resident. A system that cannot do it (before Linux 5.14) faults them in
+  // as before.
+  static void populatePages(Slab* slab) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(slab, slabSize, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(slab);
+#endif
   }
 
   void keepSpare(Slab* slab) noexcept {
@@ -531,6 +554,7 @@ private:
   }
 
   SpinLock lock_;
+  std::size_t freshSlabs_ = 0;     // made so far
   Slab* orphans_[classCount] = {}; // per size, slabs of ended threads
   std::atomic<std::size_t> orphanCount_{0};
   Slab* kept_ = nullptr;    // empty slabs that keep their pages,
