@@ -524,10 +524,10 @@ std::size_t blocksOnMissingPages(const std::vector<void*>& blocks, std::size_t f
   return missing;
 }
 
-// Past the first few MiB of fresh slabs, a slab comes with its pages in
-// place: a large read does not fault them in one at a time. The blocks are
-// never written, so their pages are there only if the pools put them there
-// (or a slab used before kept them).
+// Once a thread has taken a few MiB of slabs, a fresh slab comes with its
+// pages in place: a large read does not fault them in one at a time. The
+// blocks are never written, so their pages are there only if the pools put
+// them there (or a slab used before kept them).
 TEST(BlockPool, LaterSlabsComeWithTheirPagesInPlace) {
   if (!poolsOn())
     GTEST_SKIP() << "the pools are off in this build";
@@ -537,7 +537,7 @@ TEST(BlockPool, LaterSlabsComeWithTheirPagesInPlace) {
   std::vector<void*> blocks;
   while (blocks.size() < 32 * mebibyte / maxPooledBlock)
     blocks.push_back(allocateBlock(maxPooledBlock));
-  // The last 8 MiB lie well beyond the first 8 MiB of fresh slabs.
+  // The last 8 MiB lie well beyond the 8 MiB that the thread takes first.
   EXPECT_EQ(blocksOnMissingPages(blocks, blocks.size() - 8 * mebibyte / maxPooledBlock), 0u);
   for (void* block : blocks)
     releaseBlock(block);

@@ -323,20 +323,21 @@ public:
   // A slab of one size for `token`, with a free slot: an orphan of that
   // size, else an empty slab. Null only when no memory is left. When
   // `spares` is empty and a batch of empty slabs is kept, it gets that.
-  Slab* obtain(std::size_t sizeClass, Token token, SlabBatch& spares) noexcept {
+  // With `mayPopulate`, a fresh slab comes with its pages in place.
+  Slab* obtain(std::size_t sizeClass, Token token, SlabBatch& spares, bool mayPopulate) noexcept {
     Slab* slab;
-    bool populate = false;
+    bool fresh = false;
     {
       std::lock_guard<SpinLock> hold(lock_);
       if ((slab = orphanOf(sizeClass, token)))
         return slab;
-      slab = spareSlab(populate);
+      slab = spareSlab(fresh);
       if (spares.count == 0 && batches_)
         spares = popBatch();
     }
     // Outside the lock: the system's work on the pages holds up no other
     // thread.
-    if (populate)
+    if (fresh && mayPopulate)
       populatePages(slab);
     if (slab)
       format(slab, sizeClass, token);
@@ -422,8 +423,6 @@ private:
   static constexpr std::size_t keptLimit = 16384;
   // Slabs are cut from chunks of 2 MiB, mapped from the system at once.
   static constexpr std::size_t slabsPerChunk = 32;
-  // The fresh slabs whose pages are faulted in as they are written: 8 MiB.
-  static constexpr std::size_t lazySlabs = 128;
 
   // Under the lock. An orphan of the size that can be taken over, or null.
   Slab* orphanOf(std::size_t sizeClass, Token token) noexcept {
@@ -459,9 +458,8 @@ private:
   }
 
   // Under the lock. An empty slab with its pages first, then one whose pages
-  // went back, then a fresh one; `populate` tells whether the fresh one's
-  // pages are to be put in place (populatePages).
-  Slab* spareSlab(bool& populate) noexcept {
+  // went back, then a fresh one, which sets `fresh`.
+  Slab* spareSlab(bool& fresh) noexcept {
     Slab* slab = kept_;
     if (slab) {
       kept_ = slab->next;
@@ -476,17 +474,15 @@ private:
       released_ = slab->next;
     } else {
       slab = freshSlab();
-      populate = slab && ++freshSlabs_ > lazySlabs;
+      fresh = slab != nullptr;
     }
     return slab;
   }
 
   // A fresh slab's pages, all put in place by one call rather than faulted
   // in one at a time as its blocks are first written: a large first read
-  // spends a tenth of its time less. Only beyond the first lazySlabs, so
-  // that a host that reads small files keeps only the pages it writes
-  // resident. A system that cannot do it (before Linux 5.14) faults them in
-  // as before.
+  // spends a tenth of its time less. A system that cannot do it (before
+  // Linux 5.14) faults them in as before.
   static void populatePages(Slab* slab) noexcept {
 #ifdef MADV_POPULATE_WRITE
     ::madvise(slab, slabSize, MADV_POPULATE_WRITE);
@@ -554,7 +550,6 @@ private:
   }
 
   SpinLock lock_;
-  std::size_t freshSlabs_ = 0;     // made so far
   Slab* orphans_[classCount] = {}; // per size, slabs of ended threads
   std::atomic<std::size_t> orphanCount_{0};
   Slab* kept_ = nullptr;    // empty slabs that keep their pages,
@@ -590,11 +585,18 @@ ForkSafety forkSafety;
 // ones back, and its later blocks come from the ordinary heap.
 struct ThreadHeap {
   Slab* current[classCount];
-  SlabBatch spares; // empty slabs of the thread's own, taken first,
-  SlabBatch full;   // and a batch of them behind
-  Token token;      // 0 until the thread first owns a slab
+  SlabBatch spares;          // empty slabs of the thread's own, taken first,
+  SlabBatch full;            // and a batch of them behind
+  Token token;               // 0 until the thread first owns a slab
+  std::size_t slabsObtained; // from the shared slabs
   bool ended;
 };
+
+// The slabs a thread takes from the shared ones before the pages of the
+// fresh ones it takes are put in place at once (populatePages): 8 MiB.
+// A thread that reads only small files keeps only the pages it writes
+// resident, however many such threads there are.
+constexpr std::size_t lazySlabs = 128;
 
 // Initial-exec: reached without a call into the dynamic linker, which the
 // general model of a shared library would make on every block.
@@ -663,7 +665,7 @@ Slab* takeSlab(ThreadHeap& own, std::size_t sizeClass) noexcept {
     own.full = SlabBatch{};
   }
   if (own.spares.count == 0) // the shared slabs look for an orphan first
-    return slabs.obtain(sizeClass, own.token, own.spares);
+    return slabs.obtain(sizeClass, own.token, own.spares, ++own.slabsObtained > lazySlabs);
   if (slabs.hasOrphans())
     if (Slab* orphan = slabs.obtainOrphan(sizeClass, own.token))
       return orphan;
