@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -482,10 +483,13 @@ private:
   // A fresh slab's pages, all put in place by one call rather than faulted
   // in one at a time as its blocks are first written: a large first read
   // spends a tenth of its time less. A system that cannot do it (before
-  // Linux 5.14) faults them in as before.
+  // Linux 5.14) answers each call with EINVAL and faults the pages in as
+  // before; either way errno is left as the caller had it.
   static void populatePages(Slab* slab) noexcept {
 #ifdef MADV_POPULATE_WRITE
+    const int callersErrno = errno;
     ::madvise(slab, slabSize, MADV_POPULATE_WRITE);
+    errno = callersErrno;
 #else
     static_cast<void>(slab);
 #endif
