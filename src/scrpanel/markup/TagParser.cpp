@@ -312,17 +312,6 @@ public:
     std::string_view w = word.text;
     std::size_t e = word.equalsAt;
     std::size_t n = w.size();
-    // The common word, name=value between attributes, its name in lower
-    // case and its value without quotes, is stored at once: the states it
-    // would pass through end where they began. Most come by consumeAll; those
-    // that come here run across a block's end or found the records full.
-    if (state_ == State::idle && e > 1 && e < n && !word.hasQuote && !word.nameCapitals) {
-      const std::string_view name = w.substr(0, e - 1), value = w.substr(e);
-      watch_.part(0, value);
-      append({name, value});
-      watch_.stored(name, name, value);
-      return;
-    }
     // Whether the part before the "=", where a name comes from, has capitals.
     wordCapitals_ = word.nameCapitals;
     if (e == 0)
