@@ -20,6 +20,15 @@
 #include <utility>
 #include <vector>
 
+// ThreadSanitizer takes over sigaction and changes the masks it reports.
+#if defined(__SANITIZE_THREAD__)
+#define SCRPANEL_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SCRPANEL_TEST_UNDER_TSAN 1
+#endif
+#endif
+
 #if defined(__has_include)
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -320,6 +329,9 @@ extern "C" void hostHandler(int) {}
 // thread's first call; the host's own must be back afterwards, whatever the
 // call did. Each row runs on a fresh thread, so each is a first call.
 TEST(CallRexxSignals, DispositionsAndMaskAreLeftAsFound) {
+#ifdef SCRPANEL_TEST_UNDER_TSAN
+  GTEST_SKIP() << "ThreadSanitizer changes the handler masks that sigaction reports";
+#endif
   struct Row {
     const char* label;
     const char* procedure;
