@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Regina, the REXX interpreter behind RexxStart. regina-config names its
-# header and library; the plain search is the fallback.
+# header and library; the plain search is the fallback. Sets Regina_FOUND,
+# and makes Regina::regina when it is found: the caller decides whether a
+# missing Regina is an error.
 find_program(REGINA_CONFIG regina-config)
 if(REGINA_CONFIG)
   execute_process(COMMAND ${REGINA_CONFIG} --cflags OUTPUT_VARIABLE regina_cflags
@@ -14,10 +16,12 @@ if(REGINA_CONFIG)
 endif()
 find_path(REGINA_INCLUDE_DIR rexxsaa.h HINTS ${regina_include_hints})
 find_library(REGINA_LIBRARY NAMES regina HINTS ${regina_lib_hints})
-if(NOT REGINA_INCLUDE_DIR OR NOT REGINA_LIBRARY)
-  message(FATAL_ERROR "Regina (rexxsaa.h and libregina) not found: install libregina3-dev")
+if(REGINA_INCLUDE_DIR AND REGINA_LIBRARY)
+  set(Regina_FOUND TRUE)
+  add_library(Regina::regina UNKNOWN IMPORTED)
+  set_target_properties(Regina::regina PROPERTIES
+    IMPORTED_LOCATION ${REGINA_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${REGINA_INCLUDE_DIR})
+else()
+  set(Regina_FOUND FALSE)
 endif()
-add_library(Regina::regina UNKNOWN IMPORTED)
-set_target_properties(Regina::regina PROPERTIES
-  IMPORTED_LOCATION ${REGINA_LIBRARY}
-  INTERFACE_INCLUDE_DIRECTORIES ${REGINA_INCLUDE_DIR})

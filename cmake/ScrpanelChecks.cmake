@@ -3,7 +3,7 @@
 
 # The tree is as clang-format writes it.
 add_test(NAME format COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_format.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(format PROPERTIES LABELS format)
+set_tests_properties(format PROPERTIES LABELS format SKIP_RETURN_CODE 77)
 
 # With SCRPANEL_VALGRIND, every unit test program also runs once under
 # valgrind memcheck (label valgrind): a memory error, a definite leak or a

@@ -99,8 +99,12 @@ done
 # The check above must see the library's own interface.
 grep -q 'IString' <<<"$(c++filt <<<"$symbols")" || fail "IString is not exported"
 
-# The program and the library report one version.
-program_version=$("$prefix/bin/scrpanel" --version 2>&1 || true)
+# The program and the library report one version. Built for a prefix whose
+# library folder the loader searches, the program has no search path of
+# its own, and the loader is told where this temporary prefix keeps it.
+program_libraries=
+readelf -d "$prefix/bin/scrpanel" | grep -q '(RUNPATH)' || program_libraries=$libdir
+program_version=$(LD_LIBRARY_PATH=$program_libraries "$prefix/bin/scrpanel" --version 2>&1 || true)
 [[ $program_version == "scrpanel $version" ]] || fail "scrpanel --version says '$program_version', version.h $version"
 
 # find_package: the version asked for is found while at the same minor
@@ -156,6 +160,21 @@ if c++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pkg-co
   "$work/pkg-consumer" >/dev/null || fail "the pkg-config consumer failed"
 else
   fail "no host builds through pkg-config"
+fi
+
+# The README's small host, as it stands there, built through pkg-config and
+# run from the top of the tree, where its example panel is.
+sed -n '/^## A small host$/,/^## /{/^```cpp$/,/^```$/{/^```/!p}}' "$source_dir/README.md" \
+  >"$work/readme-host.cpp"
+# shellcheck disable=SC2046
+if [[ -s $work/readme-host.cpp ]] &&
+  c++ -std=c++17 "$work/readme-host.cpp" -o "$work/readme-host" $("${pc[@]}" --cflags --libs scrpanel) \
+    2>"$work/readme-host.log"; then
+  said=$(cd "$source_dir" && "$work/readme-host") || fail "the README's host failed"
+  grep -q '^entry is 40 wide$' <<<"$said" || fail "the README's host says: $said"
+else
+  cat "$work/readme-host.log" >&2 2>/dev/null
+  fail "the README's small host does not build from the installed package"
 fi
 
 # add_subdirectory, with no build type given.

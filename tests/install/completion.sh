@@ -45,7 +45,8 @@ expect() {
 
 commands=$("$program" --help | awk '/^Commands:/ { inside = 1; next } inside && /^  [a-z]/ { print $1 }')
 # words                     offered                                 not offered
-expect ' '                  "$commands"                             "form.SCR --json"
+expect ' '                  "$commands help"                        "form.SCR --json"
+expect 'h'                  "help"                                  "run"
 expect 'r'                  "run"                                   "dump lint"
 expect '-'                  "--help --version"                      "run"
 expect 'help '              "$commands"                             "form.SCR"
