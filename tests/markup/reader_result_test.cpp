@@ -199,7 +199,13 @@ TEST_F(ReadResultTest, LimitsStopTheReadingWhereTheyAreReached) {
        ReadOutcome::opened, "a b", 2},
       // The whole input.
       {"input of exactly the limit", "<a>\n<b>\n", bytes(8), ReadOutcome::opened, "a b", 2},
-      {"input one byte over it", "<a>\n<b>\n ", bytes(8), ReadOutcome::inputTooLarge, "", 1},
+      // Every line within the limit is read, however far the last read
+      // went beyond it.
+      {"input one byte over it", "<a>\n<b>\n ", bytes(8), ReadOutcome::inputTooLarge, "a", 3},
+      {"the limit within a line", "<a>\n<b>\n<c>\n", bytes(10), ReadOutcome::inputTooLarge, "a",
+       3},
+      {"the limit far from the end", "<a>\n<b>\n" + longLine, bytes(8), ReadOutcome::inputTooLarge,
+       "a", 3},
       // Elements: reaching the limit is fine, one more is not.
       {"elements up to the limit", "<a><b>\n</a>\n", count(3), ReadOutcome::opened, "a b /a", 2},
       {"one element more", "<a><b>\n</a>\n<c>\n", count(3), ReadOutcome::tooManyElements, "a b /a",

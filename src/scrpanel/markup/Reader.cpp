@@ -75,8 +75,11 @@ enum class SourceStop { none, lineTooLong, inputTooLarge };
 // buffer that stays valid until the next readLine.
 //
 // Limits are checked per line handed out and per read, never per byte: a
-// line longer than the limit, or more input than the limit, ends the lines
-// at once, with stop() telling which.
+// line longer than the limit ends the lines at once, and so does a line
+// that needs input beyond the input limit, with stop() telling which. The
+// lines that lie within the input limit are all handed out first, however
+// far the last read went beyond it, so that a reading that stops early
+// (the first panel, an answer found) does not depend on the buffer's size.
 class LineSource {
 public:
   explicit LineSource(const ReadLimits& limits)
@@ -113,7 +116,7 @@ public:
           return stopAt(SourceStop::lineTooLong);
         // Only hand the line out once it is known whether more follows, so
         // that atEnd never has to read while the line is in use.
-        if (length + 1 < available || endOfFile_) {
+        if (length + 1 < available || endOfFile_ || beyondInput_) {
           line = std::string_view(start, length);
           if (length > 0 && start[length - 1] == '\r')
             line.remove_suffix(1);
@@ -133,6 +136,8 @@ public:
       } else {
         scanned_ = available;
       }
+      if (beyondInput_)
+        return stopAt(SourceStop::inputTooLarge);
       fill();
       if (stop_ != SourceStop::none)
         return false;
@@ -195,8 +200,11 @@ private:
       if (count > 0) {
         end_ += static_cast<std::size_t>(count);
         bytesRead_ += static_cast<unsigned long long>(count);
-        if (bytesRead_ > inputLimit_)
-          stopAt(SourceStop::inputTooLarge);
+        if (bytesRead_ > inputLimit_) {
+          // The byte beyond the limit only tells that more follows.
+          end_ -= static_cast<std::size_t>(bytesRead_ - inputLimit_);
+          beyondInput_ = true;
+        }
         return;
       }
       if (count < 0 && errno == EINTR)
@@ -233,6 +241,7 @@ private:
   std::size_t end_ = 0;     // end of the bytes read so far
   std::size_t scanned_ = 0; // bytes after begin_ known to hold no line feed
   bool endOfFile_ = false;
+  bool beyondInput_ = false; // the input goes on beyond its limit, from end_
   int readError_ = 0;
 };
 
