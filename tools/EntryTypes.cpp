@@ -18,9 +18,9 @@ std::size_t signFrom(const std::string& text, std::size_t at) {
   return at < text.size() && (text[at] == '-' || text[at] == '+') ? 1 : 0;
 }
 
-// An optional sign and digits.
+// An optional minus and digits: the integer validator takes no plus sign.
 bool isInteger(const std::string& text) {
-  const std::size_t sign = signFrom(text, 0);
+  const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
   const std::size_t digits = digitsFrom(text, sign, "0123456789");
   return digits > 0 && sign + digits == text.size();
 }

@@ -292,6 +292,7 @@ TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
       {"temperature=-51", "temperature: must be a whole number from -50 to 50\n"},
       {"count=5-", "count: must be a whole number\n"},
       {"count=--5", "count: must be a whole number\n"},
+      {"count=+5", "count: must be a whole number\n"}, // a minus only, as the field is typed
       {"ratio=0.75", ""},
       {"ratio=0.4", "ratio: must be a number from 0.5 to 99.5\n"},
       {"anyhex=ffffffffffffffffffffffffffffffff", ""},
