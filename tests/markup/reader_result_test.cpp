@@ -202,8 +202,7 @@ TEST_F(ReadResultTest, LimitsStopTheReadingWhereTheyAreReached) {
       // Every line within the limit is read, however far the last read
       // went beyond it.
       {"input one byte over it", "<a>\n<b>\n ", bytes(8), ReadOutcome::inputTooLarge, "a", 3},
-      {"the limit within a line", "<a>\n<b>\n<c>\n", bytes(10), ReadOutcome::inputTooLarge, "a",
-       3},
+      {"the limit within a line", "<a>\n<b>\n<c>\n", bytes(10), ReadOutcome::inputTooLarge, "a", 3},
       {"the limit far from the end", "<a>\n<b>\n" + longLine, bytes(8), ReadOutcome::inputTooLarge,
        "a", 3},
       // Elements: reaching the limit is fine, one more is not.
