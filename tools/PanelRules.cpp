@@ -173,6 +173,9 @@ constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
 struct ElementNames {
   std::vector<Kind> kinds;           // of each element
   std::vector<std::size_t> closedAt; // of each element
+  // The lists that no closing element pairs with, and the closing elements
+  // of lists that pair with one, in file order.
+  std::vector<std::size_t> unclosedLists, listClosings;
 };
 
 ElementNames namesOf(const PanelReading& reading) {
@@ -198,8 +201,14 @@ ElementNames namesOf(const PanelReading& reading) {
       if (lastBegin != begins.back())
         names.closedAt[begins.back()] = at;
       begins.pop_back();
+      if (nameKinds[placed.name] == Kind::list)
+        names.listClosings.push_back(at);
     }
   }
+  for (std::size_t name = 0; name < nameKinds.size(); ++name)
+    if (nameKinds[name] == Kind::list)
+      names.unclosedLists.insert(names.unclosedLists.end(), open[name].begin(), open[name].end());
+  std::sort(names.unclosedLists.begin(), names.unclosedLists.end());
   return names;
 }
 
@@ -693,6 +702,7 @@ struct Reading {
   const PanelReading& reading;
   const std::vector<Kind>& kinds;               // of each element
   const std::vector<std::size_t>& compoundEnds; // of each element: compoundEndsOf
+  const ElementNames& names;                    // for its lists
 };
 
 // The fields and buttons of a panel by the value of their name attribute,
@@ -738,7 +748,7 @@ class Judge {
 public:
   Judge(const RuleOptions& options, const Reading& read, std::vector<RuleFinding>* findings)
       : options_(options), reading_(read.reading), kinds_(read.kinds),
-        compoundEnds_(read.compoundEnds), findings_(findings) {}
+        compoundEnds_(read.compoundEnds), elementNames_(read.names), findings_(findings) {}
 
   // Before the first element of a panel.
   void startPanel() {
@@ -746,12 +756,17 @@ public:
     names_.clear();
     requestCount_ = 0;
     cells_.clear();
-    listStart_ = listEnd_ = elementCount_ = errors_ = 0;
+    listStart_ = listEnd_ = nextListItem_ = elementCount_ = errors_ = 0;
+    enclosing_.clear();
     resolve_.restart();
   }
 
   // `laidOut` is false for the panel itself, which has no cell.
   void element(const PlacedElement& placed, bool laidOut = true);
+  // A closing element, which shows nothing, its text neither.
+  void closing(const PlacedElement& placed);
+  // The elements [from, to), which lie outside every panel.
+  void outside(std::size_t from, std::size_t to);
   // The panel's elements are all judged: the checks across them. Leaves
   // the panel's findings in file order.
   void finishPanel(const PlacedElement& panel);
@@ -811,6 +826,21 @@ private:
   void findListItems(const PlacedElement& placed);
   // The mistakes of a list and of a checkbox that `run` refuses.
   void choiceRules(const PlacedElement& placed, Kind kind);
+  // An element among a list's own that is not one of its items.
+  void notAnItem(const PlacedElement& placed, Kind kind);
+  // Where the element's text starts, when it holds more than white space
+  // and the reading kept the places; else null.
+  const SourcePosition* textPlace(const PlacedElement& placed);
+  // A warning that the element's text, if it has one, is never drawn:
+  // "text after '<list>' is dropped", and why when it is not plain.
+  void droppedText(const PlacedElement& placed, std::string_view why = {}) {
+    if (!options_.warnings)
+      return;
+    if (const SourcePosition* at = textPlace(placed))
+      report(*at, Severity::warning,
+             composed("text after '<", placed.ending ? "/" : "", reading_.names()[placed.name],
+                      ">' is dropped", why));
+  }
 
   // The swallows come in file order, as their tags were read.
   bool swallowedAt(SourcePosition at) const {
@@ -836,6 +866,7 @@ private:
   const PanelReading& reading_;
   const std::vector<Kind>& kinds_;
   const std::vector<std::size_t>& compoundEnds_;
+  const ElementNames& elementNames_;
   std::vector<RuleFinding>* findings_;
   std::size_t firstFinding_ = 0; // of the panel, in *findings_
   Attributes attributes_;        // of the element being judged
@@ -859,9 +890,14 @@ private:
   };
   std::vector<Cell> cells_;
   std::size_t listStart_ = 0, listEnd_ = 0; // the elements between are a list's own
-  std::vector<XElement*> listItems_;        // of the list being judged
-  std::size_t elementCount_ = 0;            // of the panel, the panel itself not counted
-  std::size_t errors_ = 0;                  // reported of the panel
+  std::vector<std::size_t> listItems_;      // of the list being judged, in elements()
+  std::size_t nextListItem_ = 0;            // the first of them not yet judged
+  // The closing elements of the compounds that enclose the element being
+  // judged, innermost last.
+  std::vector<std::size_t> enclosing_;
+  std::size_t nextTextPlace_ = 0; // in reading_.textPlaces(), as the walk goes on
+  std::size_t elementCount_ = 0;  // of the panel, the panel itself not counted
+  std::size_t errors_ = 0;        // reported of the panel
   TextResolver resolve_{options_.variables};
   std::vector<std::string> spare_; // messages whose room is kept, by recycle
 };
@@ -871,7 +907,10 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
   if (laidOut)
     ++elementCount_;
   attributes_.read(element);
-  const Kind kind = kinds_[indexOf(placed)];
+  const std::size_t at = indexOf(placed);
+  const Kind kind = kinds_[at];
+  while (!enclosing_.empty() && enclosing_.back() <= at)
+    enclosing_.pop_back();
   attributes(element, kind, placed.at);
   if (isFieldTag(kind) && options_.shellNames) {
     bool bound = false;
@@ -881,7 +920,18 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
              composed(described(element), ": the field name '", name,
                       "' cannot be a shell variable's name (use --json)"));
   }
-  choiceRules(placed, kind);
+  const bool listsOwn = at > listStart_ && at < listEnd_;
+  if (listsOwn)
+    notAnItem(placed, kind); // a list among them is no list of the panel's
+  if (!listsOwn || kind != Kind::list)
+    choiceRules(placed, kind);
+  if (compoundEnds_[at] != notCompound)
+    enclosing_.push_back(compoundEnds_[at]);
+  // A panel shows its title and its elements; a list, its items.
+  if (!laidOut)
+    droppedText(placed, " (a panel shows its title, not its text)");
+  else if (kind == Kind::list && !listsOwn)
+    droppedText(placed, " (a list shows only its items; a <text> before it labels it)");
   if (!options_.warnings)
     return;
   if (kind == Kind::other)
@@ -1000,6 +1050,7 @@ void Judge::findListItems(const PlacedElement& placed) {
   const std::size_t at = indexOf(placed);
   const std::size_t end = compoundEnds_[at];
   listItems_.clear();
+  nextListItem_ = 0;
   listStart_ = at;
   if (end == notCompound) {
     listEnd_ = at + 1;
@@ -1007,7 +1058,7 @@ void Judge::findListItems(const PlacedElement& placed) {
   }
   for (std::size_t i = at + 1; i < end; ++i) {
     if (!elements[i].ending && kinds_[i] == Kind::item)
-      listItems_.push_back(elements[i].element);
+      listItems_.push_back(i);
     if (compoundEnds_[i] != notCompound)
       i = compoundEnds_[i]; // what an element of the list holds is not the list's
   }
@@ -1018,14 +1069,90 @@ void Judge::choiceRules(const PlacedElement& placed, Kind kind) {
   XElement* element = placed.element;
   if (kind == Kind::list) {
     findListItems(placed);
-    if (listItems_.empty())
+    const std::vector<std::size_t>& unclosed = elementNames_.unclosedLists;
+    const std::size_t at = indexOf(placed);
+    if (listItems_.empty() && std::binary_search(unclosed.begin(), unclosed.end(), at)) {
+      // The items after it are the panel's then, not the list's: what is
+      // missing is the list's closing tag, before the end of what holds it.
+      const std::vector<PlacedElement>& elements = reading_.elements();
+      const std::size_t end = enclosing_.empty() ? elements.size() : enclosing_.back();
+      const std::vector<std::size_t>& closings = elementNames_.listClosings;
+      const auto later = std::upper_bound(closings.begin(), closings.end(), at);
+      std::string before =
+          end == elements.size()
+              ? std::string("the end of the file")
+              : composed("'</", reading_.names()[elements[end].name], ">' at ", elements[end].at);
+      if (later != closings.end() && *later < end)
+        before += composed(" (the '</", reading_.names()[elements[*later].name], ">' at ",
+                           elements[*later].at, " closes a later list)");
+      report(placed.at, Severity::error,
+             composed(described(element), ": no '</", reading_.names()[placed.name],
+                      ">' closes the list before ", before, ", so it holds no items"));
+    } else if (listItems_.empty()) {
       report(placed.at, Severity::error, composed(described(element), ": the list has no items"));
+    }
   }
   bool given = false;
   if (kind == Kind::check && attributes_.value(Asked::value, &given).empty() && given)
     report(
         placed.at, Severity::error,
         composed(described(element), ": value is empty, which is the value of an unchecked box"));
+}
+
+void Judge::notAnItem(const PlacedElement& placed, Kind kind) {
+  if (nextListItem_ < listItems_.size() && listItems_[nextListItem_] == indexOf(placed)) {
+    ++nextListItem_;
+    return;
+  }
+  // A list draws its items and nothing else of what it holds. A control
+  // that vanishes leaves a field out of the values, or an action out of the
+  // panel, and run refuses that; anything else only looks wrong.
+  const bool control = isFieldTag(kind) || kind == Kind::button;
+  if (!control && !options_.warnings)
+    return;
+  const PlacedElement& list = reading_.elements()[listStart_];
+  report(placed.at, control ? Severity::error : Severity::warning,
+         composed(described(placed.element), " inside ", describedAs(list.element), " from ",
+                  list.at, " is not one of its items: run drops it",
+                  isFieldTag(kind) ? " and writes no value for it" : ""));
+}
+
+const SourcePosition* Judge::textPlace(const PlacedElement& placed) {
+  const std::vector<PanelReading::TextPlace>& places = reading_.textPlaces();
+  const std::size_t at = indexOf(placed);
+  // The walk goes through the elements in file order.
+  auto from = places.begin() + static_cast<std::ptrdiff_t>(nextTextPlace_);
+  if (from != places.begin() && (from - 1)->element >= at)
+    from = places.begin();
+  const auto found = std::lower_bound(from, places.end(), at,
+                                      [](const PanelReading::TextPlace& place, std::size_t wanted) {
+                                        return place.element < wanted;
+                                      });
+  nextTextPlace_ = static_cast<std::size_t>(found - places.begin());
+  return found != places.end() && found->element == at ? &found->at : nullptr;
+}
+
+void Judge::closing(const PlacedElement& placed) {
+  droppedText(placed);
+}
+
+void Judge::outside(std::size_t from, std::size_t to) {
+  if (!options_.warnings)
+    return;
+  const std::vector<PlacedElement>& elements = reading_.elements();
+  const std::vector<PanelReading::TextPlace>& places = reading_.textPlaces();
+  auto place = std::lower_bound(places.begin(), places.end(), from,
+                                [](const PanelReading::TextPlace& place, std::size_t wanted) {
+                                  return place.element < wanted;
+                                });
+  for (; place != places.end() && place->element < to; ++place) {
+    const PlacedElement& placed = elements[place->element];
+    if (placed.ending)
+      report(place->at, Severity::warning,
+             composed("text after '</", reading_.names()[placed.name], ">' is dropped"));
+    else
+      report(place->at, Severity::warning, composed("text outside any panel is dropped"));
+  }
 }
 
 void Judge::textLines(const PlacedElement& placed, std::vector<std::string>* lines) {
@@ -1068,8 +1195,8 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     const long width = layoutNumbers_[widthSlot];
     unsigned long widest = 0;
     if (width <= 0) // the items are measured only when the list has no width
-      for (XElement* item : listItems_)
-        widest = std::max(widest, resolve_.width(item));
+      for (std::size_t item : listItems_)
+        widest = std::max(widest, resolve_.width(reading_.elements()[item].element));
     request.width = listCellWidth(width, widest);
     request.height = listCellHeight(layoutNumbers_[heightSlot], listItems_.size(), defaultListRows);
   } else if (kind == Kind::group || compoundEnds_[indexOf(placed)] != notCompound) {
@@ -1342,6 +1469,14 @@ void PanelReading::textDropped(SourcePosition at, std::string_view text) {
 }
 
 void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement* element) {
+  if (keepTextPlaces_ && element && element != placedTextElement_) {
+    // A part lies on one line: the character is as many columns on.
+    const std::size_t shown = part.find_first_not_of(" \t\n\v\f\r");
+    if (shown != std::string_view::npos) {
+      placedTextElement_ = element;
+      textStart_ = {at.line, at.column + shown};
+    }
+  }
   if (element && std::any_of(part.begin(), part.end(), [](char c) { return c != ' '; })) {
     if (element != textElement_) {
       textElement_ = element;
@@ -1382,6 +1517,11 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
                          textSpansLines_ && element == textElement_});
   } else if (textSpansLines_ && element == textElement_)
     textLines_.erase(element); // deleted: its address may come again
+  if (element == placedTextElement_) {
+    if (appended)
+      textPlaces_.push_back({elements_.size() - 1, textStart_});
+    placedTextElement_ = nullptr;
+  }
   if (element == textElement_)
     textElement_ = nullptr;
   if (next_)
@@ -1399,10 +1539,12 @@ std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
   for (; j < elements.size(); ++j) {
     prefetchAhead(elements, j);
     const bool isPanel = read.kinds[j] == Kind::panel;
-    if (isPanel && elements[j].ending && --depth == 0)
-      break;
-    if (elements[j].ending)
+    if (elements[j].ending) {
+      judge.closing(elements[j]);
+      if (isPanel && --depth == 0)
+        break;
       continue;
+    }
     if (isPanel)
       ++depth;
     judge.element(elements[j]);
@@ -1424,7 +1566,7 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
       continue;
     std::vector<RuleFinding> findings;
     const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
-    const Reading read{reading, kinds, compoundEnds};
+    const Reading read{reading, kinds, compoundEnds, names};
     Judge judge(laidOut, read, &findings);
     judge.startPanel();
     judgePanel(read, i, judge);
@@ -1449,11 +1591,12 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
   ElementNames names = namesOf(reading);
   const std::vector<Kind>& kinds = names.kinds;
   const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
-  const Reading read{reading, kinds, compoundEnds};
+  const Reading read{reading, kinds, compoundEnds, names};
   bool sawPanel = false;
   std::vector<RuleFinding> findings; // of one panel
   std::vector<RuleFinding> handed;   // the same with the swallows among them
   std::size_t nextSwallow = 0;
+  std::size_t outsideFrom = 0; // the first element after the panels judged
   Judge judge(options, read, &findings);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (elements[i].ending || kinds[i] != Kind::panel)
@@ -1461,7 +1604,9 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
     sawPanel = true;
     findings.clear();
     judge.startPanel();
+    judge.outside(outsideFrom, i);
     const std::size_t end = judgePanel(read, i, judge);
+    outsideFrom = end + 1;
     judge.finishPanel(elements[i]);
     // The panel's findings are in order, and lie after those of the panels
     // before; the tags that swallowed others stand among them, and go first
@@ -1488,6 +1633,15 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
   handed.assign(
       std::make_move_iterator(swallowed.begin() + static_cast<std::ptrdiff_t>(nextSwallow)),
       std::make_move_iterator(swallowed.end()));
+  // Without a panel, that error says enough about what is not drawn.
+  if (sawPanel && !options.firstPanelOnly && outsideFrom < elements.size()) {
+    findings.clear();
+    judge.startPanel();
+    judge.outside(outsideFrom, elements.size());
+    handed.insert(handed.end(), std::make_move_iterator(findings.begin()),
+                  std::make_move_iterator(findings.end()));
+    sortFindings(handed, 0, handed.size());
+  }
   if (!sawPanel) {
     handed.push_back({{1, 1},
                       Severity::error,

@@ -117,6 +117,25 @@ public:
   using TextLines = std::unordered_map<const XElement*, std::vector<std::string>>;
   const TextLines& textLines() const noexcept { return textLines_; }
 
+  // Also keep where each element's text starts (textPlaces), which only
+  // the warnings about texts that are never drawn ask for.
+  void keepTextPlaces() noexcept { keepTextPlaces_ = true; }
+  struct TextPlace {
+    std::size_t element; // in elements()
+    SourcePosition at;   // its text's first character that is not white space
+  };
+  // One for each appended element whose text holds more than white space,
+  // in file order; none unless keepTextPlaces was called before the reading.
+  const std::vector<TextPlace>& textPlaces() const noexcept { return textPlaces_; }
+
+protected:
+  // The element appended last keeps no text place: a finding of its own
+  // tells what became of its text.
+  void forgetTextPlace() noexcept {
+    if (!textPlaces_.empty() && textPlaces_.back().element + 1 == elements_.size())
+      textPlaces_.pop_back();
+  }
+
 private:
   // The number of a name in names_, which holds it once it is asked for;
   // found by a look over the names while they are few, else by nameIndex_,
@@ -138,6 +157,12 @@ private:
   unsigned long textLine_ = 0;
   bool textSpansLines_ = false;
   std::vector<std::string>* textSpans_ = nullptr; // its entry in textLines_, when it holds it
+  bool keepTextPlaces_ = false;
+  std::vector<TextPlace> textPlaces_;
+  // The element under construction once a part of its text held more than
+  // white space, and where that text starts.
+  const XElement* placedTextElement_ = nullptr;
+  SourcePosition textStart_;
   SourcePosition tagAt_;
   bool tagSwallowed_ = false;
   Swallow pending_;

@@ -176,9 +176,18 @@ void PanelChecker::checkRepeats() {
   }
 }
 
-void PanelChecker::textDropped(SourcePosition at, std::string_view) {
+void PanelChecker::textDropped(SourcePosition at, std::string_view text) {
   if (droppedTextSeen_)
     return;
+  // Editors that write a byte-order mark put it before the first tag; what
+  // follows it on the line is text all the same.
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (at.line == 1 && at.column == 1 && text.substr(0, byteOrderMark.size()) == byteOrderMark) {
+    const std::size_t shown = text.find_first_not_of(" \t", byteOrderMark.size());
+    if (shown == std::string_view::npos)
+      return;
+    at.column += shown;
+  }
   droppedTextSeen_ = true;
   report(at, Severity::warning, "text before the first tag is dropped");
 }
@@ -218,6 +227,8 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
       report(openQuote_->at, Severity::warning,
              "the quoted value of '" + openQuote_->attribute + "' has no closing '\"'");
     openQuote_.reset();
+    if (appended)
+      forgetTextPlace();
   }
 
   if (!appended) {

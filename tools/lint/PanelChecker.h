@@ -10,7 +10,8 @@
 //   a closing tag with no begin element of its name before it;
 //   closing tags that cross (<a><b></a></b>).
 // Warnings (the panel works, but probably not as meant):
-//   text before the first tag, which is dropped;
+//   text before the first tag, which is dropped (a UTF-8 byte-order mark
+//   that opens the file is no text);
 //   a tag without a name, dropped with its text;
 //   an attribute given twice in one tag (the later one wins);
 //   a quoted value whose closing quote is missing;
@@ -51,7 +52,9 @@ public:
   // With useEnvironment, a name the environment defines is defined, and
   // each reference to one is reported; else the environment defines none.
   PanelChecker(const VariableOptions& variables, bool useEnvironment)
-      : variables_(variables), useEnvironment_(useEnvironment) {}
+      : variables_(variables), useEnvironment_(useEnvironment) {
+    keepTextPlaces();
+  }
 
   void lineRead(unsigned long line, std::string_view text) override;
 
