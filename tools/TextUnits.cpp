@@ -97,6 +97,8 @@ int characterColumns(std::string_view text, std::size_t at, std::size_t length) 
   if (std::mbrtowc(&wide, text.data() + at, length, &state) != length)
     return 1;
   const int columns = ::wcwidth(wide);
+  if (columns == 0)
+    return at == 0 ? 1 : 0;
   return columns < 0 ? 1 : columns;
 }
 

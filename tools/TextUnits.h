@@ -38,8 +38,10 @@ std::size_t characterLength(std::string_view text, std::size_t at) noexcept;
 std::size_t previousCharacter(std::string_view text, std::size_t at) noexcept;
 std::size_t characterCount(std::string_view text) noexcept;
 // The columns the character at text[at] of `length` bytes takes: the
-// terminal width of a printable character (0 for a combining mark), 1 for
-// anything shown as a mark instead.
+// terminal width of a printable character, 1 for anything shown as a mark
+// instead. A character of width 0 (a combining mark) is drawn in the cell of
+// the one before it and takes 0, except at the start of the text, where it
+// is drawn on a blank and takes 1.
 int characterColumns(std::string_view text, std::size_t at, std::size_t length) noexcept;
 // The columns of the whole text, character by character.
 std::size_t textColumns(std::string_view text) noexcept;

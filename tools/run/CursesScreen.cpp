@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/CursesScreen.h"
 
+#include <cwchar>
+
 #include <curses.h>
 
 namespace scrpanel::tools::run {
@@ -84,9 +86,25 @@ void CursesScreen::put(int row, int column, std::string_view character, int, Loo
     mvaddch(row, column, static_cast<unsigned char>(character[0]) | attributes);
     return;
   }
-  attron(attributes);
-  mvaddnstr(row, column, character.data(), static_cast<int>(character.size()));
-  attroff(attributes);
+  // One cchar_t holds the spacing character and its combining marks, so the
+  // marks stay in its cell; it has room for CCHARW_MAX - 1 of them.
+  wchar_t wide[CCHARW_MAX + 1] = {};
+  std::size_t count = 0;
+  std::mbstate_t state{};
+  for (std::size_t at = 0; at < character.size() && count < CCHARW_MAX;) {
+    const std::size_t length =
+        std::mbrtowc(&wide[count], character.data() + at, character.size() - at, &state);
+    if (length == 0 || length > character.size() - at)
+      break;
+    at += length;
+    ++count;
+  }
+  wide[count] = L'\0';
+  cchar_t cell;
+  if (count == 0 || setcchar(&cell, wide, attributes & ~A_COLOR,
+                             static_cast<short>(PAIR_NUMBER(attributes)), nullptr) == ERR)
+    return;
+  mvadd_wch(row, column, &cell);
 }
 
 void CursesScreen::putFrame(int row, int column, FramePart part, Look look) {

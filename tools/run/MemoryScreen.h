@@ -16,7 +16,9 @@ namespace scrpanel::tools::run {
 class MemoryScreen : public Screen {
 public:
   struct Cell {
-    std::string character = " "; // its bytes; "" for the second column of a wide one
+    // Its bytes, a spacing character's and then its combining marks'; "" for
+    // the second column of a wide one.
+    std::string character = " ";
     Look look = Look::plain;
   };
 

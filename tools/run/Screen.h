@@ -58,8 +58,9 @@ public:
   virtual bool utf8() const noexcept = 0;
   // Every cell blank and plain; no cursor.
   virtual void clear() = 0;
-  // One character (its bytes) that takes `width` columns (1 or 2) from
-  // (row, column); both within the screen.
+  // One cell's character that takes `width` columns (1 or 2) from (row,
+  // column), both within the screen: the bytes of a spacing character, then
+  // those of any zero-width characters (combining marks) drawn with it.
   virtual void put(int row, int column, std::string_view character, int width, Look look) = 0;
   virtual void putFrame(int row, int column, FramePart part, Look look) = 0;
   // Where the cursor stands when the screen is shown; -1, -1 hides it.
@@ -78,7 +79,9 @@ public:
   void put(int y, int x, char c, Look look);
   void putFrame(int y, int x, FramePart part, Look look);
   // The text in at most `width` columns; a byte that is not a printable
-  // character comes out as '?'. Returns the columns used.
+  // character comes out as '?'. A zero-width character joins the cell of the
+  // character before it, or a blank when it starts the text (see
+  // characterColumns). Returns the columns used.
   int text(int y, int x, const std::string& text, int width, Look look);
   // Puts the cursor at (y, x) when that cell is visible.
   void placeCursor(int y, int x);

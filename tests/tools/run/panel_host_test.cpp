@@ -5,13 +5,17 @@
 // interpreter, with what the procedures write kept off our own descriptors.
 #include "EntryTypes.h"
 #include "TextUnits.h"
+#include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
+#include "run/PanelRenderer.h"
 #include "scrpanel/markup/Reader.h"
 
 #include "scrpanel/platform/IStaticText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,6 +29,7 @@ namespace {
 using scrpanel::PanelTree;
 using scrpanel::tools::run::ButtonElement;
 using scrpanel::tools::run::EntryElement;
+using scrpanel::tools::run::MemoryScreen;
 using scrpanel::tools::run::PanelHost;
 using Outcome = PanelHost::Outcome;
 using Key = IKeyboardEvent::VirtualKey;
@@ -82,6 +87,63 @@ public:
     return button() ? "[" + button()->caption() + "]" : "(none)";
   }
   std::string value() { return entry() ? entry()->value().toStdString() : "(no entry)"; }
+  // The field as the renderer draws it on a UTF-8 screen: the characters of
+  // its cells, and the cursor's column in it (-1 when it is elsewhere).
+  struct Drawn {
+    std::string cells;
+    long cursor = -1;
+  };
+  Drawn drawn(const std::string& field) {
+    MemoryScreen screen(24, 80, true);
+    scrpanel::tools::run::PanelRenderer renderer;
+    renderer.paint(*host_, screen);
+    Drawn shown;
+    for (const IMultiCellCanvas::Cell& cell : host_->canvas().cells()) {
+      auto* entry = dynamic_cast<EntryElement*>(host_->ownerOf(cell.window));
+      if (!entry || entry->fieldName() != field)
+        continue;
+      for (int row = 0; row < screen.rows(); ++row)
+        for (int column = 0; column < screen.columns(); ++column) {
+          unsigned long canvasColumn = 0, canvasRow = 0;
+          if (!renderer.canvasCellAt(row, column, &canvasColumn, &canvasRow) ||
+              canvasColumn != cell.column || canvasRow != cell.row)
+            continue;
+          for (unsigned long i = 0; i < cell.columnSpan; ++i)
+            shown.cells += screen.at(row, column + static_cast<int>(i)).character;
+          if (screen.cursorRow() == row)
+            shown.cursor = screen.cursorColumn() - column;
+          return shown;
+        }
+    }
+    ADD_FAILURE() << "no field " << field << " is drawn";
+    return shown;
+  }
+  // Keys as words: "Home", "End", "Left", "Right", "BSpace", "Delete", any
+  // of them with "*N" for N times, "click N" for a click at the field's
+  // column N (from 0), or else text to type. The field is drawn after each
+  // key, as the terminal draws it.
+  void act(const std::vector<std::string>& words, const std::string& field) {
+    const std::pair<const char*, Key> names[] = {
+        {"Home", Key::home},   {"End", Key::end},          {"Left", Key::left},
+        {"Right", Key::right}, {"BSpace", Key::backSpace}, {"Delete", Key::deleteKey},
+    };
+    for (const std::string& word : words) {
+      const std::size_t star = word.find('*');
+      const std::string name = word.substr(0, star);
+      int times = star == std::string::npos ? 1 : std::stoi(word.substr(star + 1));
+      const auto named = std::find_if(std::begin(names), std::end(names),
+                                      [&](const auto& pair) { return name == pair.first; });
+      for (; times > 0; --times) {
+        if (named != std::end(names))
+          press(named->second);
+        else if (word.rfind("click ", 0) == 0)
+          clickField(field, std::stoul(word.substr(6)));
+        else
+          type(word);
+        drawn(field);
+      }
+    }
+  }
   // The text of the label whose cell starts at the column and row.
   std::string labelAt(unsigned long column, unsigned long row) {
     auto* label = dynamic_cast<IStaticText*>(host_->canvas().windowAt(column, row));
@@ -89,6 +151,17 @@ public:
   }
 
 private:
+  void clickField(const std::string& field, unsigned long at) {
+    for (const IMultiCellCanvas::Cell& cell : host_->canvas().cells()) {
+      auto* entry = dynamic_cast<EntryElement*>(host_->ownerOf(cell.window));
+      if (entry && entry->fieldName() == field) {
+        host_->click(cell.column + at, cell.row);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no field " << field;
+  }
+
   VariableMap variables_;
   std::unique_ptr<PanelTree> tree_;
   std::unique_ptr<PanelHost> host_;
@@ -375,6 +448,122 @@ TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
     EXPECT_EQ(panel.value(), row.value);
   }
   scrpanel::tools::setUtf8Text(false);
+}
+
+// Drawing takes the terminal's character widths, so these tests run in a
+// UTF-8 locale.
+class PanelHostDrawing : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+      GTEST_SKIP() << "no C.UTF-8 locale";
+    scrpanel::tools::setUtf8Text(true);
+  }
+  void TearDown() override {
+    scrpanel::tools::setUtf8Text(false);
+    std::setlocale(LC_CTYPE, "C");
+  }
+};
+
+// A value far longer than its field costs the field's width to draw: each
+// draw below would take minutes if the shown part were found by counting
+// from its start again for each character it moves by.
+TEST_F(PanelHostDrawing, ALongValueScrollsWithTheCursorAtBothEnds) {
+  const std::string middle(1 << 20, '.');
+  Panel panel("utf8.SCR", data, {{"name", "head" + middle + "tail"}});
+  ASSERT_EQ(panel.focusedName(), "name"); // 16 columns, the cursor at the end
+  const std::string dots(11, '.');
+  const struct Step {
+    std::vector<std::string> keys; // as Panel::act takes them
+    std::string cells;
+    long cursor;
+  } steps[] = {
+      {{}, dots + "tail_", 15},
+      {{"Home"}, "head" + dots + ".", 0},
+      {{"Right", "X"}, "hXead" + dots, 2},
+      {{"BSpace"}, "head" + dots + ".", 1},
+      {{"BSpace"}, "ead" + dots + "..", 0},
+      {{"End"}, dots + "tail_", 15},
+      {{"BSpace"}, dots + "tai__", 14}, // the view stays where it was
+      {{"Y"}, dots + "taiY_", 15},
+      {{"Right", "Z"}, dots.substr(1) + "taiYZ_", 15}, // Right at the end stays there
+      {{"Left", "Left"}, dots.substr(1) + "taiYZ_", 13},
+      {{"click 2"}, dots.substr(1) + "taiYZ_", 2},
+      {{"Delete"}, dots.substr(2) + "taiYZ__", 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys.empty() ? std::string("as given") : step.keys.front());
+    panel.act(step.keys, "name");
+    const Panel::Drawn drawn = panel.drawn("name");
+    EXPECT_EQ(drawn.cells, step.cells);
+    EXPECT_EQ(drawn.cursor, step.cursor);
+  }
+  EXPECT_EQ(panel.value(), "ead" + middle.substr(1) + "taiYZ");
+  panel.press(Key::tab); // without the focus the field shows its beginning
+  EXPECT_EQ(panel.drawn("name").cells, "ead" + std::string(13, '.'));
+}
+
+// A combining mark is drawn in the cell of the character before it; editing
+// still goes by character, so the cursor can stand between the two.
+TEST_F(PanelHostDrawing, CombiningMarksShareTheCellOfTheCharacterBeforeThem) {
+  const std::string acute = "\xcc\x81", e = "e" + acute, x30(30, 'x');
+  const auto fill = [](std::size_t columns) { return std::string(20 - columns, '_'); };
+  const struct Row {
+    const char* label;
+    std::string value;
+    std::vector<std::string> keys; // as Panel::act takes them
+    std::string cells;             // of the 20-column field
+    long cursor;                   // its column
+    std::size_t at;                // its byte in the value
+  } rows[] = {
+      {"after the text", e + "a", {}, e + "a" + fill(2), 2, 4},
+      {"before the letter after the mark", e + "a", {"Left"}, e + "a" + fill(2), 1, 3},
+      {"between the letter and its mark", e + "a", {"Left", "Left"}, e + "a" + fill(2), 1, 1},
+      {"at the start", e + "a", {"Home"}, e + "a" + fill(2), 0, 0},
+      {"a click on the letter after the mark",
+       e + "a",
+       {"Home", "click 1"},
+       e + "a" + fill(2),
+       1,
+       3},
+      {"a wide character's mark",
+       "\xe6\x97\xa5" + acute + "b",
+       {},
+       "\xe6\x97\xa5" + acute + "b" + fill(3),
+       3,
+       6},
+      {"a mark that starts the value, on a blank",
+       acute + "ab",
+       {},
+       " " + acute + "ab" + fill(3),
+       3,
+       4},
+      {"several marks in one cell", e + acute + "a", {}, e + acute + "a" + fill(2), 2, 6},
+      // Scrolled so that the mark is the first character shown: its letter
+      // is out of the field, so it is drawn on a blank.
+      {"a mark whose letter is scrolled out",
+       e + x30,
+       {"End", "Left*31"},
+       " " + acute + x30.substr(0, 19),
+       0,
+       1},
+      {"a click past a mark on a blank",
+       e + x30,
+       {"End", "Left*31", "click 1"},
+       " " + acute + x30.substr(0, 19),
+       1,
+       3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Panel panel("marks.SCR", data, {{"b", row.value}});
+    panel.act(row.keys, "b");
+    const Panel::Drawn drawn = panel.drawn("b");
+    EXPECT_EQ(drawn.cells, row.cells);
+    EXPECT_EQ(drawn.cursor, row.cursor);
+    EXPECT_EQ(panel.entry()->cursor(), row.at);
+    EXPECT_EQ(panel.value(), row.value); // drawing changes nothing
+  }
 }
 
 TEST(PanelHostKeys, LeftAndRightMoveBetweenButtonsAndEnterInTheLastFieldFinishes) {

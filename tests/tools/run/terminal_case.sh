@@ -434,6 +434,48 @@ utf8_output)
   wait_exit 0
   expect_file out '{"name":"Zo\\u00eb","kanji":"\\u5c71\\u7530\\u592a\\u90ce","short":"","secret":"","letters":""}\n'
   ;;
+utf8_marks)
+  # A combining mark is put in the cell of the letter before it, so the
+  # terminal's columns and the cursor's stay those of the characters.
+  acute=$'\xcc\x81'
+  start "$data/marks.SCR"
+  wait_screen "$v e${acute}té: +e${acute}a_{18} +$v"
+  line=$(screen | grep "e${acute}té:")
+  bar=${line%%[│x] e${acute}*}
+  field=$((${#bar} + 2 + 13)) # the label's column, and the field's col=14
+  cursor_at() { # COLUMN: until the terminal's cursor is there
+    local until=$((SECONDS + deadline_seconds))
+    until [[ $(tm display-message -p -t run '#{cursor_x}') == "$1" ]]; do
+      ((SECONDS < until)) || fail "the cursor is at $(tm display-message -p -t run '#{cursor_x}'), not $1"
+      sleep 0.05
+    done
+  }
+  cursor_at $((field + 2))
+  keys Left Left # between the e and its mark
+  cursor_at $((field + 1))
+  type_text x # the mark now goes with the x
+  wait_screen "$v e${acute}té: +ex${acute}a_{17} +$v"
+  cursor_at $((field + 2))
+  keys F10
+  wait_exit 0
+  expect_file out "b='ex\xcc\x81a'\n"
+  ;;
+long_value)
+  # A value far longer than its field costs the field's width to draw, at
+  # either end of it.
+  middle=$(head -c 99992 /dev/zero | tr '\0' x)
+  start --var "city=head${middle}tail" "$data/bound_panel.SCR"
+  wait_screen 'x+tail_ +'"$v"
+  keys Home
+  wait_screen "$v"' headx+ +'"$v"
+  type_text A
+  wait_screen "$v"' Aheadx+ +'"$v"
+  keys End BSpace
+  wait_screen 'x+tai__ +'"$v"
+  keys F10
+  wait_exit 0
+  expect_file out "city='Ahead${middle}tai'\nzip=''\n"
+  ;;
 group_buttons)
   start "$examples/network.SCR"
   wait_screen 'Network settings'

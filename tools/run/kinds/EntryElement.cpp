@@ -343,6 +343,15 @@ std::string EntryElement::rule() const {
   return length.empty() ? kind : kind + ", " + length;
 }
 
+unsigned long EntryElement::columnsAt(std::size_t at, bool firstShown) const {
+  if (isPassword())
+    return 1;
+  const std::string_view text(value_.data(), value_.length());
+  const int columns = characterColumns(text, at, characterLength(text, at));
+  // A mark whose character is scrolled out of the field is drawn on a blank.
+  return columns == 0 && firstShown ? 1 : static_cast<unsigned long>(columns);
+}
+
 int EntryElement::processMouseClickEvent(IMouseClickEvent&) {
   if (!isEnabled() || !window())
     return 0;
@@ -352,15 +361,14 @@ int EntryElement::processMouseClickEvent(IMouseClickEvent&) {
   const std::string_view text(value_.data(), length);
   const unsigned long column = window()->pointerColumn();
   unsigned long used = 0;
-  std::size_t at = std::min(shownFrom_, length);
+  const std::size_t first = std::min(shownFrom_, length);
+  std::size_t at = first;
   while (at < length) {
-    const std::size_t bytes = characterLength(text, at);
-    const unsigned long columns =
-        isPassword() ? 1 : static_cast<unsigned long>(characterColumns(text, at, bytes));
+    const unsigned long columns = columnsAt(at, at == first);
     if (used + columns > column)
       break;
     used += columns;
-    at += bytes;
+    at += characterLength(text, at);
   }
   cursor_ = at;
   firstShown_ = std::min(firstShown_, shownFrom_);
@@ -374,26 +382,26 @@ std::string EntryElement::shownText(unsigned long width, unsigned long* cursorCo
   *cursorColumn = 0;
   if (width == 0)
     return "";
-  // The columns of the characters in [from, to).
-  const auto columnsBetween = [&](std::size_t from, std::size_t to) {
-    unsigned long columns = 0;
-    for (std::size_t at = from; at < to; at += characterLength(text, at))
-      columns += static_cast<unsigned long>(characterColumns(text, at, characterLength(text, at)));
-    return columns;
-  };
   // With the focus, scroll only as far as the cursor needs, so the text does
   // not jump; without it, the field shows the beginning of its value.
   std::size_t first = 0;
   if (focused_) {
     firstShown_ = std::min(firstShown_, cursor_);
-    const unsigned long atCursor =
-        cursor_ < length ? static_cast<unsigned long>(
-                               characterColumns(text, cursor_, characterLength(text, cursor_)))
-                         : 1;
-    while (firstShown_ < cursor_ &&
-           columnsBetween(firstShown_, cursor_) + std::max(atCursor, 1UL) > width)
-      firstShown_ += characterLength(text, firstShown_);
-    first = firstShown_;
+    const unsigned long atCursor = cursor_ < length ? std::max(columnsAt(cursor_, false), 1UL) : 1;
+    // The first character shown is the earliest one from firstShown_ on from
+    // which the text up to the cursor and the cursor's cell fit. It is looked
+    // for back from the cursor, so that the cost is the field's width and not
+    // the length of the value before it.
+    std::size_t start = cursor_;
+    unsigned long after = 0; // the columns from start up to the cursor
+    while (start > firstShown_) {
+      const std::size_t before = previousCharacter(text, start);
+      if (before < firstShown_ || columnsAt(before, true) + after + atCursor > width)
+        break;
+      after += columnsAt(before, false);
+      start = before;
+    }
+    firstShown_ = first = start;
   }
   shownFrom_ = first;
   std::string shown;
@@ -402,8 +410,7 @@ std::string EntryElement::shownText(unsigned long width, unsigned long* cursorCo
   std::size_t at = first;
   for (; at < length;) {
     const std::size_t bytes = characterLength(text, at);
-    const unsigned long columns =
-        isPassword() ? 1 : static_cast<unsigned long>(characterColumns(text, at, bytes));
+    const unsigned long columns = columnsAt(at, at == first);
     if (used + columns > width)
       break;
     if (at == cursor_)

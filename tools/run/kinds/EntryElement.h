@@ -92,6 +92,9 @@ private:
   // validator and the length limits accept it.
   void edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter);
   bool lengthAllowed(std::size_t length, bool strict) const;
+  // The columns the character at value_[at] takes in the field; firstShown
+  // when the shown part starts with it.
+  unsigned long columnsAt(std::size_t at, bool firstShown) const;
 
   bool bound_;
   std::string name_;
