@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "PanelRules.h"
+#include "FirstPanel.h"
 #include "TextUnits.h"
 #include "VariableOptions.h"
 #include "preview/HtmlPicture.h"
@@ -28,20 +28,22 @@ constexpr const char* usageText =
     "(or FILE.SCR; - reads standard input), without a terminal, and writes it to\n"
     "standard output.\n"
     "\n"
-    "  --width W            the screen's columns (default 80)\n"
-    "  --height H           the screen's rows (default 24)\n"
-    "  --var NAME=VALUE     give a variable a value before the panel is drawn\n"
-    "  --vars FILE          give variables values from a file of NAME=VALUE lines\n"
-    "  --enable GROUP       enable the elements with group=GROUP\n"
-    "  --disable GROUP      disable them\n"
-    "  --focus NAME         with the focus on the field NAME, as run --focus\n"
-    "  --title TEXT         a back title on the top line, as run --title\n"
-    "  --format text|html   lines of characters (the default), or an HTML page\n"
-    "                       in the colours of the default theme\n"
-    "  -h, --help           show this help\n"
+    "  --width W           the screen's columns (default 80)\n"
+    "  --height H          the screen's rows (default 24)\n"
+    "  --var NAME=VALUE    give a variable a value before the panel is drawn\n"
+    "  --vars FILE         give variables values from a file of NAME=VALUE lines\n"
+    "  --enable GROUP      enable the elements with group=GROUP\n"
+    "  --disable GROUP     disable them\n"
+    "  --focus NAME        with the focus on the field NAME, as run --focus\n"
+    "  --title TEXT        a back title on the top line, as run --title\n"
+    "  --format text|html  lines of characters (the default), or an HTML page\n"
+    "                      in the colours of the default theme\n"
+    "%s"
+    "  -h, --help          show this help\n"
     "\n"
-    "Exit status: 0 drawn, 2 a wrong command line, a file that cannot be shown,\n"
-    "or output that cannot be written.\n";
+    "Exit status: 0 drawn, 2 a wrong command line, a file that cannot be read or\n"
+    "holds a panel that run refuses (each error told as FILE:LINE:COLUMN), or\n"
+    "output that cannot be written.\n";
 
 constexpr int largestSide = 1000;
 
@@ -50,6 +52,7 @@ struct PreviewOptions {
   bool html = false;
   int width = 80, height = 24;
   VariableOptions variables;
+  ReadLimitOptions limits;
   std::vector<std::pair<std::string, bool>> groups; // name, enable
   std::string focus, title;
   std::string input;
@@ -69,7 +72,7 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
   };
   CommandLine line("preview");
   line.taker([&](const std::vector<std::string>& words, std::size_t* i, std::string* problem) {
-        return options.variables.take(words, i, problem);
+        return options.variables.take(words, i, problem) || options.limits.take(words, i, problem);
       })
       .value({"--width"}, "a value", side("--width", &options.width))
       .value({"--height"}, "a value", side("--height", &options.height))
@@ -102,20 +105,16 @@ int drawPreview(const PreviewOptions& options) {
   const std::string opened = input.name();
   VariableMap variables;
   options.variables.fill(&variables);
-  ElementSequence elements;
-  const ReadLimitOptions limits;
-  PanelReading reading; // for the texts that span several lines
-  const ReadResult read =
-      input.read(&elements, &variables, ReadExtent::firstPanel, &reading, limits);
-  auto tree = std::make_unique<PanelTree>(&elements); // owns them from here
-  if (std::string problem = input.problem(read, limits); !problem.empty()) {
-    reportError("preview", problem);
+  // Judged as run judges it, but for the field names: a picture writes no
+  // values, so a name that no shell can assign to is no mistake here (run
+  // takes it with --json).
+  FirstPanel panel;
+  if (!panel.read("preview", input, &variables, options.limits, false))
     return exitUsage;
-  }
   std::optional<run::PanelHost> host;
   try {
-    host.emplace(tree.get(), &variables, "");
-    host->setTextLines(reading.textLines());
+    host.emplace(panel.tree(), &variables, "");
+    host->setTextLines(panel.textLines());
     for (const std::string& name : host->fieldNames(true))
       if (options.variables.find(name))
         variables.find(IString(name))->setValue(IString(options.variables.allValues(name)));
@@ -155,7 +154,7 @@ int previewCommand(const std::vector<std::string>& arguments) {
   if (!options)
     return exitUsage;
   if (options->help) {
-    std::cout << usageText;
+    printHelp(usageText);
     return exitSuccess;
   }
   return drawPreview(*options);

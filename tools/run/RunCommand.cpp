@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "PanelRules.h"
+#include "FirstPanel.h"
 #include "TextUnits.h"
 #include "VariableOptions.h"
 #include "run/PanelHost.h"
@@ -12,7 +12,6 @@
 #include "run/TerminalView.h"
 #include "run/Theme.h"
 #include "run/ValueOutput.h"
-#include "scrpanel/model/PanelTree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +21,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -34,10 +32,6 @@ namespace {
 
 using run::NamedValues;
 using run::PanelHost;
-
-// What one read of the first panel may append: its elements, each with a
-// closing element, and the panel's own two.
-constexpr unsigned long mostReadElements = 2 * mostPanelElements + 2;
 
 enum RunStatus : int {
   runFinished = 0,
@@ -395,47 +389,16 @@ int runPanel(const RunOptions& options) {
   if (options.noEnvironment)
     environmentSetAside.setAside(); // before anything is resolved
 
-  // The file is read once, from the descriptor that opened, within the
-  // limits; a panel of more elements than run can route stops the reading.
-  ElementSequence elements;
-  PanelReading reading;
-  ReadOptions read;
-  read.extent = ReadExtent::firstPanel;
-  read.limits = options.limits.limits();
-  read.limits.elements = mostReadElements;
-  read.observer = &reading;
-  ReadResult result = readPanelDescriptor(input.descriptor(), &elements, &variables, read);
-  auto tree = std::make_unique<PanelTree>(&elements); // owns what was read, whatever happened
-  if (result.outcome == ReadOutcome::tooManyElements) {
-    reportError("run", opened + ": the panel has more than " + std::to_string(mostPanelElements) +
-                           " elements");
+  // The file is read once, from the descriptor that opened, and every
+  // mistake of the panel is told at once, each where it stands.
+  FirstPanel panel;
+  if (!panel.read("run", input, &variables, options.limits, !options.json))
     return runUsage;
-  }
-  if (std::string problem = input.problem(result, options.limits); !problem.empty()) {
-    reportError("run", problem);
-    return runUsage;
-  }
-  // Every mistake of the panel at once, each where it stands.
-  RuleOptions rules;
-  rules.shellNames = !options.json;
-  rules.firstPanelOnly = true;
-  rules.warnings = false;
-  rules.variables = &variables;
-  rules.panelFile = panelPath;
-  const std::vector<RuleFinding> findings = checkPanelRules(reading, rules);
-  if (hasErrors(findings)) {
-    std::string lines;
-    for (const RuleFinding& finding : findings)
-      if (finding.severity == Severity::error)
-        lines += "scrpanel run: " + formatFinding(opened, finding) + "\n";
-    std::cerr << lines << std::flush;
-    return runUsage;
-  }
 
   std::optional<PanelHost> host;
   try {
-    host.emplace(tree.get(), &variables, folderOf(panelPath));
-    host->setTextLines(reading.textLines());
+    host.emplace(panel.tree(), &variables, folderOf(panelPath));
+    host->setTextLines(panel.textLines());
     if (!options.json) {
       for (const std::string& name : host->fieldNames())
         if (!run::isShellName(name))

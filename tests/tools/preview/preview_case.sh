@@ -11,6 +11,12 @@
 #       the HTML picture of examples/NAME.SCR, shown by headless chromium:
 #       the screenshot holds a dark screen of exactly 80x24 cells of 10x20
 #       pixels, and the screen is not blank.
+#   preview_case.sh PROGRAM SOURCE_DIR judged NAME REGEX...
+#       preview refuses tests/data/tools/preview/NAME.SCR (NAME "many": a
+#       panel of more elements than run routes, made here) with status 2
+#       and no picture, and says of it what run --batch --json says, with
+#       its own name: one line for each REGEX, matched in turn. The file is
+#       named NAME.SCR, from its folder.
 set -euo pipefail
 program=$1
 source_dir=$2
@@ -109,6 +115,32 @@ lit = sum(1 for y in range(0, 480, 2) for x in range(0, 800, 2) if not dark(pixe
 assert len(colours) > 8 and lit > 2000, f"the screen looks blank: {len(colours)} colours, {lit} lit"
 print(f"screen 800x480, {len(colours)} colours, {lit} lit samples")
 PYTHON
+  ;;
+judged)
+  if [[ $name == many ]]; then
+    # The panel opens at 2:3, where lint tells that it holds too many.
+    awk 'BEGIN { print ".* many"; print "  <panel>"; for (i = 0; i < 140000; i++) print "<entry>"
+                 print "</panel>" }' >"$work/many.SCR"
+    cd "$work"
+  else
+    cd "$data"
+  fi
+  status=0 run_status=0 failed=0
+  preview "$name.SCR" >"$work/picture" 2>"$work/preview.err" </dev/null || status=$?
+  env -i LC_ALL=C.UTF-8 "$program" run --batch --json "$name.SCR" >/dev/null 2>"$work/run.err" \
+    </dev/null || run_status=$?
+  [[ $status == 2 && $run_status == 2 ]] ||
+    { echo "status $status, run's $run_status: both should be 2"; failed=1; }
+  [[ -s $work/picture ]] && { echo "a picture was written"; failed=1; }
+  sed 's/^scrpanel run: /scrpanel preview: /' "$work/run.err" | diff - "$work/preview.err" ||
+    { echo "preview's errors (>) differ from run's (<)"; failed=1; }
+  mapfile -t said <"$work/preview.err"
+  ((${#said[@]} == $#)) || { echo "${#said[@]} lines, expected $#"; failed=1; }
+  for ((i = 0; i < $# && i < ${#said[@]}; i++)); do
+    pattern=${*:i+1:1}
+    grep -Eq -- "$pattern" <<<"${said[i]}" || { echo "line $((i + 1)) does not match /$pattern/"; failed=1; }
+  done
+  ((failed == 0)) || { echo "--- preview said:"; cat "$work/preview.err"; exit 1; }
   ;;
 *)
   echo "preview_case.sh: unknown mode '$mode'" >&2

@@ -215,11 +215,12 @@ TEST(RunBatch, ReadsThePanelOnceWithinItsLimits) {
     for (int i = 0; i < 140000; ++i)
       many << "<entry>\n";
   }
-  check({"a panel of more elements than run routes stops the reading",
-         {"--batch", work + "/many.SCR"},
-         2,
-         "",
-         "scrpanel run: " + work + "/many.SCR: the panel has more than 65535 elements\n"});
+  check(
+      {"a panel of more elements than run routes stops the reading",
+       {"--batch", work + "/many.SCR"},
+       2,
+       "",
+       "scrpanel run: " + work + "/many.SCR:1:1: error: the panel has more than 65535 elements\n"});
   check({"a read error is an error, not half a panel",
          {"--batch", "/proc/self/mem"},
          2,
