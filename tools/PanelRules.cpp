@@ -1120,14 +1120,17 @@ void Judge::notAnItem(const PlacedElement& placed, Kind kind) {
 const SourcePosition* Judge::textPlace(const PlacedElement& placed) {
   const std::vector<PanelReading::TextPlace>& places = reading_.textPlaces();
   const std::size_t at = indexOf(placed);
-  // The walk goes through the elements in file order.
-  auto from = places.begin() + static_cast<std::ptrdiff_t>(nextTextPlace_);
-  if (from != places.begin() && (from - 1)->element >= at)
-    from = places.begin();
-  const auto found = std::lower_bound(from, places.end(), at,
-                                      [](const PanelReading::TextPlace& place, std::size_t wanted) {
-                                        return place.element < wanted;
-                                      });
+  // The walk goes through the elements in file order, so the place looked
+  // for is mostly the next one or close behind it: a step on from the last,
+  // not a search over the rest. A walk that starts again searches.
+  auto found = places.begin() + static_cast<std::ptrdiff_t>(nextTextPlace_);
+  if (found != places.begin() && (found - 1)->element >= at)
+    found = std::lower_bound(places.begin(), found, at,
+                             [](const PanelReading::TextPlace& place, std::size_t wanted) {
+                               return place.element < wanted;
+                             });
+  while (found != places.end() && found->element < at)
+    ++found;
   nextTextPlace_ = static_cast<std::size_t>(found - places.begin());
   return found != places.end() && found->element == at ? &found->at : nullptr;
 }
