@@ -89,8 +89,11 @@ TEST(IDataValidator, KeystrokeRuleAndBaseJudgement) {
        keypad('4', 75, IKeyboardEvent::left), 0, 1, "abcd"},
       {"keypad delete with its character", &anyText, "abcd", {1, 3},
        keypad('.', 83, IKeyboardEvent::deleteKey), 0, 1, "ad"},
-      {"keypad home without a virtual key gives the empty text", &anyText, "abcd", {2, 2},
-       keypad('7', 71, IKeyboardEvent::noKey), 0, 1, ""},
+      // Mended: without its virtual key, a keypad navigation key emptied the field.
+      {"keypad home without a virtual key keeps the text", &anyText, "abcd", {2, 2},
+       keypad('7', 71, IKeyboardEvent::noKey), 0, 1, "abcd"},
+      {"keypad end without a virtual key removes the selection", &anyText, "abcd", {1, 3},
+       keypad('1', 79, IKeyboardEvent::noKey), 0, 1, "ad"},
       {"keypad 5 is typed", &anyText, "abcd", {2, 2}, keypad('5', 76, IKeyboardEvent::noKey), 0, 1,
        "ab5cd"},
       {"keypad test needs the scan-code flag", &anyText, "abcd", {2, 2}, unflaggedScanCode('7', 71),

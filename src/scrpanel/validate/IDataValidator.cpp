@@ -105,7 +105,10 @@ IString IDataValidator::updatedData(IString* text, IKeyboardEvent& event, IRange
     left += right;
     return left;
   }
-  if (event.isVirtual() || editingCharacter) {
+  // A keypad navigation key moves the cursor whether or not it also says
+  // which virtual key it is: it removes the selection and keeps the rest,
+  // where an unknown event would leave the field empty.
+  if (event.isVirtual() || editingCharacter || isKeypadNavigationKey(event)) {
     left += right;
     return left;
   }

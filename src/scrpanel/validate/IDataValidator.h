@@ -88,9 +88,9 @@ public:
   void findSubStrings(IString* text, IString* left, IString* right, IKeyboardEvent& event,
                       IRange selection) const;
   // The text the field would hold after the key: a typed character replaces
-  // the selection, an editing or navigation key removes it, and an event
-  // with neither a character nor a virtual key gives the empty text. *text
-  // is only read.
+  // the selection, an editing or navigation key (a keypad one too, with or
+  // without its virtual key) removes it, and any other event with neither a
+  // character nor a virtual key gives the empty text. *text is only read.
   IString updatedData(IString* text, IKeyboardEvent& event, IRange selection) const;
 
 protected:
