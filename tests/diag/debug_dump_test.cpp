@@ -361,12 +361,17 @@ TEST(DebugDumpToStreams, FlushesEachLineAndReportsErrorsInTheStream) {
   throwing.exceptions(std::ios::badbit);
   EXPECT_THROW(scrpanel::writeDebugInfo(tree.panel, throwing), std::ios::failure);
 
-  CountingBuffer unused(false);
-  std::ostream alreadyFailed(&unused);
-  alreadyFailed.setstate(std::ios::failbit);
-  scrpanel::writeDebugInfo(tree.panel, alreadyFailed);
-  EXPECT_EQ(unused.taken, "");
-  EXPECT_TRUE(alreadyFailed.fail());
+  // A stream that is not good gets failbit and nothing: one that failed
+  // already, and one only at its end, which the stream's sentry lets by.
+  for (std::ios::iostate state : {std::ios::failbit, std::ios::eofbit}) {
+    SCOPED_TRACE(state == std::ios::failbit ? "failed" : "at its end");
+    CountingBuffer unused(false);
+    std::ostream notGood(&unused);
+    notGood.setstate(state);
+    scrpanel::writeDebugInfo(tree.panel, notGood);
+    EXPECT_EQ(unused.taken, "");
+    EXPECT_TRUE(notGood.fail());
+  }
 }
 
 } // namespace

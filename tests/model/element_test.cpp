@@ -94,6 +94,18 @@ TEST(XElement, LooksAttributesUpExactlyAndIgnoresTheWindowId) {
   EXPECT_EQ(value, "1");
 }
 
+// Mended: the attribute, cleared after it was stored, was the stored one,
+// and the map was left with a nameless attribute out of order.
+TEST(XElement, OneOfItsOwnAttributesGivenBackStaysAsItIs) {
+  XElement element;
+  element.addOrReplaceAttribute("name", "city");
+  element.addOrReplaceAttribute("width", "10");
+  EXPECT_EQ(element.addOrReplaceAttribute(element.allAttributes()->find("width")), 1);
+  element.addOrReplaceAttribute("type", "alpha");
+  EXPECT_EQ(attributesOf(element),
+            (Attributes{{"name", "city"}, {"type", "alpha"}, {"width", "10"}}));
+}
+
 TEST(XElement, AddOrReplaceByPointerClearsTheGivenAttribute) {
   XElement element;
   XAttribute working("Width", "5");

@@ -66,6 +66,12 @@ namespace {
 // into the buffer of another stream lets them write anywhere, through the
 // element's own virtual operation.
 template <typename Write> void throughFileStream(std::ostream& output, Write write) {
+  // The stream's sentry may leave one that is only at its end without
+  // failbit, looking as if the dump went well.
+  if (!output.good()) {
+    output.setstate(std::ios::failbit);
+    return;
+  }
   std::ostream::sentry ready(output);
   if (!ready)
     return;

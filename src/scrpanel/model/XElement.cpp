@@ -48,7 +48,10 @@ int XElement::attributeExists(IString name, unsigned long) {
 int XElement::addOrReplaceAttribute(XAttribute* attribute) {
   // Moving the attribute in and then clearing it is the same as storing a
   // copy and clearing the original, without copying the two strings.
-  if (XAttribute* stored = attributes.find(attribute->name()))
+  XAttribute* stored = attributes.find(attribute->name());
+  if (stored == attribute)
+    return 1; // one of this element's own, found and stored again: clearing it would lose it
+  if (stored)
     *stored = std::move(*attribute);
   else
     attributes.add(std::move(*attribute));

@@ -152,7 +152,8 @@ public:
   // The element's own map, to walk or change directly.
   AttributeMap* allAttributes() noexcept { return &attributes; }
   // Stores a copy, replacing an attribute of that name, then clears *attribute.
-  // Returns 1.
+  // One of this element's own attributes, found and given back, stays as it
+  // is. Returns 1.
   int addOrReplaceAttribute(XAttribute* attribute);
   // The same; the caller's object is not touched. Returns 1.
   int addOrReplaceAttribute(XAttribute attribute);
