@@ -21,7 +21,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libbenchmark-dev
   libregina3-dev regina-rexx
-  libncurses-dev tmux locales chromium python3
+  libncurses-dev libseccomp-dev tmux locales chromium python3
   clang libclang-rt-dev clang-format valgrind
   libxml2-dev libpugixml-dev
   abigail-tools bash-completion groff-base

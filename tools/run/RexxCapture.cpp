@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <poll.h>
+#include <seccomp.h>
 #include <set>
 #include <string_view>
 #include <sys/prctl.h>
@@ -106,6 +107,25 @@ std::string readFile(int fd) {
   }
 }
 
+// The exit status of a child that could not be kept off the network.
+constexpr int networkNotDenied = 124;
+
+// A restricted procedure may read files, so it must have no way to send
+// them anywhere: the interpreter's restricted mode stops host commands and
+// file output, but not a queue on another machine (RXQUEUE of
+// "name@host:port"), nor a name looked up on its way there. No socket can
+// be made in this process from here on. False when the system takes no
+// such filter.
+bool denyNetwork() noexcept {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+  if (!filter)
+    return false;
+  const bool denied = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 0) == 0 &&
+                      seccomp_load(filter) == 0;
+  seccomp_release(filter);
+  return denied;
+}
+
 // In the child: the call, its results into the file, and the end.
 [[noreturn]] void runInChild(const IString& procedure, const IString& argumentSpecification,
                              VariableMap variables, bool restricted, int output, int results) {
@@ -126,6 +146,8 @@ std::string readFile(int fd) {
   const int nothing = ::open("/dev/null", O_RDONLY);
   if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
     ::_exit(126);
+  if (restricted && !denyNetwork())
+    ::_exit(networkNotDenied);
   std::set<std::string> before;
   for (const XVariable& variable : variables)
     before.insert(KeyOpsVariableMap<XVariable, IString>::key(variable).toStdString());
@@ -264,6 +286,8 @@ void ProcedureCall::reap() {
       problem_ =
           WIFSIGNALED(status)
               ? std::string("the procedure ended with signal ") + strsignal(WTERMSIG(status))
+          : WEXITSTATUS(status) == networkNotDenied
+              ? "the procedure was not run: this system cannot keep it off the network"
               : "the procedure could not run (status " + std::to_string(WEXITSTATUS(status)) + ")";
   }
   child_ = -1;

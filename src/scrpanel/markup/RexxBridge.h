@@ -43,7 +43,11 @@ namespace scrpanel {
 // callRexx with the interpreter's restricted mode: the procedure may not run
 // host commands (ADDRESS SYSTEM, ...) nor write to files or streams other
 // than standard output and standard error. Using such a feature ends the
-// procedure with error 95 (-95). Otherwise as callRexx.
+// procedure with error 95 (-95). Otherwise as callRexx. The procedure may
+// still read files and reach the network (RXQUEUE can name a queue on
+// another machine, "name@host:port"): a host that runs procedures it did
+// not write keeps the call off the network itself, in a process of its own
+// that may make no socket, as scrpanel run does.
 SCRPANEL_API std::int32_t callRexxRestricted(IString procedure, IString argumentSpecification,
                                              IString* result, VariableMap* variables);
 

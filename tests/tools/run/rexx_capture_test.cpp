@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +56,50 @@ TEST(ProcedureCall, OutputComesWhileItRunsAndStopEndsIt) {
   CapturedCall ended = call.finish(&result, &variables);
   EXPECT_EQ(ended.problem, "stopped");
   EXPECT_EQ(result.toStdString(), "");
+}
+
+// Connections that a procedure makes to a port of this machine while it
+// runs: a queue on another machine is one such.
+int connectionsDuring(bool restricted) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 4) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "no listening socket: " << std::strerror(errno);
+    return -1;
+  }
+  const std::string queue = "q@127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  VariableMap variables;
+  int connections = 0;
+  {
+    ProcedureCall call(IString(data + "remote_queue.rexx"), IString(queue), variables, restricted);
+    EXPECT_EQ(call.problem(), "");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Each connection is taken and closed at once, so that the interpreter,
+    // which waits for a queue server's answer, goes on.
+    while (call.running() && std::chrono::steady_clock::now() < until) {
+      pollfd ready{listener, POLLIN, 0};
+      if (::poll(&ready, 1, 50) > 0) {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection >= 0)
+          ++connections, ::close(connection);
+      }
+      call.poll(0);
+    }
+  }
+  ::close(listener);
+  return connections;
+}
+
+// A restricted procedure may read files, and must not be able to send them
+// away; a trusted one may.
+TEST(ProcedureCall, ARestrictedProcedureMakesNoConnection) {
+  EXPECT_GT(connectionsDuring(false), 0) << "the procedure does not reach its queue at all";
+  EXPECT_EQ(connectionsDuring(true), 0);
 }
 
 TEST(ProcedureCall, StoppingItStopsTheCommandsItStarted) {
