@@ -170,10 +170,13 @@ public:
     run::setProcedureEnvironment(&saved_);
   }
   bool active() const noexcept { return !saved_.empty(); }
-  // Puts back the variables curses reads when it starts; clear() removes them.
+  // Puts back the variables curses reads when it starts, the locale's among
+  // them, so that the screen is drawn in the characters the panel is read
+  // in; clear() removes them.
   void putBackForTerminal() {
     for (const std::string& assignment : saved_) {
-      for (const char* name : {"TERM=", "TERMINFO=", "TERMINFO_DIRS=", "HOME="})
+      for (const char* name :
+           {"TERM=", "TERMINFO=", "TERMINFO_DIRS=", "HOME=", "LANG=", "LC_ALL=", "LC_CTYPE="})
         if (assignment.rfind(name, 0) == 0)
           ::setenv(std::string(name, std::strlen(name) - 1).c_str(),
                    assignment.c_str() + std::strlen(name), 1);

@@ -459,6 +459,12 @@ utf8_marks)
   keys F10
   wait_exit 0
   expect_file out "b='ex\xcc\x81a'\n"
+  # --no-env sets the environment aside, but not the locale the terminal is
+  # drawn in: the same screen.
+  start --no-env "$data/marks.SCR"
+  wait_screen "$v e${acute}té: +e${acute}a_{18} +$v"
+  keys Escape
+  wait_exit 255
   ;;
 long_value)
   # A value far longer than its field costs the field's width to draw, at
