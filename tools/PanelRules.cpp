@@ -1029,7 +1029,7 @@ void Judge::procedure(const PlacedElement& placed) {
   const std::string name(attributes_.value(Asked::rexx, &present));
   if (!present || name.empty() || options_.panelFile.empty())
     return;
-  const ProcedurePath resolved = resolveProcedure(name, options_.panelFile);
+  const ProcedurePath resolved = resolveProcedure(name, options_.panelFile, options_.panelIdentity);
   std::string message =
       composed(described(placed.element), " runs the REXX procedure '", name, "'");
   if (resolved.problem.empty()) {

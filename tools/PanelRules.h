@@ -20,6 +20,7 @@
 #define SCRPANEL_TOOLS_PANELRULES_H
 
 #include "PanelPlacement.h"
+#include "ProcedurePath.h"
 #include "scrpanel/markup/ReaderObserver.h"
 #include "scrpanel/model/XAttribute.h"
 #include "scrpanel/model/XElement.h"
@@ -184,6 +185,7 @@ struct RuleOptions {
   // The panel file as it was opened: when given, every REXX button is a
   // warning that names the procedure it runs and whether it may.
   std::string panelFile;
+  FileIdentity panelIdentity; // of the file the panel was read from
 };
 
 // Substitution bounds of the program. A panel's texts share one budget of

@@ -56,9 +56,24 @@ bool sameFile(const std::string& first, const std::string& second) {
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool isFile(const std::string& path, const FileIdentity& identity) {
+  struct stat status {};
+  return identity.known && ::stat(path.c_str(), &status) == 0 && status.st_dev == identity.device &&
+         status.st_ino == identity.inode;
+}
+
 } // namespace
 
-ProcedurePath resolveProcedure(const std::string& name, const std::string& panelFile) {
+FileIdentity identityOf(int descriptor) {
+  FileIdentity identity;
+  struct stat status {};
+  if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+    identity = {true, status.st_dev, status.st_ino};
+  return identity;
+}
+
+ProcedurePath resolveProcedure(const std::string& name, const std::string& panelFile,
+                               const FileIdentity& panel) {
   ProcedurePath found;
   if (name.empty()) {
     found.problem = "is empty";
@@ -100,7 +115,7 @@ ProcedurePath resolveProcedure(const std::string& name, const std::string& panel
     if (!inside(found.path, folder)) {
       found.leavesFolder = true;
       found.problem = "leads out of the panel's folder to " + found.path;
-    } else if (sameFile(found.path, panelFile)) {
+    } else if (sameFile(found.path, panelFile) || isFile(found.path, panel)) {
       found.problem = "is the panel file itself";
     } else if (::stat(found.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
       found.problem = "is not a regular file";

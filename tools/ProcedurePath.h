@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace scrpanel::tools {
 
 struct ProcedurePath {
@@ -31,8 +33,21 @@ struct ProcedurePath {
   bool leavesFolder = false;
 };
 
-// The procedure `name` as a button of the panel file `panelFile` names it.
-ProcedurePath resolveProcedure(const std::string& name, const std::string& panelFile);
+// The file a panel was read from, as the system tells files apart: what a
+// panel read from standard input has of a name.
+struct FileIdentity {
+  bool known = false; // false for a pipe, or a descriptor that cannot be asked
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+// The regular file open on `descriptor`.
+FileIdentity identityOf(int descriptor);
+
+// The procedure `name` as a button of the panel file `panelFile` names it;
+// `panel`, when known, is the file the panel was read from, which is refused
+// as well whatever name it goes by.
+ProcedurePath resolveProcedure(const std::string& name, const std::string& panelFile,
+                               const FileIdentity& panel = {});
 
 // A resolved path as a person reads it on a status line: relative to the
 // current folder when the file lies beneath it, else the absolute path.

@@ -222,6 +222,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
       rules.shellNames = !options->json;
       rules.variables = &shown;
       rules.panelFile = input.procedureBase();
+      rules.panelIdentity = identityOf(input.descriptor());
       checkPanelRules(reading, rules, [&](std::vector<RuleFinding>& judged) {
         for (const RuleFinding& finding : judged) {
           while (nextFinding < findings.size() && !inFileOrder(finding, findings[nextFinding]))

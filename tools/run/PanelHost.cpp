@@ -625,7 +625,7 @@ void PanelHost::runProcedure(ButtonElement& button) {
     return;
   }
   const std::string panelFile = rexx_.panelFile.empty() ? panelFolder_ + "/" : rexx_.panelFile;
-  const ProcedurePath where = resolveProcedure(procedure, panelFile);
+  const ProcedurePath where = resolveProcedure(procedure, panelFile, rexx_.panelIdentity);
   if (!where.problem.empty()) {
     status_ = "Cannot run " + procedure + ": the name " + where.problem;
     addMessages(status_);

@@ -66,6 +66,7 @@ public:
     bool allow = false;
     bool trust = false;
     std::string panelFile;
+    FileIdentity panelIdentity; // of the file the panel was read from
   };
   // Before start().
   void setRexxPolicy(RexxPolicy policy) { rexx_ = std::move(policy); }

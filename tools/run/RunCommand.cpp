@@ -408,7 +408,8 @@ int runPanel(const RunOptions& options) {
           throw run::PanelError("the field name '" + name +
                                 "' cannot be a shell variable's name (use --json)");
     }
-    host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, panelPath});
+    host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, panelPath,
+                                              identityOf(input.descriptor())});
     // A checklist takes every --var of its name.
     for (const std::string& name : host->fieldNames(true))
       if (options.variables.find(name))

@@ -51,7 +51,7 @@ public:
     scrpanel::readPanelFile(IString(folder + "/" + file), &elements, &variables_, options);
     tree_ = std::make_unique<PanelTree>(&elements);
     host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, folder);
-    host_->setRexxPolicy(rexx ? *rexx : PanelHost::RexxPolicy{true, true, folder + "/" + file});
+    host_->setRexxPolicy(rexx ? *rexx : PanelHost::RexxPolicy{true, true, folder + "/" + file, {}});
     host_->start();
   }
   PanelHost& host() { return *host_; }
@@ -688,7 +688,7 @@ TEST_F(PanelHostRexx, AProcedureThatFailsChangesNothing) {
 
 TEST_F(PanelHostRexx, RestrictedUnlessTrusted) {
   const std::string file = data + "/host_command.SCR";
-  Panel restricted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, false, file});
+  Panel restricted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, false, file, {}});
   restricted.press(Key::newLine);
   EXPECT_EQ(restricted.host().status(),
             "host_command failed: REXX error 95: restricted mode allows no host commands and no "
@@ -697,7 +697,7 @@ TEST_F(PanelHostRexx, RestrictedUnlessTrusted) {
             "Running " + data + "/host_command.rexx (restricted: no host commands)");
   EXPECT_EQ(restricted.host().savedValues(), (scrpanel::tools::run::NamedValues{{"done", ""}}));
 
-  Panel trusted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, true, file});
+  Panel trusted("host_command.SCR", data, {}, PanelHost::RexxPolicy{true, true, file, {}});
   trusted.press(Key::newLine);
   EXPECT_EQ(trusted.host().status(), "");
   EXPECT_EQ(trusted.host().messages(),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +88,27 @@ TEST_F(ProcedureFolder, NamesResolveOnlyInsideThePanelsFolder) {
       EXPECT_EQ(found.leavesFolder, row.leaves);
     }
   }
+}
+
+// A panel read from standard input has no name of its own there: the file
+// it was read from is told by what is open, and is refused all the same.
+TEST_F(ProcedureFolder, ThePanelReadFromADescriptorIsRefusedByWhatIsOpen) {
+  const int panel = ::open((panels_ + "/form.SCR").c_str(), O_RDONLY);
+  ASSERT_GE(panel, 0);
+  const std::string standardInput = panels_ + "/(standard input)";
+  const ProcedurePath itself =
+      resolveProcedure("form.SCR", standardInput, scrpanel::tools::identityOf(panel));
+  const ProcedurePath another =
+      resolveProcedure("here", standardInput, scrpanel::tools::identityOf(panel));
+  ::close(panel);
+  EXPECT_EQ(itself.problem, "is the panel file itself");
+  EXPECT_EQ(another.problem, "");
+  // What a pipe brings is no file to refuse.
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  EXPECT_FALSE(scrpanel::tools::identityOf(pipe[0]).known);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
 }
 
 TEST_F(ProcedureFolder, ARelativePanelNameIsFoundFromTheCurrentFolder) {
