@@ -407,6 +407,14 @@ int runPanel(const RunOptions& options) {
         if (!run::isShellName(name))
           throw run::PanelError("the field name '" + name +
                                 "' cannot be a shell variable's name (use --json)");
+    } else if (!options.jsonBytes) {
+      // Refused before the panel is shown, as a value is at the end.
+      for (const std::string& name : host->fieldNames())
+        if (const std::size_t at = run::invalidUtf8At(name); at != std::string::npos)
+          throw run::PanelError("the field name '" + name + "' is not valid UTF-8 (byte " +
+                                hexByte(static_cast<unsigned char>(name[at])) + " at offset " +
+                                std::to_string(at) +
+                                "); --json-bytes writes such bytes as \\udcXX");
     }
     host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, panelPath,
                                               identityOf(input.descriptor())});

@@ -145,6 +145,19 @@ TEST(RunBatch, JsonRefusesBytesThatAreNotUtf8UnlessAskedToEscapeThem) {
        0,
        "city='caf\xe9'\nzip=''\n",
        ""},
+      {"a field name with a stray byte refused before the panel is shown",
+       {"--batch", "--json", data + "name_bytes.SCR"},
+       2,
+       "",
+       "scrpanel run: " + data +
+           "name_bytes.SCR: the field name 'caf\\xe9' is not valid UTF-8 (byte 0xE9 at offset 3); "
+           "--json-bytes writes such bytes as \\udcXX\n"},
+      {"--json-bytes escapes it in the name too",
+       {"--batch", "--json-bytes", data + "name_bytes.SCR"},
+       0,
+       R"({"caf\udce9":"x"})"
+       "\n",
+       ""},
   };
   for (const Row& row : rows)
     check(row);
