@@ -101,11 +101,19 @@ ProcedurePath resolveProcedure(const std::string& name, const std::string& panel
         std::string("cannot be looked for: the panel's folder: ") + std::strerror(errno);
     return found;
   }
+  // A folder of the name does not hide a procedure of the name with an
+  // extension; it is reported only when no file is found.
+  std::string folderFound;
   for (const char* extension : extensions) {
     const std::string candidate = folder + "/" + name + extension;
     struct stat status {};
     if (::lstat(candidate.c_str(), &status) != 0)
       continue;
+    if (S_ISDIR(status.st_mode)) {
+      if (folderFound.empty())
+        folderFound = realPath(candidate);
+      continue;
+    }
     found.path = realPath(candidate);
     if (found.path.empty()) { // a link that leads nowhere
       found.path = candidate;
@@ -120,6 +128,11 @@ ProcedurePath resolveProcedure(const std::string& name, const std::string& panel
     } else if (::stat(found.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
       found.problem = "is not a regular file";
     }
+    return found;
+  }
+  if (!folderFound.empty() && inside(folderFound, folder)) {
+    found.path = folderFound;
+    found.problem = "is not a regular file";
     return found;
   }
   found.path = folder + "/" + name;

@@ -35,6 +35,7 @@ protected:
     write(panels_ + "/form.SCR");
     write(panels_ + "/here.rexx");
     write(panels_ + "/sub/deeper.rexx");
+    write(panels_ + "/sub.rexx");
     write(panels_ + "/bare");
     write(root_ + "/outside.rexx");
     ASSERT_EQ(::symlink("here.rexx", (panels_ + "/link_in.rexx").c_str()), 0);
@@ -74,6 +75,7 @@ TEST_F(ProcedureFolder, NamesResolveOnlyInsideThePanelsFolder) {
       {"dangling.rexx", "", "is a symbolic link to nothing", false},
       {"form.SCR", "/panels/form.SCR", "is the panel file itself", false},
       {"folder", "/panels/folder.rexx", "is not a regular file", false},
+      {"sub", "/panels/sub.rexx", "", false}, // the folder sub does not hide it
       {"missing", "/panels/missing", "is not in the panel's folder", false},
   };
   for (const std::string& panel : {panels_ + "/form.SCR", root_ + "/panels/sub/../form.SCR"}) {
