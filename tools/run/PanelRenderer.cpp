@@ -57,10 +57,18 @@ void scrollToShow(long* offset, long first, long last, long shown, long total) {
   *offset = std::clamp(*offset, 0L, total - shown);
 }
 
-// The help in full, wrapped, in a box in the middle of the screen.
+// The help in full, wrapped, in a box in the middle of the screen. A help
+// longer than the screen holds is cut after the rows that fit, with "...",
+// so that the box keeps its frame and its last line.
 void paintHelpBox(Painter& painter, const std::string& help, int lines, int columns) {
   const int inner = std::max(1, std::min(columns - 6, 60));
   std::vector<std::string> rows = wrappedLines(help, static_cast<unsigned long>(inner));
+  // Above the status lines: the frame, the help, a blank row and the key's.
+  const std::size_t helpRows = static_cast<std::size_t>(std::max(1, lines - 2 - 2 - 2));
+  if (rows.size() > helpRows) {
+    rows.resize(helpRows);
+    rows.back() = fittedStatus(rows.back() + " ...", inner);
+  }
   rows.push_back("");
   rows.push_back("Any key closes this.");
   const int width = inner + 4, height = static_cast<int>(rows.size()) + 2;

@@ -71,6 +71,20 @@ case_help_focus_and_title() {
   keys F10
   wait_exit 0
   expect_file out "compress='yes'\nverify='always'\nnotify=''\nkeep='7'\n"
+  # A help longer than the screen is cut with "...", inside its frame.
+  words=$(for i in $(seq 600); do printf 'word%d ' "$i"; done)
+  printf '<panel title=H>\n<entry name=a width=5 help="%s">x</entry>\n</panel>\n' "$words" \
+    >"$work/long_help.SCR"
+  start "$work/long_help.SCR"
+  wait_screen 'F1 help$'
+  keys F1
+  wait_screen "$v"' .*word[0-9]+ \.\.\. +'"$v"
+  wait_screen "$v"' Any key closes this\. +'"$v"
+  wait_screen '[└m][─q]+[┘j]'
+  type_text ' '
+  screen_lacks 'Any key closes this'
+  keys Escape
+  wait_exit 255
   start --focus notify "$examples/settings.SCR"
   wait_screen '^Sends a message to the desktop'
   keys Escape
