@@ -523,7 +523,7 @@ PanelHost::Outcome PanelHost::handleText(const std::string& character) {
   return Outcome::refused;
 }
 
-void PanelHost::buttonPressed(ButtonElement& button) {
+void PanelHost::applyButton(ButtonElement& button) {
   if (const std::string* name = button.valueName()) {
     if (XVariable* variable = variables_->find(IString(*name)))
       variable->setValue(IString(*button.pressValue()));
@@ -534,6 +534,21 @@ void PanelHost::buttonPressed(ButtonElement& button) {
     enableGroup(*button.enables(), true);
   if (button.disables())
     enableGroup(*button.disables(), false);
+}
+
+void PanelHost::pressDefaultButton() {
+  if (!okButton_ || !okButton_->isEnabled())
+    return;
+  if (const std::string* name = okButton_->valueName()) {
+    const XVariable* given = variables_->find(IString(*name));
+    if (given && given->value().length() != 0)
+      return;
+  }
+  applyButton(*okButton_);
+}
+
+void PanelHost::buttonPressed(ButtonElement& button) {
+  applyButton(button);
   switch (button.action()) {
   case ButtonElement::Action::ok:
     tryToFinish();

@@ -106,6 +106,11 @@ public:
   // focused field; a single byte goes to handleKey.
   Outcome handleText(const std::string& character);
 
+  // For a finish without a terminal: what F10 does before the values are
+  // judged, pressing the default OK button, which sets its name to its
+  // value, unless that variable holds a value already (a --var chose
+  // another button).
+  void pressDefaultButton();
   // The required check and every non-empty enabled field judged as finished,
   // in panel order.
   std::vector<Problem> problems();
@@ -174,6 +179,8 @@ private:
   bool moveFocus(int step);
   void focusOn(std::size_t index);
   void tryToFinish();
+  // What pressing a button does before its action: its variable, its groups.
+  void applyButton(ButtonElement& button);
   void runProcedure(ButtonElement& button);
   void procedureEnded();
   void stopProcedure();

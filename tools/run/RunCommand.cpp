@@ -247,6 +247,7 @@ int writeValues(const RunOptions& options, const NamedValues& values,
 }
 
 int runBatch(const RunOptions& options, PanelHost& host) {
+  host.pressDefaultButton();
   std::vector<PanelHost::Problem> problems = host.problems();
   if (!problems.empty()) {
     std::string lines;

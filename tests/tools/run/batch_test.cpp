@@ -337,6 +337,25 @@ TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
   }
 }
 
+// Without a terminal, the values are judged as F10 would finish: through
+// the default OK button, whose variable a --var can still choose.
+TEST(RunBatch, FinishesAsTheDefaultButtonWould) {
+  const Row rows[] = {
+      {"the first OK button gives its value",
+       {"--batch", data + "buttons.SCR"},
+       0,
+       "host=''\nchoice='save'\nmode=''\n",
+       ""},
+      {"a --var chooses another",
+       {"--batch", "--var", "choice=discard", data + "buttons.SCR"},
+       0,
+       "host=''\nchoice='discard'\nmode=''\n",
+       ""},
+  };
+  for (const Row& row : rows)
+    check(row);
+}
+
 TEST(RunBatch, FillsVariablesBeforeTheFieldsAreRestored) {
   char vars[] = "/tmp/scrpanel-vars-XXXXXX";
   const int fd = ::mkstemp(vars);
