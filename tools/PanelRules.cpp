@@ -337,7 +337,9 @@ struct Asked {
   static constexpr std::size_t name = numbered("name"), value = numbered("value"),
                                type = numbered("type"), action = numbered("action"),
                                rexx = numbered("rexx"), nowrap = numbered("nowrap"),
-                               title = numbered("title"), width = numbered("width");
+                               title = numbered("title"), width = numbered("width"),
+                               group = numbered("group"), enable = numbered("enable"),
+                               disable = numbered("disable");
 };
 
 // How a message names an element: "entry 'city'", or "entry" without a
@@ -756,6 +758,8 @@ public:
     names_.clear();
     requestCount_ = 0;
     cells_.clear();
+    groups_.clear();
+    groupsAsked_.clear();
     listStart_ = listEnd_ = nextListItem_ = elementCount_ = errors_ = 0;
     enclosing_.clear();
     resolve_.restart();
@@ -800,6 +804,11 @@ private:
   }
   void attributes(XElement* element, Kind kind, SourcePosition at);
   void sharedName(const PlacedElement& placed, Kind kind);
+  // The groups the panel's elements belong to, and the ones its buttons
+  // enable or disable; a button's group that no element has is reported
+  // once the panel is judged (groupsOfButtons).
+  void noteGroups(const PlacedElement& placed, Kind kind);
+  void groupsOfButtons();
   void procedure(const PlacedElement& placed);
   // Asks for the element's cell, for the layout of the whole panel.
   void requestCell(const PlacedElement& placed, Kind kind);
@@ -889,6 +898,14 @@ private:
     Described described() const { return {placed->element->name(), name, named}; }
   };
   std::vector<Cell> cells_;
+  std::vector<std::string> groups_; // of the panel's elements, sorted once it is judged
+  struct GroupAsked {
+    SourcePosition at;
+    XElement* button;
+    bool enable;
+    std::string group;
+  };
+  std::vector<GroupAsked> groupsAsked_;     // by the panel's buttons
   std::size_t listStart_ = 0, listEnd_ = 0; // the elements between are a list's own
   std::vector<std::size_t> listItems_;      // of the list being judged, in elements()
   std::size_t nextListItem_ = 0;            // the first of them not yet judged
@@ -939,6 +956,7 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
            composed("<", element->name().view(), "> is not a tag of the vocabulary (",
                     vocabularyList(), "); it is shown as its text"));
   sharedName(placed, kind);
+  noteGroups(placed, kind);
   if (kind == Kind::button)
     procedure(placed);
   if (laidOut)
@@ -1118,6 +1136,8 @@ void Judge::notAnItem(const PlacedElement& placed, Kind kind) {
 }
 
 const SourcePosition* Judge::textPlace(const PlacedElement& placed) {
+  if (!placed.placedText)
+    return nullptr;
   const std::vector<PanelReading::TextPlace>& places = reading_.textPlaces();
   const std::size_t at = indexOf(placed);
   // The walk goes through the elements in file order, so the place looked
@@ -1275,6 +1295,31 @@ void Judge::cut(const PlacedElement& panel, const PanelLayout& layout) {
                   " columns cut; run scrolls with the focus"));
 }
 
+void Judge::noteGroups(const PlacedElement& placed, Kind kind) {
+  bool given = false;
+  const std::string_view group = attributes_.value(Asked::group, &given);
+  if (given)
+    groups_.emplace_back(group);
+  if (kind != Kind::button)
+    return;
+  for (const bool enable : {true, false}) {
+    const std::string_view asked =
+        attributes_.value(enable ? Asked::enable : Asked::disable, &given);
+    if (given && !asked.empty())
+      groupsAsked_.push_back({placed.at, placed.element, enable, std::string(asked)});
+  }
+}
+
+void Judge::groupsOfButtons() {
+  std::sort(groups_.begin(), groups_.end());
+  for (const GroupAsked& asked : groupsAsked_)
+    if (!std::binary_search(groups_.begin(), groups_.end(), asked.group))
+      report(asked.at, Severity::warning,
+             composed(described(asked.button), ": ", asked.enable ? "enable" : "disable", "=",
+                      asked.group, " names a group that no element of the panel has (no group=",
+                      asked.group, "), so pressing it changes nothing"));
+}
+
 void Judge::finishPanel(const PlacedElement& panel) {
   // What each element told comes in file order; what the layout tells
   // comes after, in the order of the cells, and then what the panel tells.
@@ -1287,6 +1332,7 @@ void Judge::finishPanel(const PlacedElement& panel) {
     overlaps(layout_);
     laidOut = findings_->size();
     cut(panel, layout_);
+    groupsOfButtons();
   }
   if (elementCount_ > mostPanelElements)
     report(panel.at, Severity::error,
@@ -1419,6 +1465,8 @@ std::uint32_t PanelReading::numberOf(std::string_view name) {
     throw std::bad_alloc();
   const auto number = static_cast<std::uint32_t>(known);
   nameIndex_.emplace(names_.emplace_back(name), number);
+  const Kind kind = kindNamed(name);
+  nameRoles_.push_back(kind == Kind::panel ? 1 : kind == Kind::list ? 2 : 0);
   if (number < fewNames)
     fewNames_.push_back(names_.back());
   return number;
@@ -1472,15 +1520,22 @@ void PanelReading::textDropped(SourcePosition at, std::string_view text) {
 }
 
 void PanelReading::textAdded(SourcePosition at, std::string_view part, XElement* element) {
-  if (keepTextPlaces_ && element && element != placedTextElement_) {
+  // The part's first character that is not white space, which one look
+  // finds for both uses below (a part mostly starts with it).
+  std::size_t shown = std::string_view::npos;
+  if (element)
+    for (std::size_t i = 0; i < part.size(); ++i)
+      if (const char c = part[i]; !(c == ' ' || (c >= '\t' && c <= '\r'))) {
+        shown = i;
+        break;
+      }
+  if (keepTextPlaces_ && shown != std::string_view::npos && element != placedTextElement_) {
     // A part lies on one line: the character is as many columns on.
-    const std::size_t shown = part.find_first_not_of(" \t\n\v\f\r");
-    if (shown != std::string_view::npos) {
-      placedTextElement_ = element;
-      textStart_ = {at.line, at.column + shown};
-    }
+    placedTextElement_ = element;
+    textStart_ = {at.line, at.column + shown};
   }
-  if (element && std::any_of(part.begin(), part.end(), [](char c) { return c != ' '; })) {
+  if (element && (shown != std::string_view::npos ||
+                  std::any_of(part.begin(), part.end(), [](char c) { return c != ' '; }))) {
     if (element != textElement_) {
       textElement_ = element;
       textLine_ = at.line;
@@ -1516,15 +1571,20 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
                                    bool appended) {
   if (appended) {
     const IString name = element->name();
-    elements_.push_back({element, opened, numberOf(name.view()), element->isEndingElement() != 0,
-                         textSpansLines_ && element == textElement_});
+    const std::uint32_t number = numberOf(name.view());
+    const bool ending = element->isEndingElement() != 0;
+    const std::uint8_t role = nameRoles_[number];
+    const bool placed = element == placedTextElement_ && (ending || role != 0 || panelDepth_ == 0);
+    if (role == 1)
+      panelDepth_ = ending ? panelDepth_ - (panelDepth_ > 0) : panelDepth_ + 1;
+    elements_.push_back(
+        {element, opened, number, ending, textSpansLines_ && element == textElement_, placed});
+    if (placed)
+      textPlaces_.push_back({elements_.size() - 1, textStart_});
   } else if (textSpansLines_ && element == textElement_)
     textLines_.erase(element); // deleted: its address may come again
-  if (element == placedTextElement_) {
-    if (appended)
-      textPlaces_.push_back({elements_.size() - 1, textStart_});
+  if (element == placedTextElement_)
     placedTextElement_ = nullptr;
-  }
   if (element == textElement_)
     textElement_ = nullptr;
   if (next_)

@@ -69,6 +69,9 @@ struct PlacedElement {
   // Its text spans several lines of the file: PanelReading::textLines has
   // them, line by line.
   bool spansLines = false;
+  // Its text holds more than white space, and PanelReading::textPlaces
+  // tells where it starts; only known with keepTextPlaces.
+  bool placedText = false;
 };
 
 // Watches the reader read a file: which elements it appended and where
@@ -125,16 +128,19 @@ public:
     std::size_t element; // in elements()
     SourcePosition at;   // its text's first character that is not white space
   };
-  // One for each appended element whose text holds more than white space,
-  // in file order; none unless keepTextPlaces was called before the reading.
+  // One for each appended element whose text holds more than white space
+  // and may go undrawn (see nameRoles_), in file order; none unless
+  // keepTextPlaces was called before the reading.
   const std::vector<TextPlace>& textPlaces() const noexcept { return textPlaces_; }
 
 protected:
   // The element appended last keeps no text place: a finding of its own
   // tells what became of its text.
   void forgetTextPlace() noexcept {
-    if (!textPlaces_.empty() && textPlaces_.back().element + 1 == elements_.size())
+    if (!textPlaces_.empty() && textPlaces_.back().element + 1 == elements_.size()) {
       textPlaces_.pop_back();
+      elements_.back().placedText = false;
+    }
   }
 
 private:
@@ -159,6 +165,12 @@ private:
   bool textSpansLines_ = false;
   std::vector<std::string>* textSpans_ = nullptr; // its entry in textLines_, when it holds it
   bool keepTextPlaces_ = false;
+  // Of each name: 1 for a panel's, 2 for a list's, else 0; and how deep in
+  // panels the reading stands. Only a text that may go undrawn keeps its
+  // place: a closing element's, a panel's or a list's own, or one outside
+  // every panel.
+  std::vector<std::uint8_t> nameRoles_;
+  std::size_t panelDepth_ = 0;
   std::vector<TextPlace> textPlaces_;
   // The element under construction once a part of its text held more than
   // white space, and where that text starts.
