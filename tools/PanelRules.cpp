@@ -183,15 +183,12 @@ ElementNames namesOf(const PanelReading& reading) {
   ElementNames names;
   names.kinds.reserve(elements.size());
   names.closedAt.assign(elements.size(), notCompound);
-  std::vector<Kind> nameKinds; // of each name
-  nameKinds.reserve(reading.names().size());
-  for (const std::string& name : reading.names())
-    nameKinds.push_back(kindNamed(name));
-  std::vector<std::vector<std::size_t>> open(nameKinds.size()); // begin elements not closed
+  const std::vector<std::uint8_t>& nameKinds = reading.nameKinds(); // of each name
+  std::vector<std::vector<std::size_t>> open(nameKinds.size());     // begin elements not closed
   std::size_t lastBegin = notCompound;
   for (std::size_t at = 0; at < elements.size(); ++at) {
     const PlacedElement& placed = elements[at];
-    names.kinds.push_back(nameKinds[placed.name]);
+    names.kinds.push_back(static_cast<Kind>(nameKinds[placed.name]));
     std::vector<std::size_t>& begins = open[placed.name];
     if (!placed.ending) {
       begins.push_back(at);
@@ -201,12 +198,12 @@ ElementNames namesOf(const PanelReading& reading) {
       if (lastBegin != begins.back())
         names.closedAt[begins.back()] = at;
       begins.pop_back();
-      if (nameKinds[placed.name] == Kind::list)
+      if (names.kinds.back() == Kind::list)
         names.listClosings.push_back(at);
     }
   }
   for (std::size_t name = 0; name < nameKinds.size(); ++name)
-    if (nameKinds[name] == Kind::list)
+    if (static_cast<Kind>(nameKinds[name]) == Kind::list)
       names.unclosedLists.insert(names.unclosedLists.end(), open[name].begin(), open[name].end());
   std::sort(names.unclosedLists.begin(), names.unclosedLists.end());
   return names;
@@ -702,9 +699,8 @@ void mergeFindings(std::vector<RuleFinding>& findings, std::size_t from, std::si
 
 struct Reading {
   const PanelReading& reading;
-  const std::vector<Kind>& kinds;               // of each element
+  const ElementNames& names;                    // the kind of each element, and the lists
   const std::vector<std::size_t>& compoundEnds; // of each element: compoundEndsOf
-  const ElementNames& names;                    // for its lists
 };
 
 // The fields and buttons of a panel by the value of their name attribute,
@@ -749,7 +745,7 @@ private:
 class Judge {
 public:
   Judge(const RuleOptions& options, const Reading& read, std::vector<RuleFinding>* findings)
-      : options_(options), reading_(read.reading), kinds_(read.kinds),
+      : options_(options), reading_(read.reading), kinds_(read.names.kinds),
         compoundEnds_(read.compoundEnds), elementNames_(read.names), findings_(findings) {}
 
   // Before the first element of a panel.
@@ -846,9 +842,12 @@ private:
     if (!options_.warnings)
       return;
     if (const SourcePosition* at = textPlace(placed))
-      report(*at, Severity::warning,
-             composed("text after '<", placed.ending ? "/" : "", reading_.names()[placed.name],
-                      ">' is dropped", why));
+      reportDropped(*at, placed, why);
+  }
+  void reportDropped(SourcePosition at, const PlacedElement& placed, std::string_view why = {}) {
+    report(at, Severity::warning,
+           composed("text after '<", placed.ending ? "/" : "", reading_.names()[placed.name],
+                    ">' is dropped", why));
   }
 
   // The swallows come in file order, as their tags were read.
@@ -1171,8 +1170,7 @@ void Judge::outside(std::size_t from, std::size_t to) {
   for (; place != places.end() && place->element < to; ++place) {
     const PlacedElement& placed = elements[place->element];
     if (placed.ending)
-      report(place->at, Severity::warning,
-             composed("text after '</", reading_.names()[placed.name], ">' is dropped"));
+      reportDropped(place->at, placed);
     else
       report(place->at, Severity::warning, composed("text outside any panel is dropped"));
   }
@@ -1465,8 +1463,7 @@ std::uint32_t PanelReading::numberOf(std::string_view name) {
     throw std::bad_alloc();
   const auto number = static_cast<std::uint32_t>(known);
   nameIndex_.emplace(names_.emplace_back(name), number);
-  const Kind kind = kindNamed(name);
-  nameRoles_.push_back(kind == Kind::panel ? 1 : kind == Kind::list ? 2 : 0);
+  nameKinds_.push_back(static_cast<std::uint8_t>(kindNamed(name)));
   if (number < fewNames)
     fewNames_.push_back(names_.back());
   return number;
@@ -1573,9 +1570,10 @@ void PanelReading::elementFinished(XElement* element, SourcePosition opened, Sou
     const IString name = element->name();
     const std::uint32_t number = numberOf(name.view());
     const bool ending = element->isEndingElement() != 0;
-    const std::uint8_t role = nameRoles_[number];
-    const bool placed = element == placedTextElement_ && (ending || role != 0 || panelDepth_ == 0);
-    if (role == 1)
+    const Kind kind = static_cast<Kind>(nameKinds_[number]);
+    const bool placed = element == placedTextElement_ &&
+                        (ending || kind == Kind::panel || kind == Kind::list || panelDepth_ == 0);
+    if (kind == Kind::panel)
       panelDepth_ = ending ? panelDepth_ - (panelDepth_ > 0) : panelDepth_ + 1;
     elements_.push_back(
         {element, opened, number, ending, textSpansLines_ && element == textElement_, placed});
@@ -1601,7 +1599,7 @@ std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
   std::size_t depth = 1, j = at + 1;
   for (; j < elements.size(); ++j) {
     prefetchAhead(elements, j);
-    const bool isPanel = read.kinds[j] == Kind::panel;
+    const bool isPanel = read.names.kinds[j] == Kind::panel;
     if (elements[j].ending) {
       judge.closing(elements[j]);
       if (isPanel && --depth == 0)
@@ -1629,7 +1627,7 @@ PanelLayout firstPanelLayout(const PanelReading& reading, const RuleOptions& opt
       continue;
     std::vector<RuleFinding> findings;
     const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
-    const Reading read{reading, kinds, compoundEnds, names};
+    const Reading read{reading, names, compoundEnds};
     Judge judge(laidOut, read, &findings);
     judge.startPanel();
     judgePanel(read, i, judge);
@@ -1654,7 +1652,7 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
   ElementNames names = namesOf(reading);
   const std::vector<Kind>& kinds = names.kinds;
   const std::vector<std::size_t> compoundEnds = compoundEndsOf(std::move(names.closedAt));
-  const Reading read{reading, kinds, compoundEnds, names};
+  const Reading read{reading, names, compoundEnds};
   bool sawPanel = false;
   std::vector<RuleFinding> findings; // of one panel
   std::vector<RuleFinding> handed;   // the same with the swallows among them

@@ -106,6 +106,9 @@ public:
   // they first come: an element's is names()[placed.name]. A file has few
   // names and many elements.
   const std::deque<std::string>& names() const noexcept { return names_; }
+  // The kind of each of names(), as the rules tell tags apart (a number of
+  // the rules' own kinds), found once when the name first comes.
+  const std::vector<std::uint8_t>& nameKinds() const noexcept { return nameKinds_; }
 
   struct Swallow {
     SourcePosition tag;      // where the tag that swallowed opened
@@ -129,7 +132,7 @@ public:
     SourcePosition at;   // its text's first character that is not white space
   };
   // One for each appended element whose text holds more than white space
-  // and may go undrawn (see nameRoles_), in file order; none unless
+  // and may go undrawn (see panelDepth_), in file order; none unless
   // keepTextPlaces was called before the reading.
   const std::vector<TextPlace>& textPlaces() const noexcept { return textPlaces_; }
 
@@ -165,11 +168,10 @@ private:
   bool textSpansLines_ = false;
   std::vector<std::string>* textSpans_ = nullptr; // its entry in textLines_, when it holds it
   bool keepTextPlaces_ = false;
-  // Of each name: 1 for a panel's, 2 for a list's, else 0; and how deep in
-  // panels the reading stands. Only a text that may go undrawn keeps its
-  // place: a closing element's, a panel's or a list's own, or one outside
-  // every panel.
-  std::vector<std::uint8_t> nameRoles_;
+  std::vector<std::uint8_t> nameKinds_; // of each name
+  // How deep in panels the reading stands. Only a text that may go undrawn
+  // keeps its place: a closing element's, a panel's or a list's own, or one
+  // outside every panel.
   std::size_t panelDepth_ = 0;
   std::vector<TextPlace> textPlaces_;
   // The element under construction once a part of its text held more than
