@@ -49,17 +49,17 @@ bool inside(const std::string& path, const std::string& folder) {
   return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool sameFile(const std::string& first, const std::string& second) {
-  struct stat a {
-  }, b{};
-  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool isFile(const std::string& path, const FileIdentity& identity) {
-  struct stat status {};
-  return identity.known && ::stat(path.c_str(), &status) == 0 && status.st_dev == identity.device &&
-         status.st_ino == identity.inode;
+// Whether the file at `path` is the panel: the file panelFile names, or
+// the one the panel was read from.
+bool isThePanel(const std::string& path, const std::string& panelFile, const FileIdentity& panel) {
+  struct stat file {
+  }, named{};
+  if (::stat(path.c_str(), &file) != 0)
+    return false;
+  if (panel.known && file.st_dev == panel.device && file.st_ino == panel.inode)
+    return true;
+  return ::stat(panelFile.c_str(), &named) == 0 && file.st_dev == named.st_dev &&
+         file.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -123,7 +123,7 @@ ProcedurePath resolveProcedure(const std::string& name, const std::string& panel
     if (!inside(found.path, folder)) {
       found.leavesFolder = true;
       found.problem = "leads out of the panel's folder to " + found.path;
-    } else if (sameFile(found.path, panelFile) || isFile(found.path, panel)) {
+    } else if (isThePanel(found.path, panelFile, panel)) {
       found.problem = "is the panel file itself";
     } else if (::stat(found.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
       found.problem = "is not a regular file";

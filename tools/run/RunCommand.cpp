@@ -195,6 +195,16 @@ std::string hexByte(unsigned char byte) {
   return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
+// Why `--json` refuses `text`, "" when it is UTF-8: "SUBJECT is not valid
+// UTF-8 (byte ...)", for a value and a field name alike.
+std::string notUtf8(const std::string& subject, std::string_view text) {
+  const std::size_t at = run::invalidUtf8At(text);
+  if (at == std::string::npos)
+    return "";
+  return subject + " is not valid UTF-8 (byte " + hexByte(static_cast<unsigned char>(text[at])) +
+         " at offset " + std::to_string(at) + "); --json-bytes writes such bytes as \\udcXX";
+}
+
 // "" when everything was written, else why not.
 std::string writeAll(int fd, const std::string& text) {
   std::size_t written = 0;
@@ -213,11 +223,8 @@ int writeValues(const RunOptions& options, const NamedValues& values,
                 const std::vector<std::string>& listNames) {
   if (options.json && !options.jsonBytes) {
     for (const auto& [name, value] : values) {
-      const std::size_t at = run::invalidUtf8At(value);
-      if (at != std::string::npos) {
-        reportError("run", "the value of " + name + " is not valid UTF-8 (byte " +
-                               hexByte(static_cast<unsigned char>(value[at])) + " at offset " +
-                               std::to_string(at) + "); --json-bytes writes such bytes as \\udcXX");
+      if (std::string problem = notUtf8("the value of " + name, value); !problem.empty()) {
+        reportError("run", problem);
         return runUsage;
       }
     }
@@ -411,11 +418,8 @@ int runPanel(const RunOptions& options) {
     } else if (!options.jsonBytes) {
       // Refused before the panel is shown, as a value is at the end.
       for (const std::string& name : host->fieldNames())
-        if (const std::size_t at = run::invalidUtf8At(name); at != std::string::npos)
-          throw run::PanelError("the field name '" + name + "' is not valid UTF-8 (byte " +
-                                hexByte(static_cast<unsigned char>(name[at])) + " at offset " +
-                                std::to_string(at) +
-                                "); --json-bytes writes such bytes as \\udcXX");
+        if (std::string problem = notUtf8("the field name '" + name + "'", name); !problem.empty())
+          throw run::PanelError(problem);
     }
     host->setRexxPolicy(PanelHost::RexxPolicy{options.allowRexx, options.trustRexx, panelPath,
                                               identityOf(input.descriptor())});
