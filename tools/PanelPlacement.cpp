@@ -87,12 +87,12 @@ void measureText(CellRequest& request, unsigned long room, bool keepRows, Placed
     cell->lineColumns.clear(); // one row as wide as the cell
 }
 
-void place(std::vector<CellRequest>& requests, std::size_t count, long panelWidth, bool keepRows,
-           PanelLayout* layout) {
+void place(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
+           unsigned long textRoom, bool keepRows, PanelLayout* layout) {
   layout->cells.resize(count);
   layout->columns = layout->rows = 0;
 
-  unsigned long room = panelWidth > 0 ? static_cast<unsigned long>(panelWidth) : defaultTextRoom;
+  unsigned long room = panelWidth > 0 ? static_cast<unsigned long>(panelWidth) : textRoom;
   for (std::size_t i = 0; i < count; ++i)
     if (!requests[i].isText && requests[i].width > 0)
       room = std::max(room, firstColumnOf(requests[i]) + requests[i].width - 1);
@@ -135,15 +135,21 @@ void place(std::vector<CellRequest>& requests, std::size_t count, long panelWidt
 
 } // namespace
 
-PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth) {
+unsigned long textRoomFor(unsigned long columns) noexcept {
+  // The frame and a blank column inside it on each side.
+  const unsigned long inside = columns > 4 ? columns - 4 : 0;
+  return std::clamp(inside, narrowestTextRoom, defaultTextRoom);
+}
+
+PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth, unsigned long textRoom) {
   PanelLayout layout;
-  place(requests, requests.size(), panelWidth, true, &layout);
+  place(requests, requests.size(), panelWidth, textRoom, true, &layout);
   return layout;
 }
 
 void measureCells(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
                   PanelLayout* layout) {
-  place(requests, count, panelWidth, false, layout);
+  place(requests, count, panelWidth, defaultTextRoom, false, layout);
 }
 
 unsigned long buttonCellWidth(const std::string& caption) {

@@ -12,10 +12,11 @@
 //   (`col`, else 1). An element whose cell is 0 columns wide shows nothing
 //   and takes no row.
 // - A text keeps the line breaks of its file and wraps each line at blanks
-//   within the room it has: the panel's `width`, else what an 80-column
-//   terminal shows inside the frame (76), but never narrower than the right
-//   edge of the widest other element; less the columns before the text's
-//   own first column. `nowrap` keeps each line whole.
+//   within the room it has: the panel's `width`, else what the terminal
+//   shows inside the frame, up to what an 80-column one shows (76), but
+//   never narrower than the right edge of the widest other element; less
+//   the columns before the text's own first column. `nowrap` keeps each
+//   line whole.
 //
 // Use:
 //   std::vector<CellRequest> requests = ...;   // one per element, in panel order
@@ -73,8 +74,13 @@ struct PanelLayout {
 // The farthest row or column an element may ask for.
 constexpr long farthestCell = 10000;
 
-// The columns a text has before it wraps when the panel gives no `width`.
+// The columns a text has before it wraps when the panel gives no `width`,
+// on a terminal of 80 columns or more.
 constexpr unsigned long defaultTextRoom = 76;
+// Fewer on a narrower terminal, down to narrowestTextRoom.
+constexpr unsigned long narrowestTextRoom = 20;
+// The room of a panel without `width` on a terminal of `columns`.
+unsigned long textRoomFor(unsigned long columns) noexcept;
 
 // The rows a list without `height` takes at most while the screen is not
 // known: what a screen of 24 rows holds inside the panel's frame.
@@ -109,8 +115,9 @@ PanelBox panelBox(unsigned long columns, unsigned long rows, unsigned long title
 constexpr int standardColumns = 80, standardLines = 24;
 
 // Places every request. panelWidth is the panel's `width`, or 0 (or less)
-// when it has none.
-PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth);
+// when it has none; textRoom is the room of the texts then.
+PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth,
+                       unsigned long textRoom = defaultTextRoom);
 // The same for a judge of the layout, who needs no text: every cell as
 // placeCells places it, but no rows of text (PlacedCell::lines stays empty;
 // lineColumns measures them all the same), for the first `count` requests,

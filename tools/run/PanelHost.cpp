@@ -174,6 +174,15 @@ void PanelHost::setScreenRows(unsigned long rows) {
     redraw();
 }
 
+void PanelHost::setScreenColumns(unsigned long columns) {
+  const unsigned long room = textRoomFor(columns);
+  if (room == textRoom_)
+    return;
+  textRoom_ = room;
+  if (started_)
+    redraw();
+}
+
 void PanelHost::start() {
   panel_->restoreCurrentValue();
   started_ = true;
@@ -254,7 +263,7 @@ void PanelHost::layout() {
     request.height = kind->cellHeight();
   }
   PanelLayout placed =
-      placeCells(std::move(requests), wholeNumberOf(panel_, "width", farthestCell));
+      placeCells(std::move(requests), wholeNumberOf(panel_, "width", farthestCell), textRoom_);
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {
     PlacedCell& cell = placed.cells[i];
     XElement* element = inOrder_[i];

@@ -81,6 +81,9 @@ public:
   // The rows the screen holds for the canvas, which bound a list without
   // `height`. Lays the panel out again when they change after start().
   void setScreenRows(unsigned long rows);
+  // The columns the screen has, which bound the texts of a panel without
+  // `width`. Lays the panel out again when that changes after start().
+  void setScreenColumns(unsigned long columns);
   // Gives the focus to the element that binds the name (or has it as its
   // `name`); false when no enabled element does.
   bool focusNamed(const std::string& name);
@@ -169,6 +172,7 @@ public:
 
 private:
   unsigned long screenRows_ = defaultListRows;
+  unsigned long textRoom_ = defaultTextRoom;
   bool started_ = false;
   void buttonPressed(ButtonElement& button) override;
 

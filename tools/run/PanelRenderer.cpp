@@ -112,8 +112,10 @@ long PanelRenderer::canvasRows(int lines) const noexcept {
 }
 
 void PanelRenderer::paint(PanelHost& host, Screen& screen) {
-  // A list takes the rows this screen has, once they are known.
+  // A list takes the rows this screen has, once they are known, and a text
+  // of a panel without `width` the columns.
   host.setScreenRows(static_cast<unsigned long>(canvasRows(screen.rows())));
+  host.setScreenColumns(static_cast<unsigned long>(std::max(0, screen.columns())));
   host.beginDrawing(); // the panel's texts share one substitution budget
   screen.clear();
   const int lines = screen.rows(), columns = screen.columns();
