@@ -77,7 +77,8 @@ constexpr const char* usageText =
     "\n"
     "Keys: Tab, Shift-Tab, Up and Down move between fields; Left, Right, Home, End,\n"
     "Backspace and Delete edit; Ctrl-U clears a field; Enter moves on or presses a\n"
-    "button; F10 or the OK button finishes; Esc ends without values; Ctrl-L repaints.\n"
+    "button; F10 or the OK button finishes; Esc ends without values; Ctrl-L repaints;\n"
+    "Ctrl-Z stops the program until the shell continues it (fg).\n"
     "\n"
     "Exit status: 0 OK, 1 Cancel (or refused values with --batch), 2 a wrong command\n"
     "line or a file or terminal that cannot be used, 124 --timeout passed, 130 Ctrl-C,\n"
@@ -305,7 +306,8 @@ int runInTerminal(const RunOptions& options, PanelHost& host, const run::Theme& 
                                            : view.read(-1, waitMs);
       host.pollProcedure(0);
       if (input.kind == run::TerminalView::Input::key ||
-          input.kind == run::TerminalView::Input::mouse)
+          input.kind == run::TerminalView::Input::mouse ||
+          input.kind == run::TerminalView::Input::resumed)
         deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
       else if (input.kind == run::TerminalView::Input::idle && options.timeoutSeconds > 0 &&
                !host.procedureRunning() && Clock::now() >= deadline) {
@@ -344,6 +346,7 @@ int runInTerminal(const RunOptions& options, PanelHost& host, const run::Theme& 
         break;
       }
       case run::TerminalView::Input::resize:
+      case run::TerminalView::Input::resumed:
       case run::TerminalView::Input::idle:
         break;
       case run::TerminalView::Input::signal:

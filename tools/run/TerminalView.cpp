@@ -195,6 +195,29 @@ void TerminalView::end() noexcept {
   terminal_ = -1;
 }
 
+bool TerminalView::suspend() {
+  struct sigaction stop;
+  if (::sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN)
+    return false; // started without job control: no shell would continue it
+  const bool mouse = mouse_;
+  if (mouse) {
+    std::fputs("\033[?1006l\033[?1000l", output_);
+    std::fflush(output_);
+    mouse_ = false;
+  }
+  if (stop.sa_handler == SIG_DFL) {
+    endwin();
+    std::raise(SIGTSTP);
+    reset_prog_mode();
+  } else {
+    std::raise(SIGTSTP); // curses' own handler gives the terminal back and takes it again
+  }
+  if (mouse)
+    enableMouse();
+  clearok(curscr, TRUE);
+  return true;
+}
+
 void TerminalView::alert() {
   beep();
 }
@@ -330,6 +353,11 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
     if (c >= KEY_F(1) && c <= KEY_F(12))
       return virtualKey(
           static_cast<IKeyboardEvent::VirtualKey>(IKeyboardEvent::f1 + (c - KEY_F(1))));
+    if (c == 26 && suspend()) { // Ctrl-Z
+      Input input;
+      input.kind = Input::resumed;
+      return input;
+    }
     if (c >= 1 && c <= 26) // Ctrl and a letter
       return keyInput(IKeyboardEvent::characterFlag | IKeyboardEvent::ctrlFlag,
                       static_cast<unsigned char>('a' + c - 1), IKeyboardEvent::noKey);

@@ -28,7 +28,8 @@ public:
 class TerminalView {
 public:
   struct Input {
-    enum Kind { key, resize, signal, lost, idle, mouse } kind = key;
+    // resumed: Ctrl-Z stopped the program and the shell continued it.
+    enum Kind { key, resize, signal, lost, idle, mouse, resumed } kind = key;
     unsigned short flags = 0; // as an IKeyboardEvent's key flags
     unsigned char character = 0;
     IKeyboardEvent::VirtualKey virtualKey = IKeyboardEvent::noKey;
@@ -67,6 +68,8 @@ public:
   // A back title on the top line, above the panel.
   void setBackTitle(std::string title) { renderer_.setBackTitle(std::move(title)); }
   // Waits for the next key, a resize, a signal or the loss of the terminal.
+  // Ctrl-Z stops the program, as the terminal would outside raw mode, when
+  // it runs under job control.
   // With a descriptor `other`, also returns idle when it becomes readable; with
   // timeoutMs of 0 or more, also when that much time has passed.
   Input read(int other = -1, int timeoutMs = -1);
@@ -79,6 +82,9 @@ private:
   // Reads the rest of a control sequence after "Esc ["; true when it was a
   // mouse report worth handing over, which *input then holds.
   bool readControlSequence(Input* input);
+  // Gives the terminal back and stops the program until it is continued;
+  // false, and nothing done, when nothing could continue it.
+  bool suspend();
 
   int terminal_ = -1;
   std::FILE* input_ = nullptr;

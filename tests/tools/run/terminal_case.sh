@@ -115,6 +115,15 @@ wait_screen() {
   done
 }
 
+# wait_file NAME: until the file is there and not empty.
+wait_file() {
+  local until=$((SECONDS + deadline_seconds))
+  until [[ -s $work/$1 ]]; do
+    ((SECONDS < until)) || fail "$1 was never written"
+    sleep 0.05
+  done
+}
+
 # screen_lacks REGEX: no line of the screen matches, now.
 screen_lacks() {
   if screen | grep -Eq -- "$1"; then fail "the screen shows /$1/"; fi
@@ -564,6 +573,46 @@ too_large)
   screen_lacks 'First row'
   keys Escape
   wait_exit 255
+  ;;
+narrow_terminal)
+  # A panel without `width`: its texts wrap within the screen, and again
+  # when the screen changes.
+  start --var system=alpha --var USER=ann "$examples/login.SCR"
+  wait_screen "$v"' Welcome, .*password\. +'"$v"
+  tm resize-window -t run -x 40 -y 24
+  wait_screen "^ *$v"' ID and password\. +'"$v"
+  screen_lacks 'cut'
+  type_text ann
+  tm resize-window -t run -x 80 -y 24
+  wait_screen "$v"' Welcome, .*password\. +'"$v"
+  wait_screen "$v"' ann_____ '
+  keys Escape
+  wait_exit 255
+  ;;
+stopped_and_continued)
+  # Ctrl-Z under an interactive shell's job control: the terminal is given
+  # back as it was, and fg brings the panel back with what was typed.
+  printf '<panel>\n<text>Name:</text>\n<entry name=n>\n</panel>\n' >"$work/one.SCR"
+  tm kill-session -t run >/dev/null 2>&1 || true
+  tm new-session -d -s run -x 80 -y 24 \
+    "cd $(printf %q "$work") && PS1='prompt\$ ' exec bash --norc --noprofile -i"
+  keys "stty -g >stty.before; $(printf '%q ' "$program" run one.SCR) >out 2>err" Enter
+  wait_screen '^Tab/Up/Down move'
+  type_text 'ab'
+  keys C-z
+  wait_screen 'Stopped'
+  keys 'stty -g >stty.part && mv stty.part stty.after' Enter
+  wait_file stty.after
+  cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal was left changed while stopped"
+  keys fg Enter
+  wait_screen '^Tab/Up/Down move'
+  wait_screen "$v"' ab_+ '
+  type_text 'c'
+  keys F10
+  wait_file out
+  keys 'echo $? >status.part && mv status.part status' Enter
+  wait_exit 0
+  expect_file out "n='abc'\n"
   ;;
 no_usable_terminal)
   for setting in TERM=unknown-terminal TERM=dumb TERM=; do
