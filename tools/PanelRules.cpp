@@ -1704,11 +1704,20 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
     sortFindings(handed, 0, handed.size());
   }
   if (!sawPanel) {
-    handed.push_back({{1, 1},
-                      Severity::error,
-                      elements.empty()
-                          ? "the file holds no panel: the reader finds no element in it"
-                          : "the file holds no panel"});
+    // The first panel is read up to the first '</panel>', though that one
+    // may close nothing.
+    const bool strayEnd = options.firstPanelOnly && !elements.empty() && elements.back().ending &&
+                          kindOf(elements.back().element) == "panel";
+    if (strayEnd)
+      handed.push_back({elements.back().at, Severity::error,
+                        "'</panel>' closes no panel, and the first panel is read only up to "
+                        "the first '</panel>': remove it"});
+    else
+      handed.push_back({{1, 1},
+                        Severity::error,
+                        elements.empty()
+                            ? "the file holds no panel: the reader finds no element in it"
+                            : "the file holds no panel"});
     sortFindings(handed, 0, handed.size());
   }
   if (!handed.empty())

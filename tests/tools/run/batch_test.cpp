@@ -482,6 +482,13 @@ TEST(RunBatch, ErrorsHaveStatusTwoAndOneLine) {
        2,
        "",
        "scrpanel run: " + data + "no_panel.SCR:1:1: error: the file holds no panel\n"},
+      {"a '</panel>' before the first panel, which ends its reading",
+       {"--batch", data + "stray_end.SCR"},
+       2,
+       "",
+       "scrpanel run: " + data +
+           "stray_end.SCR:2:1: error: '</panel>' closes no panel, and the first panel is read "
+           "only up to the first '</panel>': remove it\n"},
       {"an entry of an unknown type",
        {"--batch", data + "bad_type"},
        2,
