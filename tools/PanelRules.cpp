@@ -935,6 +935,11 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
       report(placed.at, Severity::error,
              composed(described(element), ": the field name '", name,
                       "' cannot be a shell variable's name (use --json)"));
+    else if (bound && isNameTheShellActsOn(name))
+      report(placed.at, Severity::error,
+             composed(described(element), ": the field name '", name,
+                      "' would change how the shell runs the rest of a script that evals the "
+                      "values (use another name, or --json)"));
   }
   const bool listsOwn = at > listStart_ && at < listEnd_;
   if (listsOwn)
@@ -1378,6 +1383,15 @@ bool isShellVariableName(std::string_view name) {
   for (const char c : name)
     all &= nameBytes.of[static_cast<unsigned char>(c)];
   return all != 0;
+}
+
+bool isNameTheShellActsOn(std::string_view name) {
+  static constexpr std::string_view actedOn[] = {
+      "PATH",  "IFS",        "ENV",       "CDPATH",   "PS4",   "PROMPT_COMMAND",
+      "SHELL", "GLOBIGNORE", "SHELLOPTS", "BASHOPTS", "FPATH", "MAILPATH"};
+  if (name.substr(0, 5) == "BASH_" || name.substr(0, 3) == "LD_")
+    return true;
+  return std::find(std::begin(actedOn), std::end(actedOn), name) != std::end(actedOn);
 }
 
 void appendFinding(std::string* out, std::string_view file, const RuleFinding& finding) {

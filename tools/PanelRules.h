@@ -262,6 +262,12 @@ std::string kindOf(XElement* element);
 // letters, digits and underscores (ASCII only).
 bool isShellVariableName(std::string_view name);
 
+// True for a name whose value the shell or the program loader acts on, so
+// that assigning it with eval changes how the rest of a script runs: PATH,
+// IFS, ENV, CDPATH, PS4, ..., and every BASH_ and LD_ name. Values are
+// written for eval, so a panel may not name a field so (but --json may).
+bool isNameTheShellActsOn(std::string_view name);
+
 } // namespace scrpanel::tools
 
 #endif

@@ -418,6 +418,10 @@ int runPanel(const RunOptions& options) {
         if (!run::isShellName(name))
           throw run::PanelError("the field name '" + name +
                                 "' cannot be a shell variable's name (use --json)");
+        else if (isNameTheShellActsOn(name))
+          throw run::PanelError("the field name '" + name +
+                                "' would change how the shell runs the rest of a script that "
+                                "evals the values (use another name, or --json)");
     } else if (!options.jsonBytes) {
       // Refused before the panel is shown, as a value is at the end.
       for (const std::string& name : host->fieldNames())

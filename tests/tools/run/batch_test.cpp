@@ -504,6 +504,23 @@ TEST(RunBatch, ErrorsHaveStatusTwoAndOneLine) {
        "scrpanel run: " + data +
            "names.SCR:3:1: error: entry 'user-id': the field name 'user-id' cannot be a shell "
            "variable's name (use --json)\n"},
+      {"field names the shell acts on, which --json may use",
+       {"--batch", data + "shell_names.SCR"},
+       2,
+       "",
+       "scrpanel run: " + data +
+           "shell_names.SCR:3:1: error: entry 'PATH': the field name 'PATH' would change how the "
+           "shell runs the rest of a script that evals the values (use another name, or --json)\n"
+           "scrpanel run: " +
+           data +
+           "shell_names.SCR:4:1: error: entry 'LD_PRELOAD': the field name 'LD_PRELOAD' would "
+           "change how the shell runs the rest of a script that evals the values (use another "
+           "name, or --json)\n"},
+      {"the same names in JSON",
+       {"--batch", "--json", data + "shell_names.SCR"},
+       0,
+       "{\"PATH\":\"/tmp/elsewhere\",\"LD_PRELOAD\":\"\",\"path\":\"\"}\n",
+       ""},
       {"every mistake at once, each with its position",
        {"--batch", data + "mistakes.SCR"},
        2,
