@@ -134,6 +134,9 @@ public:
   XElement* focused() const noexcept;
   // The element that put the window on the canvas, or 0.
   HostElement* ownerOf(const IWindow* window) const;
+  // A standing notice besides the panel's own, for as long as no key leads
+  // to a message.
+  void addNotice(const std::string& text) { notice_ += (notice_.empty() ? "" : "; ") + text; }
   // The status line: what the last key led to, else a standing notice.
   const std::string& status() const noexcept {
     if (!status_.empty())

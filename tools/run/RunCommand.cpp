@@ -455,16 +455,15 @@ int runPanel(const RunOptions& options) {
   if (options.batch)
     return runBatch(options, *host);
   // Colours unless NO_COLOR is set (to anything) or --no-color is given;
-  // SCRPANEL_COLORS overrides the standard theme's pairs.
+  // SCRPANEL_COLORS overrides the standard theme's pairs. A mistake there is
+  // a matter of looks, set once for every script: the panel is shown with
+  // the pairs understood, and the status line tells what was not.
   run::Theme theme = run::Theme::monochrome();
   if (options.colour && !std::getenv("NO_COLOR")) {
     theme = run::Theme::standard();
-    if (const char* pairs = std::getenv("SCRPANEL_COLORS")) {
-      if (std::string problem = theme.override(pairs); !problem.empty()) {
-        reportError("run", "SCRPANEL_COLORS: " + problem);
-        return runUsage;
-      }
-    }
+    if (const char* pairs = std::getenv("SCRPANEL_COLORS"))
+      if (std::string problem = theme.override(pairs); !problem.empty())
+        host->addNotice("SCRPANEL_COLORS: " + problem);
   }
   return runInTerminal(options, *host, theme);
 }

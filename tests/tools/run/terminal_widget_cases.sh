@@ -237,10 +237,14 @@ case_colours() {
   keys Escape
   wait_exit 255
 
-  start_env "-u NO_COLOR SCRPANEL_COLORS=fields=black" "$examples/login.SCR"
-  wait_exit 2
-  grep -q "^scrpanel run: SCRPANEL_COLORS: 'fields=black' is not PART=FOREGROUND" "$work/err" ||
-    fail "a wrong SCRPANEL_COLORS is not reported"
+  # A pair not understood is told on the status line; the others apply.
+  start_env "-u NO_COLOR SCRPANEL_COLORS=fields=black:frame=green" "$examples/login.SCR"
+  wait_screen "^SCRPANEL_COLORS: 'fields=black' is not PART=FOREGROUND"
+  colour_screen | grep -q "${esc}\[32m[│x]" || fail "the pair understood was not applied"
+  type_text ann
+  keys Escape
+  wait_exit 255
+  expect_file err ""
 }
 
 # `run -`: the panel from a here-document, the keys from the terminal, and a
