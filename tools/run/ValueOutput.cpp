@@ -172,8 +172,11 @@ std::string jsonObject(const NamedValues& values, const std::vector<std::string>
       out += jsonString(value);
       continue;
     }
+    // The chosen values, one a line: n line feeds part n + 1 values, an
+    // empty one among them, so that a choice whose value is empty is kept
+    // wherever it stands. Only no line at all is no choice.
     out += '[';
-    for (std::size_t at = 0; at < value.size();) {
+    for (std::size_t at = 0; !value.empty() && at <= value.size();) {
       std::size_t end = value.find('\n', at);
       if (end == std::string::npos)
         end = value.size();

@@ -195,4 +195,23 @@ TEST(JsonOutput, OneObjectInFieldOrder) {
                                 "\n");
 }
 
+TEST(JsonOutput, AListsValuesAreAnArrayThatKeepsEmptyValues) {
+  const struct Row {
+    const char* label;
+    std::string value; // one chosen value a line
+    const char* json;
+  } rows[] = {
+      {"nothing chosen", "", R"({"c":[]})"},
+      {"one", "a", R"({"c":["a"]})"},
+      {"two", "a\nb", R"({"c":["a","b"]})"},
+      {"an empty value last", "a\n", R"({"c":["a",""]})"},
+      {"an empty value first", "\nb", R"({"c":["","b"]})"},
+      {"two empty values", "\n", R"({"c":["",""]})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(jsonObject({{"c", row.value}}, {"c"}), std::string(row.json) + "\n");
+  }
+}
+
 } // namespace
