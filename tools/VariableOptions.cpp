@@ -124,8 +124,14 @@ std::string VariableOptions::readAssignments(std::string_view content,
     // word, but without expanding anything and with blanks kept.
     std::size_t i = at + nameEnd + 1;
     std::string& value = made.value;
+    bool quoted = false; // a quoted part has been read
     while (i < size && content[i] != '\n') {
       const char c = content[i];
+      // A shell would take what follows the blank as another word, such as
+      // a second assignment: refused rather than read into the value.
+      if (quoted && (c == ' ' || c == '\t'))
+        return where(line) + "a blank follows a quoted part of the value of " + made.name +
+               ": one NAME=VALUE a line, with blanks inside the quotes";
       if (c == '\'') {
         const std::size_t close = content.find('\'', i + 1);
         if (close == std::string_view::npos)
@@ -134,6 +140,7 @@ std::string VariableOptions::readAssignments(std::string_view content,
           line += content[k] == '\n';
         value.append(content.data() + i + 1, close - i - 1);
         i = close + 1;
+        quoted = true;
       } else if (c == '"') {
         const unsigned long opened = line;
         ++i;
@@ -153,6 +160,7 @@ std::string VariableOptions::readAssignments(std::string_view content,
         if (i == size)
           return where(opened) + "the quote \" is not closed";
         ++i;
+        quoted = true;
       } else if (c == '\\' && i + 1 < size) {
         if (content[i + 1] == '\n') // a line continued
           ++line;
