@@ -601,6 +601,44 @@ std::vector<PanelHost::Problem> PanelHost::problems() {
     std::string name = bound ? *bound : "row " + std::to_string(element->startingRow());
     found.push_back(Problem{std::move(name), std::move(reason), element});
   }
+  // A variable that only buttons set holds nothing, or the value of one of
+  // them, whatever --var gave it: a script tells the buttons apart by it.
+  std::vector<std::string> fieldBound;
+  for (XElement* element : inOrder_)
+    if (const std::string* bound = kindOf(element)->valueName();
+        bound && !dynamic_cast<ButtonElement*>(element))
+      fieldBound.push_back(*bound);
+  struct Pressed {
+    std::string name;
+    ButtonElement* first;
+    std::vector<std::string> values;
+  };
+  std::vector<Pressed> pressed;
+  for (XElement* element : inOrder_) {
+    auto* button = dynamic_cast<ButtonElement*>(element);
+    const std::string* bound = button ? button->valueName() : nullptr;
+    if (!bound || std::find(fieldBound.begin(), fieldBound.end(), *bound) != fieldBound.end())
+      continue;
+    auto named = std::find_if(pressed.begin(), pressed.end(),
+                              [bound](const Pressed& entry) { return entry.name == *bound; });
+    if (named == pressed.end())
+      named = pressed.insert(pressed.end(), Pressed{*bound, button, {}});
+    named->values.push_back(*button->pressValue());
+  }
+  for (const Pressed& entry : pressed) {
+    const XVariable* variable = variables_->find(IString(entry.name));
+    if (!variable || variable->value().length() == 0)
+      continue;
+    const std::string value = variable->value().toStdString();
+    if (std::find(entry.values.begin(), entry.values.end(), value) != entry.values.end())
+      continue;
+    std::string listed;
+    for (const std::string& one : entry.values)
+      (listed += listed.empty() ? "" : ", ") += one;
+    found.push_back(Problem{
+        entry.name, "'" + value + "' is not the value of any of its buttons (" + listed + ")",
+        entry.first});
+  }
   return found;
 }
 

@@ -338,7 +338,8 @@ TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
 }
 
 // Without a terminal, the values are judged as F10 would finish: through
-// the default OK button, whose variable a --var can still choose.
+// the default OK button, whose variable a --var can still choose, though
+// only as one of its buttons' values.
 TEST(RunBatch, FinishesAsTheDefaultButtonWould) {
   const Row rows[] = {
       {"the first OK button gives its value",
@@ -351,6 +352,12 @@ TEST(RunBatch, FinishesAsTheDefaultButtonWould) {
        0,
        "host=''\nchoice='discard'\nmode=''\n",
        ""},
+      {"a value that no button of the variable has",
+       {"--batch", "--var", "choice=$(reboot)", "--var", "mode=static", data + "buttons.SCR"},
+       1,
+       "",
+       "choice: '$(reboot)' is not the value of any of its buttons (save, discard)\n"
+       "mode: 'static' is not the value of any of its buttons (dhcp)\n"},
   };
   for (const Row& row : rows)
     check(row);
