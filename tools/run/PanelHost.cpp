@@ -402,7 +402,14 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   IWindow* window = target ? kindOf(target)->keyWindow() : nullptr;
   // Up and Down move the focus when the focused element has no use for them.
   const bool vertical = isVirtual && (key == IKeyboardEvent::up || key == IKeyboardEvent::down);
+  const bool isEnter =
+      isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter);
   if (!window) {
+    // A panel where nothing takes the focus, a message, ends with Enter.
+    if (!target && isEnter) {
+      tryToFinish();
+      return pending_;
+    }
     if (vertical)
       moveFocus(key == IKeyboardEvent::down ? +1 : -1);
     return Outcome::carryOn;
@@ -426,7 +433,7 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   if (isVirtual && (key == IKeyboardEvent::left || key == IKeyboardEvent::right) &&
       dynamic_cast<ButtonElement*>(target))
     moveFocus(key == IKeyboardEvent::right ? +1 : -1);
-  if (isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter)) {
+  if (isEnter) {
     // In the last field of a panel without buttons, Enter finishes.
     const bool noButtons =
         std::none_of(focusable_.begin(), focusable_.end(),

@@ -566,7 +566,7 @@ TEST_F(PanelHostDrawing, CombiningMarksShareTheCellOfTheCharacterBeforeThem) {
   }
 }
 
-TEST(PanelHostKeys, LeftAndRightMoveBetweenButtonsAndEnterInTheLastFieldFinishes) {
+TEST(PanelHostKeys, LeftAndRightMoveBetweenButtonsAndEnterInTheLastFieldOrAMessageFinishes) {
   Panel kinds("kinds.SCR", data, {{"free", "x"}});
   kinds.press(Key::backTab, 2);
   ASSERT_EQ(kinds.focusedName(), "[OK]");
@@ -584,6 +584,10 @@ TEST(PanelHostKeys, LeftAndRightMoveBetweenButtonsAndEnterInTheLastFieldFinishes
   EXPECT_EQ(noButtons.press(Key::newLine), Outcome::carryOn);
   EXPECT_EQ(noButtons.focusedName(), "zip");
   EXPECT_EQ(noButtons.press(Key::newLine), Outcome::finished);
+
+  Panel message("message.SCR"); // nothing takes the focus
+  EXPECT_EQ(message.press(Key::down), Outcome::carryOn);
+  EXPECT_EQ(message.press(Key::newLine), Outcome::finished);
 }
 
 TEST(PanelHostButtons, ANamedButtonWithAValueSetsItWhenPressed) {
