@@ -94,6 +94,11 @@ void paintHelpBox(Painter& painter, const std::string& help, int lines, int colu
                  i + 1 == rows.size() ? Look::keyHelp : Look::label);
 }
 
+// "1 row", "2 rows".
+std::string counted(long count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 } // namespace
 
 bool PanelRenderer::canvasCellAt(int row, int column, unsigned long* canvasColumn,
@@ -202,9 +207,9 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   if (!fitsAcross || !fitsDown) {
     std::string cut;
     if (!fitsAcross)
-      cut = std::to_string(boxWidth - columns) + " columns";
+      cut = counted(boxWidth - columns, "column");
     if (!fitsDown)
-      cut += (cut.empty() ? "" : " and ") + std::to_string(boxHeight - frameRows) + " rows";
+      cut += (cut.empty() ? "" : " and ") + counted(boxHeight - frameRows, "row");
     cut += " cut";
     const std::string sizes = " (needs " + std::to_string(boxWidth) + "x" +
                               std::to_string(boxHeight + 2 + titleRows) + ", has " +

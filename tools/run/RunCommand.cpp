@@ -130,8 +130,10 @@ std::optional<RunOptions> parseOptions(const std::vector<std::string>& arguments
       .value("--title", &options.title)
       .value({"--timeout"}, "a value",
              [&](const std::string& value) {
-               if (!wholeNumberIn(value, 1, 86400L * 365, &options.timeoutSeconds))
-                 return "--timeout needs a number of seconds from 1, not '" + value + "'";
+               constexpr long aYear = 86400L * 365;
+               if (!wholeNumberIn(value, 1, aYear, &options.timeoutSeconds))
+                 return "--timeout needs a number of seconds from 1 to " + std::to_string(aYear) +
+                        ", not '" + value + "'";
                return std::string();
              })
       .groups(&options.groups);
