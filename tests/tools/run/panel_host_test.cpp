@@ -8,6 +8,7 @@
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
+#include "run/kinds/ListElement.h"
 #include "scrpanel/markup/Reader.h"
 
 #include "scrpanel/platform/IStaticText.h"
@@ -29,6 +30,7 @@ namespace {
 using scrpanel::PanelTree;
 using scrpanel::tools::run::ButtonElement;
 using scrpanel::tools::run::EntryElement;
+using scrpanel::tools::run::ListElement;
 using scrpanel::tools::run::MemoryScreen;
 using scrpanel::tools::run::PanelHost;
 using Outcome = PanelHost::Outcome;
@@ -352,6 +354,28 @@ TEST(PanelHostLayout, RowsAndColumnsOrOneElementPerRow) {
 
 // run leaves references as written only past the budget that lint checks a
 // panel against, so that a panel lint finds within it shows whole.
+TEST(PanelHostLayout, AListWithoutHeightLeavesRoomForTheRestOfThePanel) {
+  const struct Row {
+    const char* file;
+    unsigned long screenRows;
+    unsigned long listRows, panelRows;
+  } rows[] = {
+      {"long_list.SCR", 20, 20, 20}, // the list alone takes every row
+      {"long_menu.SCR", 20, 18, 20}, // a text above it and a button below
+      {"long_menu.SCR", 8, 6, 8},    {"long_menu.SCR", 3, 3, 5}, // never fewer than three rows
+      {"long_menu.SCR", 40, 30, 32},                             // every item where they fit
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " on " + std::to_string(row.screenRows) + " rows");
+    Panel panel(row.file);
+    panel.host().setScreenRows(row.screenRows);
+    auto* list = dynamic_cast<ListElement*>(panel.host().focused());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->shownRows(), row.listRows);
+    EXPECT_EQ(panel.host().rows(), row.panelRows);
+  }
+}
+
 TEST(PanelHostLayout, TextsShareTheSubstitutionBudgetThatLintChecks) {
   Panel panel("mid_budget.SCR");
   EXPECT_EQ(panel.host().status().find("References left as written"), std::string::npos)

@@ -9,8 +9,8 @@
 // An item's value is its `value`, else its label. The item marked `selected`
 // (or, for a checklist, each of them) starts chosen, unless the list's
 // variable already has a value. The list shows `height` rows (default: every
-// item, up to what the screen holds), scrolls with its cursor and marks the edge where items
-// are hidden.
+// item, up to what the screen holds less what the rest of the panel needs),
+// scrolls with its cursor and marks the edge where items are hidden.
 //
 // Keys: Up, Down, PgUp, PgDn, Home and End move the cursor; a typed letter
 // moves it to the next item whose label starts with it; Space selects. In a
@@ -75,7 +75,8 @@ public:
 
   bool isMultiple() const noexcept { return multiple_; }
   // The most rows a list without `height` takes: what the screen holds
-  // inside the panel's frame.
+  // inside the panel's frame, or fewer where the panel's other elements
+  // need rows too (PanelHost::shortenLists).
   // Scrolls so that the rows are filled and the cursor stays in view.
   void setMostRows(unsigned long rows);
   bool hasFocus() const noexcept { return focused_; }
@@ -83,6 +84,8 @@ public:
   std::size_t cursor() const noexcept { return cursor_; }
   // The first item shown.
   std::size_t firstShown() const noexcept { return first_; }
+  // Whether the list gives its `height`, which setMostRows leaves alone.
+  bool hasOwnHeight() const noexcept { return height_ > 0; }
   // Rows shown: `height`, else every item up to mostRows_; at least 1.
   unsigned long shownRows() const noexcept;
   // Scrolls by `rows` (negative: up) without moving the cursor out of view.
