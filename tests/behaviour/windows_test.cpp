@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 using hosttest::TrackedWindow;
 
@@ -462,6 +464,30 @@ TEST_F(LabelLifetime, EraseAfterTheCanvasWentDeletesTheLabel) {
   element->erase(&another);
   EXPECT_TRUE(labelDeleted());
   EXPECT_EQ(element->totalWindows(), 0u);
+}
+
+// Erase given the canvas that went first, or no canvas, has no cell to
+// clear, and still deletes the label and the host's windows that are valid.
+// The canvas lives in storage of the test's own, scribbled over once it is
+// gone, so that a look into it cannot pass unnoticed.
+TEST_F(LabelLifetime, EraseOnACanvasThatWentOrOnNoneStillDeletesTheWindows) {
+  for (bool noCanvas : {false, true}) {
+    SCOPED_TRACE(noCanvas ? "no canvas" : "the canvas that went");
+    alignas(IMultiCellCanvas) unsigned char storage[sizeof(IMultiCellCanvas)];
+    auto* gone = new (storage) IMultiCellCanvas(1);
+    element = std::make_unique<XElement>();
+    drawOn(*gone);
+    bool ownDeleted = false;
+    element->addWindow(new TrackedWindow(3, &ownDeleted));
+    gone->~IMultiCellCanvas();
+    for (std::size_t i = 0; i < sizeof storage; ++i)
+      storage[i] = static_cast<unsigned char>(0x80 + i);
+
+    element->erase(noCanvas ? nullptr : gone);
+    EXPECT_TRUE(labelDeleted());
+    EXPECT_TRUE(ownDeleted);
+    EXPECT_EQ(element->totalWindows(), 0u);
+  }
 }
 
 // A window of the host's own is still left to the host: the canvas going

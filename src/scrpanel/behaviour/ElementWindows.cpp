@@ -5,6 +5,7 @@
 #include "scrpanel/model/XCompoundElement.h"
 #include "scrpanel/platform/IMultiCellCanvas.h"
 #include "scrpanel/platform/IStaticText.h"
+#include "scrpanel/platform/WindowRegistryInternal.h"
 
 #include <algorithm>
 #include <cassert>
@@ -135,11 +136,16 @@ void XElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, unsigned l
 void XElement::erase(IMultiCellCanvas* canvas) {
   if (windows.isEmpty())
     return;
+  // A canvas deleted already, like no canvas at all, holds no cell to clear:
+  // it is not followed, and the windows still go. The address alone tells,
+  // since a window made since may live where the canvas was.
+  auto* standing =
+      canvas ? dynamic_cast<IMultiCellCanvas*>(scrpanel::detail::liveWindow(canvas)) : nullptr;
   // The cell is cleared only when the window on top of it is one of ours:
   // another element drawn at the same cell keeps its label.
-  IWindow* placed = canvas->windowAt(startColumn, startRow);
+  IWindow* placed = standing ? standing->windowAt(startColumn, startRow) : nullptr;
   if (placed && std::find(windows.begin(), windows.end(), placed) != windows.end())
-    canvas->removeFromCell(startColumn, startRow);
+    standing->removeFromCell(startColumn, startRow);
   // Validity is taken before anything is deleted: deleting a window destroys
   // the system windows of its children, and a child listed after its parent
   // would otherwise be skipped and lost. A window no longer valid is left to

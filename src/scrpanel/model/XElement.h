@@ -79,7 +79,8 @@ public:
                     unsigned long rowSpan);
   // Slot 11. Clears the element's cell and deletes its windows that are still
   // valid, and the labels draw made also when they are not; the window list
-  // is empty afterwards.
+  // is empty afterwards. A canvas deleted already, or a null one, is not
+  // touched: the windows go all the same.
   virtual void erase(IMultiCellCanvas* canvas);
   // Slots 12 and 13. enable leaves windows whose enabled state is locked
   // alone; disable reaches every window.

@@ -2,10 +2,12 @@
 #include "scrpanel/platform/IWindow.h"
 
 #include "scrpanel/platform/IMultiCellCanvas.h"
+#include "scrpanel/platform/WindowRegistryInternal.h"
 
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -14,6 +16,9 @@ namespace {
 struct Registry {
   std::mutex lock;
   std::unordered_map<unsigned long, IWindow*> windows;
+  // Every window object from its construction to its deletion, also after
+  // its system window went.
+  std::unordered_set<const IWindow*> objects;
   unsigned long nextHandle = 0x80000001ul;
 };
 
@@ -32,14 +37,22 @@ void eraseOne(std::vector<IWindow*>& list, IWindow* window) {
 
 IWindow::IWindow(unsigned long id, IWindow* parent, IWindow* owner)
     : id_(id), parent_(parent), owner_(owner) {
-  Registry& r = registry();
-  {
-    std::lock_guard<std::mutex> guard(r.lock);
-    handle_ = IWindowHandle(r.nextHandle++);
-    r.windows.emplace(handle_.asUnsigned(), this);
-  }
+  // Nothing of a window whose construction fails may stay behind: the
+  // destructor does not run for it.
   if (parent_)
     parent_->children_.push_back(this);
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  try {
+    r.objects.insert(this);
+    handle_ = IWindowHandle(r.nextHandle++);
+    r.windows.emplace(handle_.asUnsigned(), this);
+  } catch (...) {
+    r.objects.erase(this);
+    if (parent_)
+      parent_->children_.pop_back();
+    throw;
+  }
 }
 
 IWindow::~IWindow() {
@@ -55,6 +68,9 @@ IWindow::~IWindow() {
   if (parent_)
     eraseOne(parent_->children_, this);
   destroySystemWindow();
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.objects.erase(this);
 }
 
 IWindow& IWindow::enable(int flag) noexcept {
@@ -91,4 +107,10 @@ IWindow* IWindow::windowWithHandle(const IWindowHandle& handle) noexcept {
   std::lock_guard<std::mutex> guard(r.lock);
   auto found = r.windows.find(handle.asUnsigned());
   return found == r.windows.end() ? nullptr : found->second;
+}
+
+IWindow* scrpanel::detail::liveWindow(const IWindow* window) noexcept {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return r.objects.count(window) != 0 ? const_cast<IWindow*>(window) : nullptr;
 }
