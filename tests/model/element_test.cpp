@@ -92,6 +92,12 @@ TEST(XElement, LooksAttributesUpExactlyAndIgnoresTheWindowId) {
   element.addOrReplaceAttribute(XAttribute("x", "1"));
   EXPECT_EQ(element.attributeExists("x", &value, 7), 1);
   EXPECT_EQ(value, "1");
+
+  // Without a place for the value, only whether the attribute is there.
+  EXPECT_EQ(element.attributeExists("x", nullptr, 0), 1);
+  EXPECT_EQ(element.attributeExists("y", nullptr, 0), 0);
+  XCompoundElement compound(&element);
+  EXPECT_EQ(compound.attributeExists("x", nullptr, 0), 1);
 }
 
 // Mended: the attribute, cleared after it was stored, was the stored one,

@@ -37,7 +37,8 @@ int XElement::attributeExists(IString name, IString* value, unsigned long) {
   const XAttribute* attribute = attributes.find(name);
   if (!attribute)
     return 0;
-  *value = attribute->attributeValue();
+  if (value) // without a place for the value, only whether it is there
+    *value = attribute->attributeValue();
   return 1;
 }
 

@@ -62,7 +62,8 @@ public:
   // Slots 3 and 4: 1 when the attribute is there, else 0. The name is used
   // exactly as given (attribute names are stored in lower case). A plain
   // element ignores windowId; a compound uses it to pick the owning child.
-  // When the attribute is missing, *value is left as it was.
+  // When the attribute is there its value is copied into *value, unless value
+  // is null; when it is missing, *value is left as it was.
   virtual int attributeExists(IString name, IString* value, unsigned long windowId);
   virtual int attributeExists(IString name, unsigned long windowId);
   // Slots 5 to 9: the current value and its binding to the variable named by
