@@ -2,7 +2,9 @@
 // XAttribute: one name=value pair of a tag. The name is always stored in
 // lower case (A to Z only, nothing trimmed); the value is kept as given.
 // AttributeMap: an element's attributes, at most one per name, walked in
-// ascending byte order of the names.
+// ascending byte order of the names. Like every IGMap it keeps them in one
+// block: a pointer or reference to an attribute in it stays valid only until
+// the next add or remove on that map.
 #ifndef SCRPANEL_MODEL_XATTRIBUTE_H
 #define SCRPANEL_MODEL_XATTRIBUTE_H
 
@@ -40,9 +42,13 @@ public:
   // Name and value become "".
   void clearValues() noexcept;
   IString attributeValue() const { return attributeText; }
-  // The value as stored, without a copy; valid while the attribute is.
+  // The value as stored, without a copy; valid while the attribute is. An
+  // attribute held in a map (an element's) may move when another is added to
+  // or removed from that map: the reference, like a pointer to the attribute,
+  // is then no longer valid. Copy the value to keep it.
   const IString& value() const noexcept { return attributeText; }
-  // The name as stored, in lower case: the attribute's key in a map.
+  // The name as stored, in lower case: the attribute's key in a map. The
+  // same holds for it as for value().
   const IString& name() const noexcept { return attributeName; }
 
   // Starts a new line, then the attribute; leaves its own line open.

@@ -46,7 +46,8 @@ public:
   int hasBlankRequiredFields() override;
   void writeDebugInfo(std::ofstream* output) override;
 
-  // Slot 32, the one the compound adds: appends a child, unchecked.
+  // Slot 34, the one the compound adds, after the 32 of XElement and the two
+  // entries of the destructor (32 and 33): appends a child, unchecked.
   virtual void addElement(XElement* element);
 
   ~XCompoundElement() override;

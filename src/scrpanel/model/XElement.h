@@ -6,7 +6,8 @@
 // Hosts derive their element kinds from XElement or XCompoundElement and
 // override the virtual operations. The 32 of them keep a fixed order in the
 // virtual table (hosts built against it rely on that); the destructor is
-// declared after them so that it takes no place among them.
+// declared after them so that it takes no place among them: its two entries
+// follow them, in slots 32 and 33.
 //
 // Ownership: an element owns its strings and attributes and the list of its
 // windows, not the windows (erase deletes those), and never its variable map.
@@ -151,7 +152,10 @@ public:
 
   // --- Attributes ---------------------------------------------------------
 
-  // The element's own map, to walk or change directly.
+  // The element's own map, to walk or change directly. A pointer or reference
+  // to an attribute in it (from find, elementAt or a walk) stays valid until
+  // an attribute is next added to or removed from the element, by any of the
+  // operations below or through the map, which may move all of them.
   AttributeMap* allAttributes() noexcept { return &attributes; }
   // Stores a copy, replacing an attribute of that name, then clears *attribute.
   // One of this element's own attributes, found and given back, stays as it
@@ -159,8 +163,9 @@ public:
   int addOrReplaceAttribute(XAttribute* attribute);
   // The same; the caller's object is not touched. Returns 1.
   int addOrReplaceAttribute(XAttribute attribute);
-  // Adds name (lower-cased) and value only when no attribute of that name is
-  // there: 1 when added, 0 when one existed (which keeps its value).
+  // Only adds, never replaces, unlike the two forms above: adds name
+  // (lower-cased) and value when no attribute of that name is there and
+  // answers 1; otherwise answers 0 and the attribute there keeps its value.
   int addOrReplaceAttribute(IString name, IString value);
   // Non-zero when an attribute was removed, 0 when there was none.
   int removeAttribute(IString name);

@@ -47,6 +47,11 @@ public:
   static int compareKeys(const Key& a, const Key& b) noexcept { return a.compare(b); }
 };
 
+// Like every IGMap it keeps its variables in one block: a pointer or
+// reference to a variable in it (from find, elementAt or a walk) stays valid
+// only until the next add or remove on that map, which may move them all.
+// The library adds to a map in saveCurrentValue, restoreCurrentValue and
+// callRexx, so look a variable up again after those.
 using VariableMap = IGMap<XVariable, IString, KeyOpsVariableMap<XVariable, IString>>;
 
 // One process-wide map for hosts that want a single one. It lives from the

@@ -14,6 +14,13 @@
 // into one, so that n adds in any order cost O(n log n) in all and a lookup
 // searches at most one run per binary digit. Walks merge the runs as they
 // go, so the map is never reordered by reading it.
+//
+// Since the elements share that block, which an add or a removal may grow,
+// move or reorder, a pointer or reference to an element (from find,
+// elementAt or a walk) stays valid until the map's content next changes: an
+// add that adds, a removal, removeAll, reserve, or the map's end. Changes to
+// the element in place do not count. Cursors are checked for this and raise
+// ICursorInvalidException; pointers and references are not.
 #ifndef SCRPANEL_PLATFORM_IGMAP_H
 #define SCRPANEL_PLATFORM_IGMAP_H
 
@@ -278,7 +285,8 @@ public:
   }
 
   // The element with the key, changes to it staying in the map (keys must not
-  // change); null when there is none.
+  // change); null when there is none. The pointer stays valid until the next
+  // add that adds or removal of this map.
   Element* find(const Key& key) noexcept {
     std::size_t at = positionOfKey(key);
     return at != none ? &items_[at] : nullptr;
@@ -304,6 +312,8 @@ public:
   }
 
   // The element in the map: changes to it stay there (keys must not change).
+  // The reference stays valid until the next add that adds or removal of
+  // this map, as the cursor does.
   Element& elementAt(const Cursor& cursor) { return items_[checked(cursor)]; }
   const Element& elementAt(const Cursor& cursor) const { return items_[checked(cursor)]; }
 
