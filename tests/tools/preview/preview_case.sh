@@ -47,7 +47,8 @@ golden)
   fi
   ;;
 html)
-  command -v chromium >/dev/null || { echo "chromium is not installed (Debian: apt-get install chromium)"; exit 1; }
+  # Skipped (77) where there is no browser to show the picture.
+  command -v chromium >/dev/null || { echo "chromium is not installed (Debian: apt-get install chromium)"; exit 77; }
   command -v python3 >/dev/null || { echo "python3 is not installed"; exit 1; }
   preview --format html "$panel" >"$work/picture.html"
   grep -q '<span class="c k[0-9]* field' "$work/picture.html" || { echo "no field is marked"; exit 1; }

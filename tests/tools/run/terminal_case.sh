@@ -16,7 +16,7 @@ deadline_seconds=${SCRPANEL_TERMINAL_TIMEOUT:-30}
 
 if ! command -v tmux >/dev/null; then
   echo "tmux is not installed (Debian: apt-get install tmux)"
-  exit 1
+  exit 77 # skipped: there is no terminal to drive
 fi
 
 # The frame as capture-pane gives it: line-drawing characters, or the
