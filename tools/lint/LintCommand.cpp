@@ -224,7 +224,8 @@ int lintCommand(const std::vector<std::string>& arguments) {
       rules.panelFile = input.procedureBase();
       rules.panelIdentity = identityOf(input.descriptor());
       checkPanelRules(reading, rules, [&](std::vector<RuleFinding>& judged) {
-        for (const RuleFinding& finding : judged) {
+        for (RuleFinding& finding : judged) {
+          checker.explain(&finding);
           while (nextFinding < findings.size() && !inFileOrder(finding, findings[nextFinding]))
             write(findings[nextFinding++]);
           write(finding);

@@ -3,6 +3,7 @@
 
 #include "TextUnits.h"
 #include "scrpanel/markup/Symbols.h"
+#include "scrpanel/model/PanelTree.h"
 #include "scrpanel/model/XAttribute.h"
 
 #include <algorithm>
@@ -39,6 +40,55 @@ bool holdsWhiteSpace(std::string_view text) {
   return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
 }
 
+// The tags of the vocabulary, told apart as the rules tell them (in any
+// letter case), and `otherKind` for every other name.
+enum ElementKind : unsigned {
+  panelKind,
+  textKind,
+  groupKind,
+  entryKind,
+  buttonKind,
+  listKind,
+  itemKind,
+  checkKind,
+  otherKind
+};
+constexpr std::string_view kindNames[] = {"panel",  "text", "group", "entry",
+                                          "button", "list", "item",  "check"};
+
+// The attributes of the vocabulary that are flags: present or not, a value
+// ignored.
+bool isFlag(unsigned kind, std::string_view name) {
+  if (name == "disabled" || name == "focus")
+    return true;
+  switch (kind) {
+  case textKind:
+    return name == "nowrap";
+  case entryKind:
+    return name == "required";
+  case listKind:
+    return name == "required" || name == "multiple";
+  case itemKind:
+    return name == "selected";
+  case checkKind:
+    return name == "checked";
+  default:
+    return false;
+  }
+}
+
+// The kinds whose text run shows, and substitutes: not an entry's (its
+// default), a panel's or a list's (never drawn).
+bool showsText(unsigned kind) {
+  return kind != panelKind && kind != entryKind && kind != listKind;
+}
+
+bool isField(unsigned kind) {
+  return kind == entryKind || kind == listKind || kind == checkKind;
+}
+
+constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
+
 } // namespace
 
 void PanelChecker::report(SourcePosition at, Severity severity, std::string message) {
@@ -62,6 +112,12 @@ void PanelChecker::tagOpened(SourcePosition at) {
   attributeCount_ = 0;
   tagBytesUsed_ = 0;
   nulInAttributeName_ = symbolsInTag_ = false;
+  tagPieces_.clear();
+}
+
+void PanelChecker::tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
+  PanelReading::tagPieceRead(at, offset, piece);
+  tagPieces_.push_back({at, offset});
 }
 
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
@@ -113,6 +169,7 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
   // The element keeps one attribute of each name: as many as were read, and
   // none was given twice.
   checkAttributes(at, element->allAttributes()->numberOfElements() != attributeCount_);
+  checkQuoteSplits(opened, inside);
   // A name with a NUL byte cannot be written in any file or message as it
   // is. Tag names are short: a look at each byte is quicker than memchr.
   const IString tagName = element->name();
@@ -133,12 +190,6 @@ void PanelChecker::tagClosed(SourcePosition opened, SourcePosition at, std::stri
 void PanelChecker::checkAttributes(SourcePosition closedAt, bool repeats) {
   if (repeats)
     checkRepeats();
-  // Only the values the element keeps can ever be shown.
-  if (symbolsInTag_)
-    for (std::size_t i = 0; i < attributeCount_; ++i)
-      if (tagAttributes_[i].kept && tagAttributes_[i].symbols)
-        checkSymbols(tagAttributes_[i].value);
-
   if (attributeCount_ != 0 && tagAttributes_[attributeCount_ - 1].quoteLeftOpen)
     openQuote_ = OpenQuote{closedAt, std::string(nameOf(tagAttributes_[attributeCount_ - 1]))};
 }
@@ -173,6 +224,70 @@ void PanelChecker::checkRepeats() {
            "attribute '" + std::string(nameOf(attribute)) +
                "' is given again: " + shown(valueOf(attribute)) + " replaces " +
                shown(valueOf(earlier)) + " from " + place(earlier.nameAt));
+  }
+}
+
+const PanelChecker::StoredAttribute*
+PanelChecker::tagAttribute(std::string_view name) const noexcept {
+  for (std::size_t i = attributeCount_; i-- > 0;)
+    if (nameOf(tagAttributes_[i]) == name)
+      return &tagAttributes_[i]; // the later of a repeated name is kept
+  return nullptr;
+}
+
+// The tag parser splits the words of a tag at blanks, inside quotes too:
+// title=" Leading" is title=" (an empty value) and an attribute leading".
+// Such a word ends with the quote, or follows the value cut off.
+void PanelChecker::checkQuoteSplits(SourcePosition opened, std::string_view inside) {
+  // Whether the attribute was written as name=" alone.
+  auto loneQuote = [&](const StoredAttribute& stored) {
+    if (!valueOf(stored).empty())
+      return false;
+    const TagPiece* piece = nullptr;
+    for (const TagPiece& candidate : tagPieces_)
+      if (candidate.at.line == stored.nameAt.line && candidate.at.column <= stored.nameAt.column)
+        piece = &candidate;
+    if (!piece)
+      return false;
+    const std::size_t start = piece->offset + (stored.nameAt.column - piece->at.column);
+    const std::size_t end = start + stored.nameSize + 2;
+    return end <= inside.size() && inside.substr(start + stored.nameSize, 2) == "=\"" &&
+           (end == inside.size() || inside[end] == ' ' || inside[end] == '\t');
+  };
+  // The latest value cut off, and whether the words since are its own: up
+  // to one that ends with the quote or has a value of its own.
+  const StoredAttribute* opener = nullptr;
+  bool cut = false;
+  for (std::size_t i = 0; i < attributeCount_; ++i) {
+    const StoredAttribute& stored = tagAttributes_[i];
+    const std::string_view name = nameOf(stored);
+    const bool closing = !name.empty() && name.back() == '"';
+    if (closing || cut)
+      quoteSplits_.push_back(
+          {opened, std::string(name), opener ? std::string(nameOf(*opener)) : std::string()});
+    if (loneQuote(stored)) {
+      opener = &stored;
+      cut = true;
+    } else if (closing || !valueOf(stored).empty()) {
+      cut = false;
+    }
+  }
+}
+
+void PanelChecker::explain(RuleFinding* finding) const {
+  auto split = std::lower_bound(quoteSplits_.begin(), quoteSplits_.end(), finding->at,
+                                [](const QuoteSplit& split, SourcePosition at) {
+                                  return split.tag.line != at.line ? split.tag.line < at.line
+                                                                   : split.tag.column < at.column;
+                                });
+  for (; split != quoteSplits_.end() && split->tag == finding->at; ++split) {
+    if (finding->message.find("'" + split->attribute + "' is not an attribute of ") ==
+        std::string::npos)
+      continue;
+    finding->message += ": a blank right after an opening quote ends the value";
+    if (!split->opener.empty())
+      finding->message += ", and " + split->opener + " is left empty";
+    return;
   }
 }
 
@@ -238,16 +353,27 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
                               : "tag without a name is dropped with the text after it");
   } else {
     const PlacedElement& placed = elements().back();
+    const unsigned kind = kindOfName(placed.name);
     if (placed.ending)
       closeElement(placed.name, opened);
     else
       beginElement(placed.name);
-    if (textSymbols_) {
-      const IString text = element->text();
-      PlacedText placed{text.toStdString(), std::move(textParts_)};
-      if (placed.text.size() != textLength_) // addText joined otherwise: no places
-        placed.anchors = {{0, opened}};
-      checkSymbols(placed);
+    if (kind == panelKind) {
+      if (!placed.ending) {
+        if (!openPanels_.empty())
+          report(opened, Severity::error,
+                 "a panel inside the panel opened at " + place(openPanels_.back()) +
+                     ": run ends the panel at the first '</panel>', and what follows it is "
+                     "never shown");
+        openPanels_.push_back(opened);
+      } else if (!openPanels_.empty()) {
+        openPanels_.pop_back();
+      }
+    }
+    // What lies outside every panel is never shown.
+    if (!placed.ending && !openPanels_.empty()) {
+      checkShownSymbols(element, kind, opened);
+      checkElement(element, kind, opened);
     }
   }
   textLength_ = 0;
@@ -257,6 +383,221 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
 
 void PanelChecker::checkSymbols(const PlacedText& text) {
   scanSymbols(text, &symbols_);
+}
+
+unsigned PanelChecker::kindOfName(std::uint32_t name) {
+  while (nameKinds_.size() <= name) {
+    const std::string lower = asciiLowerCased(names()[nameKinds_.size()]);
+    unsigned kind = 0;
+    while (kind < otherKind && kindNames[kind] != lower)
+      ++kind;
+    nameKinds_.push_back(static_cast<std::uint8_t>(kind));
+  }
+  return nameKinds_[name];
+}
+
+void PanelChecker::checkShownSymbols(XElement* element, unsigned kind, SourcePosition opened) {
+  // Of the values, only the kept ones run substitutes.
+  if (symbolsInTag_)
+    for (std::size_t i = 0; i < attributeCount_; ++i) {
+      const StoredAttribute& stored = tagAttributes_[i];
+      if (!stored.kept || !stored.symbols)
+        continue;
+      const std::string_view name = nameOf(stored);
+      if (name == "help" || (kind == panelKind && name == "title") ||
+          (kind == buttonKind && name == "args"))
+        checkSymbols(stored.value);
+    }
+  if (!textSymbols_ || (!showsText(kind) && kind != entryKind))
+    return;
+  const IString text = element->text();
+  PlacedText placed{text.toStdString(), std::move(textParts_)};
+  if (placed.text.size() != textLength_) // addText joined otherwise: no places
+    placed.anchors = {{0, opened}};
+  if (showsText(kind)) {
+    checkSymbols(placed);
+    return;
+  }
+  // An entry starts with its text as it is written.
+  SymbolFindings found;
+  scanSymbols(placed, &found);
+  if (found.references.empty())
+    return;
+  const StoredAttribute* named = tagAttribute("name");
+  const std::string name = named ? std::string(valueOf(*named)) : std::string();
+  if (named && variables_.find(name))
+    return; // the value given replaces the default
+  const SymbolFindings::Reference& first = found.references.front();
+  report(first.at, Severity::warning,
+         describedElement(element) + ": its default is taken as written: '%" + first.name +
+             "%' is not replaced in a default" +
+             (named ? " (give the value with --var " + name + "=...)" : std::string()));
+}
+
+void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition opened) {
+  for (std::size_t i = 0; i < attributeCount_; ++i) {
+    const StoredAttribute& stored = tagAttributes_[i];
+    if (!stored.kept || !isFlag(kind, nameOf(stored)))
+      continue;
+    const std::string_view value = valueOf(stored);
+    if (!value.empty())
+      report(stored.nameAt, Severity::warning,
+             "'" + std::string(nameOf(stored)) + "' takes no value: " + shown(value) +
+                 " is ignored, and the flag is on");
+  }
+  if (kind != entryKind && kind != buttonKind && kind != listKind && kind != itemKind &&
+      kind != checkKind)
+    return;
+  if (isField(kind) && !tagAttribute("name"))
+    report(opened, Severity::warning,
+           describedElement(element) +
+               ": no name, so its value is never written (give it name=...)");
+  if (kind == buttonKind && !tagAttribute("action") && !tagAttribute("rexx") &&
+      !tagAttribute("enable") && !tagAttribute("disable") && !tagAttribute("name"))
+    report(opened, Severity::warning,
+           describedElement(element) +
+               ": no action, rexx, enable, disable or name, so pressing it does nothing");
+  if (kind == entryKind) {
+    const StoredAttribute* maxlen = tagAttribute("maxlen");
+    if (maxlen && tagAttribute("required") && wholeNumber(valueOf(*maxlen)) == 0L)
+      report(opened, Severity::error,
+             describedElement(element) +
+                 ": maxlen 0 with required: only the empty value fits, which required refuses");
+  } else if (kind == listKind) {
+    const bool multiple = tagAttribute("multiple") != nullptr;
+    long chosen[2] = {-1, -1}; // minchoose, maxchoose
+    for (const int bound : {0, 1}) {
+      const std::string_view name = bound == 0 ? "minchoose" : "maxchoose";
+      const StoredAttribute* given = tagAttribute(name);
+      if (!given)
+        continue;
+      if (!multiple)
+        report(given->nameAt, Severity::warning,
+               describedElement(element) + ": " + std::string(name) +
+                   " is ignored without multiple, which lets one item be chosen");
+      else
+        chosen[bound] = wholeNumber(valueOf(*given)).value_or(-1);
+    }
+    // A minchoose above maxchoose is an error of the rules already.
+    if (chosen[1] >= 0 && chosen[0] > chosen[1])
+      chosen[0] = -1;
+    lists_.push_back({elements().size() - 1, multiple, chosen[0]});
+  } else if (kind == itemKind) {
+    // An item without a value has its label's.
+    static const IString valueKey("value");
+    IString value;
+    if (!element->attributeExists(valueKey, &value, 0))
+      value = element->text();
+    items_.push_back({elements().size() - 1, tagAttribute("selected") != nullptr,
+                      itemValues_.size(), value.length()});
+    itemValues_.append(value.data(), value.length());
+  }
+}
+
+// As run's list takes its items: the items among its own elements, that is
+// those an element it holds does not hold in turn, nested as run's tree
+// nests them (see compoundEndsOf in PanelRules.cpp).
+void PanelChecker::checkLists() {
+  if (lists_.empty())
+    return;
+  const std::vector<PlacedElement>& all = elements();
+  // The closing element of each begin element that encloses another begin
+  // element, as the tree pairs them: the next of its name that no later
+  // begin element pairs with.
+  std::vector<std::size_t> ends(all.size(), notCompound);
+  {
+    std::vector<std::vector<std::size_t>> open(names().size());
+    std::size_t lastBegin = notCompound;
+    for (std::size_t at = 0; at < all.size(); ++at) {
+      std::vector<std::size_t>& begins = open[all[at].name];
+      if (!all[at].ending) {
+        begins.push_back(at);
+        lastBegin = at;
+      } else if (!begins.empty()) {
+        if (lastBegin != begins.back())
+          ends[begins.back()] = at;
+        begins.pop_back();
+      }
+    }
+    std::vector<std::size_t> closings; // of the compounds open at i
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!closings.empty() && closings.back() == i) {
+        closings.pop_back();
+        continue;
+      }
+      const std::size_t limit = closings.empty() ? all.size() : closings.back();
+      if (ends[i] != notCompound && ends[i] < limit && closings.size() < PanelTree::maximumDepth)
+        closings.push_back(ends[i]);
+      else
+        ends[i] = notCompound;
+    }
+  }
+  struct Member {
+    std::string_view value;
+    std::size_t element;
+  };
+  std::vector<Member> members;
+  for (const ListRecord& list : lists_) {
+    const std::size_t end = ends[list.element];
+    if (end == notCompound)
+      continue; // it holds no items, which the rules report
+    const PlacedElement& placed = all[list.element];
+    const std::string described = describedElement(placed.element);
+    const std::string from = " from " + place(placed.at);
+    members.clear();
+    const ItemRecord* firstSelected = nullptr;
+    auto item = std::lower_bound(
+        items_.begin(), items_.end(), list.element,
+        [](const ItemRecord& record, std::size_t element) { return record.element < element; });
+    for (std::size_t i = list.element + 1; i < end; ++i) {
+      while (item != items_.end() && item->element < i)
+        ++item;
+      if (item != items_.end() && item->element == i) {
+        const std::string_view value(itemValues_.data() + item->valueStart, item->valueSize);
+        members.push_back({value, i});
+        const SourcePosition at = all[i].at;
+        if (value.empty())
+          report(at, Severity::warning,
+                 "an item of " + described + from +
+                     " has an empty value, which the script cannot tell from no choice");
+        if (item->selected && !list.multiple) {
+          if (firstSelected)
+            report(at, Severity::warning,
+                   "a second selected item in " + described + from +
+                       ", which is not multiple: run chooses only the first, from " +
+                       place(all[firstSelected->element].at));
+          else
+            firstSelected = &*item;
+        }
+      }
+      if (ends[i] != notCompound)
+        i = ends[i]; // what an element of the list holds is not the list's
+    }
+    if (list.multiple && list.minchoose > 0 &&
+        static_cast<std::size_t>(list.minchoose) > members.size() && !members.empty())
+      report(placed.at, Severity::error,
+             described + ": minchoose " + std::to_string(list.minchoose) + " is more than its " +
+                 std::to_string(members.size()) + (members.size() == 1 ? " item" : " items") +
+                 ", so no choice satisfies it");
+    // Items of one value, found side by side once sorted by it.
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+      return a.value != b.value ? a.value < b.value : a.element < b.element;
+    });
+    for (std::size_t k = 1; k < members.size(); ++k) {
+      if (members[k].value != members[k - 1].value || members[k].value.empty())
+        continue;
+      std::size_t first = k - 1;
+      while (first > 0 && members[first - 1].value == members[k].value)
+        --first;
+      report(all[members[k].element].at, Severity::warning,
+             "an item of " + described + from + " has the value " + shown(members[k].value) +
+                 " of the item from " + place(all[members[first].element].at) +
+                 ": the script cannot tell them apart");
+    }
+  }
+  lists_.clear();
+  items_.clear();
+  itemValues_.clear();
 }
 
 void PanelChecker::beginElement(std::uint32_t name) {
@@ -352,6 +693,7 @@ void PanelChecker::checkExpansions(VariableMap* values) {
 }
 
 std::vector<Diagnostic> PanelChecker::finish() {
+  checkLists();
   const std::string percentHint = "; write &pct; for a percent sign";
   const std::unordered_set<std::string> bound =
       symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames(elements());

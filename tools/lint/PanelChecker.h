@@ -8,7 +8,11 @@
 //   a tag that is still open at the end of the file (the reader drops it);
 //   a ">" inside a quoted value, which ends the tag there;
 //   a closing tag with no begin element of its name before it;
-//   closing tags that cross (<a><b></a></b>).
+//   closing tags that cross (<a><b></a></b>);
+//   a panel inside an open panel (run ends the panel at the first
+//   '</panel>');
+//   a list that must have more items chosen than it has, and a required
+//   entry with maxlen 0: no value satisfies them.
 // Warnings (the panel works, but probably not as meant):
 //   text before the first tag, which is dropped (a UTF-8 byte-order mark
 //   that opens the file is no text);
@@ -19,8 +23,16 @@
 //   a "%" without a partner, which stays as written;
 //   a %name% reference that nothing defines: no --var or --vars, no element
 //   whose name attribute binds it, no environment variable; it would show
-//   as "(not_defined)".
-// Texts of elements and values of attributes are both checked for symbols.
+//   as "(not_defined)";
+//   a %name% reference in an entry's default, which run does not replace;
+//   a flag given a value (required=no is on all the same);
+//   a field without a name, a button that does nothing when pressed;
+//   a list without multiple that has two selected items or takes minchoose
+//   or maxchoose (ignored); items of one list that share a value, or have
+//   an empty one.
+// Symbols are looked for only where run replaces them: the texts it shows
+// (of a text, button, check, item, group and unknown tag), a panel's
+// title, any element's help and a button's args, inside a panel.
 #ifndef SCRPANEL_TOOLS_LINT_PANELCHECKER_H
 #define SCRPANEL_TOOLS_LINT_PANELCHECKER_H
 
@@ -59,6 +71,7 @@ public:
   void lineRead(unsigned long line, std::string_view text) override;
 
   void tagOpened(SourcePosition at) override;
+  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
   void attributeRead(XElement* element, const TagAttribute& attribute) override;
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) override;
@@ -82,6 +95,10 @@ public:
   // expands to more than largestExpansion bytes, and where the budget runs
   // out.
   void checkExpansions(VariableMap* values);
+  // A rule's finding that an attribute is unknown, when the attribute is a
+  // word of a value that a blank right after its opening quote cut off:
+  // the cause is added to the message.
+  void explain(RuleFinding* finding) const;
 
 private:
   struct Begin {
@@ -103,6 +120,16 @@ private:
   // `repeats`: an attribute may have been given twice.
   void checkAttributes(SourcePosition closedAt, bool repeats);
   void checkSymbols(const PlacedText& text);
+  // The tag's attributes that are words cut off a quoted value.
+  void checkQuoteSplits(SourcePosition opened, std::string_view inside);
+  // Of the element just appended, of its kind (ElementKind), inside a panel.
+  void checkElement(XElement* element, unsigned kind, SourcePosition opened);
+  // The texts and values of the element just appended that run substitutes.
+  void checkShownSymbols(XElement* element, unsigned kind, SourcePosition opened);
+  // The lists' items, once the reading is over.
+  void checkLists();
+  // The kind of a name of names(), found once for each.
+  unsigned kindOfName(std::uint32_t name);
   // Of the element just appended; `name` is the number of its name in
   // names().
   void beginElement(std::uint32_t name);
@@ -144,6 +171,8 @@ private:
   // A repeat of a name stored before it in the tag: reported, and the
   // earlier one marked as replaced.
   void checkRepeats();
+  // The kept attribute of the tag of that name, or null.
+  const StoredAttribute* tagAttribute(std::string_view name) const noexcept;
   std::vector<StoredAttribute> tagAttributes_;
   std::size_t attributeCount_ = 0;
   std::vector<char> tagBytes_;
@@ -157,6 +186,41 @@ private:
     std::string attribute;
   };
   std::optional<OpenQuote> openQuote_;
+  // Where the pieces of the tag being read start, in the file and in what
+  // the tag parser gets.
+  struct TagPiece {
+    SourcePosition at;
+    std::size_t offset;
+  };
+  std::vector<TagPiece> tagPieces_;
+  // An attribute that is a word of a value cut off at a blank after its
+  // opening quote, in file order; `opener` is the attribute whose value was
+  // cut, "" when the tag does not tell.
+  struct QuoteSplit {
+    SourcePosition tag;
+    std::string attribute, opener;
+  };
+  std::vector<QuoteSplit> quoteSplits_;
+
+  // The kind of each name of names(), by its number.
+  std::vector<std::uint8_t> nameKinds_;
+  // The panels still open, innermost last.
+  std::vector<SourcePosition> openPanels_;
+  // Lists and items inside panels, in file order, for checkLists; the
+  // items' values lie one after another in itemValues_.
+  struct ListRecord {
+    std::size_t element; // in elements()
+    bool multiple;
+    long minchoose; // -1 without a whole number
+  };
+  struct ItemRecord {
+    std::size_t element;
+    bool selected;
+    std::size_t valueStart, valueSize; // in itemValues_
+  };
+  std::vector<ListRecord> lists_;
+  std::vector<ItemRecord> items_;
+  std::string itemValues_;
 
   // The element under construction: the length its text has by now, and
   // where the parts of that text come from.
