@@ -283,10 +283,28 @@ TEST_F(DescriptorTest, StartsWhereTheDescriptorStands) {
   close(fd);
 }
 
-TEST_F(DescriptorTest, ABadDescriptorIsAReadError) {
-  ReadResult result = scrpanel::readPanelDescriptor(-1, &elements, &variables);
-  EXPECT_EQ(result.outcome, ReadOutcome::readError);
-  EXPECT_EQ(result.error, EBADF);
+// A descriptor that yields not one byte came to no line.
+TEST_F(DescriptorTest, ADescriptorThatCannotBeReadIsAReadErrorAtNoLine) {
+  int folder = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  int closed = open(write("closed.SCR", "<a>\n").c_str(), O_RDONLY); // opened last: not reused
+  ASSERT_GE(closed, 0);
+  close(closed);
+  const struct {
+    const char* label;
+    int descriptor;
+    int error;
+  } rows[] = {{"negative", -1, EBADF}, {"not open", closed, EBADF}, {"a folder", folder, EISDIR}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    ReadResult result = scrpanel::readPanelDescriptor(row.descriptor, &elements, &variables);
+    EXPECT_EQ(result.outcome, ReadOutcome::readError);
+    EXPECT_EQ(result.error, row.error);
+    EXPECT_EQ(result.bytesRead, 0u);
+    EXPECT_EQ(result.line, 0u);
+    EXPECT_EQ(result.elementsAppended, 0u);
+  }
+  close(folder);
 }
 
 // Cuts the file down while the reader is in it, once it has read its first

@@ -554,7 +554,9 @@ void readWith(LineSource& input, ElementSequence* elements, VariableMap* variabl
   }
   result->elementsAppended = reader.elementsAppended();
   result->bytesRead = input.bytesRead();
-  result->line = reader.line();
+  // The reader counts the line it tries to read; a reading that got no byte
+  // at all came to no line.
+  result->line = result->bytesRead != 0 ? reader.line() : 0;
   if (result->outcome == ReadOutcome::outOfMemory)
     return;
   if (input.stop() == SourceStop::lineTooLong)
