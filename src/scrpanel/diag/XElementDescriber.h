@@ -8,9 +8,23 @@
 // States: searching, then collecting (only when the whole range is wanted),
 // then done, after which every element is ignored. The semaphore is posted
 // once, on entering done; when the elements run out first, the feeding side
-// calls postSem to release the waiter. After posting, the describer touches
-// neither itself nor the sequence, so the released thread may use or delete
-// both at once.
+// calls postSem to release the waiter.
+//
+// After the post. The call of processElement that completes the description
+// posts as its very last step, and touches neither the describer, the
+// sequence nor the semaphore after it; postSem likewise. The released thread
+// may read the sequence as soon as wait returns. The feeding thread learns
+// that the description is complete only by asking isActive() after the call,
+// which reads the describer, so:
+// - the feeder stops calling the describer once isActive() answers 0 (later
+//   calls change nothing, but read it), and calls postSem only while
+//   isActive() answers 1, and only once;
+// - the released thread may delete the sequence and the semaphore once wait
+//   returns, but the describer only once the feeder is done with it: after
+//   the feeder's last call has returned (the feeding thread joined, or a
+//   word of the host's own from it). A feeder that knows beforehand which
+//   call completes the description, and calls nothing after it, leaves the
+//   released thread free to delete all three at once.
 //
 // The sequence and the semaphore stay the caller's; the sequence receives
 // pointers to the fed elements, not copies.
@@ -37,7 +51,8 @@ public:
   // Posts the semaphore and answers its return code; the state is not changed.
   unsigned long postSem();
 
-  // State queries, for the feeding thread (nothing here is locked).
+  // State queries, for the feeding thread (nothing here is locked); they read
+  // the describer, so see above for when the feeder may still call them.
   // 1 until the description is complete.
   int isActive() const noexcept { return active; }
   // 1 once the found element has been collected.
