@@ -4,6 +4,11 @@
 #ifndef SCRPANEL_EXPORT_H
 #define SCRPANEL_EXPORT_H
 
+// Every public header includes this one, so the check stands here once.
+#if __cplusplus < 201703L
+#error "scrpanel needs C++17 or later"
+#endif
+
 #define SCRPANEL_API __attribute__((visibility("default")))
 
 #endif

@@ -3,6 +3,9 @@
 #ifndef SCRPANEL_SCRPANEL_H
 #define SCRPANEL_SCRPANEL_H
 
+// First: it stops a compiler older than C++17 with one plain error.
+#include "scrpanel/Export.h"
+
 #include "scrpanel/version.h"
 
 #include "scrpanel/platform/IEvents.h"

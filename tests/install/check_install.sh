@@ -154,6 +154,12 @@ cflags=$("${pc[@]}" --cflags scrpanel)
 [[ $("${pc[@]}" --static --libs scrpanel) == *-lregina* ]] ||
   fail "scrpanel.pc has no Libs.private for a static link"
 grep -q "^prefix=/" "$libdir/pkgconfig/scrpanel.pc" || fail "scrpanel.pc does not state its prefix"
+# A compiler held to an older standard is told so in plain words.
+# shellcheck disable=SC2046
+said=$(c++ -std=c++14 -fsyntax-only -x c++ - $("${pc[@]}" --cflags scrpanel) 2>&1 \
+  <<<'#include <scrpanel/scrpanel.h>' || true)
+grep -q 'scrpanel needs C++17 or later' <<<"$said" ||
+  fail "scrpanel.h compiled as C++14 does not say that it needs C++17: $said"
 # shellcheck disable=SC2046
 if c++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pkg-consumer" \
   $("${pc[@]}" --cflags --libs scrpanel); then

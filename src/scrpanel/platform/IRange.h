@@ -3,6 +3,8 @@
 #ifndef SCRPANEL_PLATFORM_IRANGE_H
 #define SCRPANEL_PLATFORM_IRANGE_H
 
+#include "scrpanel/Export.h"
+
 #include <cstdint>
 
 class IRange {
