@@ -10,10 +10,16 @@
 #   - a host builds against it through find_package, through pkg-config, and
 #     with the source tree added as a subproject;
 #   - the host example (examples/host) builds against it and runs.
-#   check_install.sh BUILD_DIR SOURCE_DIR
+#   check_install.sh BUILD_DIR SOURCE_DIR [GENERATOR]
+# The consumers are configured with GENERATOR, that of the build under test,
+# or with CMake's default when it is not given.
 set -euo pipefail
 build_dir=$1
 source_dir=$2
+generator=()
+if [[ -n ${3:-} ]]; then generator=(-G "$3"); fi
+# Configures a consumer with that generator.
+configure() { cmake ${generator[@]+"${generator[@]}"} "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -110,7 +116,7 @@ program_version=$(LD_LIBRARY_PATH=$program_libraries "$prefix/bin/scrpanel" --ve
 # find_package: the version asked for is found while at the same minor
 # version (0.x) or major version (from 1.0); an older minor is refused.
 export LD_LIBRARY_PATH=$libdir
-if cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-build" -G Ninja \
+if configure -S "$source_dir/tests/install/consumer" -B "$work/cmake-build" \
   -DCMAKE_PREFIX_PATH="$prefix" -DSCRPANEL_WANTED="$major.$minor" >"$work/cmake.log" 2>&1 &&
   cmake --build "$work/cmake-build" >>"$work/cmake.log" 2>&1; then
   said=$("$work/cmake-build/consumer") || fail "the find_package consumer failed"
@@ -122,7 +128,7 @@ else
 fi
 if ((major == 0 && minor > 0)); then
   older=$major.$((minor - 1))
-  if cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-older" -G Ninja \
+  if configure -S "$source_dir/tests/install/consumer" -B "$work/cmake-older" \
     -DCMAKE_PREFIX_PATH="$prefix" -DSCRPANEL_WANTED="$older" >/dev/null 2>&1; then
     fail "find_package(scrpanel $older) accepts $version, whose ABI differs"
   fi
@@ -130,7 +136,7 @@ fi
 
 # The host example, built from the installed package, draws a shipped panel
 # and takes it down.
-if cmake -S "$source_dir/examples/host" -B "$work/host-build" -G Ninja \
+if configure -S "$source_dir/examples/host" -B "$work/host-build" \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
   cmake --build "$work/host-build" >>"$work/host.log" 2>&1; then
   said=$("$work/host-build/panel_host" "$source_dir/examples/address") ||
@@ -184,7 +190,7 @@ else
 fi
 
 # add_subdirectory, with no build type given.
-if cmake -S "$source_dir/tests/install/subproject" -B "$work/subproject" -G Ninja \
+if configure -S "$source_dir/tests/install/subproject" -B "$work/subproject" \
   -DSCRPANEL_SOURCE="$source_dir" >"$work/subproject.log" 2>&1 &&
   cmake --build "$work/subproject" >>"$work/subproject.log" 2>&1; then
   LD_LIBRARY_PATH=$work/subproject/scrpanel "$work/subproject/consumer" >/dev/null ||
