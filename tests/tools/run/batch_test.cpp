@@ -318,6 +318,10 @@ TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
       {"bits=11", ""},
       {"bits=100", "bits: must be a binary number (0 and 1) from -4 to 3\n"},
       {"bits=-1", "bits: must be a binary number (0 and 1) from -4 to 3\n"},
+      {"five=5", ""},
+      {"five=7", "five: must be a whole number equal to 5\n"},
+      {"zero=0.0", ""},
+      {"zero=-3", "zero: must be a number equal to 0\n"},
   };
   for (const auto& row : signedRows) {
     SCOPED_TRACE(row.assignment);

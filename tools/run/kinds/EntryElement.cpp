@@ -310,9 +310,19 @@ std::string EntryElement::finishedProblem() {
   const auto end = static_cast<std::int32_t>(length);
   const bool wholeValue = !kind_->isWholeValue || kind_->isWholeValue(value_.toStdString());
   if (wholeValue && validator_->dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
-      lengthAllowed(characters, true))
+      lengthAllowed(characters, true) && withinEqualBounds())
     return "";
   return "must be " + rule();
+}
+
+bool EntryElement::withinEqualBounds() const {
+  // A validator whose two bounds are equal tests no value at all; a field
+  // whose `min` and `max` agree takes that one number.
+  const std::optional<double>& minimum = limits_.minimum;
+  const std::optional<double>& maximum = limits_.maximum;
+  if (!kind_->ranged || !minimum || !maximum || *minimum != *maximum)
+    return true;
+  return std::strtod(value_.c_str(), nullptr) == *minimum;
 }
 
 std::string EntryElement::rule() const {
@@ -320,7 +330,9 @@ std::string EntryElement::rule() const {
   const std::optional<double>& maximum = limits_.maximum;
   std::string kind = kind_->rule;
   if (kind_->ranged) {
-    if (minimum && maximum)
+    if (minimum && maximum && *minimum == *maximum)
+      kind += " equal to " + number(*minimum);
+    else if (minimum && maximum)
       kind += " from " + number(*minimum) + " to " + number(*maximum);
     else if (minimum)
       kind += " of at least " + number(*minimum);

@@ -76,6 +76,7 @@ public:
   // What values the field takes, for a refused key: "letters only, at most 8
   // characters".
   std::string rule() const;
+  bool withinEqualBounds() const;
 
   // The field as it is shown in `width` columns: with the focus, the part of
   // the value around the cursor, else its beginning (an asterisk for each
