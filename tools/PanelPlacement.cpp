@@ -141,15 +141,55 @@ unsigned long textRoomFor(unsigned long columns) noexcept {
   return std::clamp(inside, narrowestTextRoom, defaultTextRoom);
 }
 
-PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth, unsigned long textRoom) {
+namespace {
+
+// Takes up to `rows` rows from the first `count` requests that give rows,
+// one at a time from the tallest; false when none could give any.
+bool giveRows(std::vector<CellRequest>& requests, std::size_t count, unsigned long rows) {
+  bool given = false;
+  for (; rows > 0; --rows) {
+    CellRequest* tallest = nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+      if (requests[i].givesRows && requests[i].height > fewestGivenRows &&
+          (!tallest || requests[i].height > tallest->height))
+        tallest = &requests[i];
+    if (!tallest)
+      break;
+    --tallest->height;
+    given = true;
+  }
+  return given;
+}
+
+// Places the first `count` requests, within screenRows where cells can
+// give rows for it: measured first, and placed again once they have.
+void placeWithin(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
+                 unsigned long textRoom, unsigned long screenRows, bool keepRows,
+                 PanelLayout* layout) {
+  const auto end = requests.begin() + static_cast<std::ptrdiff_t>(count);
+  if (screenRows > 0 &&
+      std::any_of(requests.begin(), end, [](const CellRequest& r) { return r.givesRows; })) {
+    place(requests, count, panelWidth, textRoom, false, layout);
+    const bool given =
+        layout->rows > screenRows && giveRows(requests, count, layout->rows - screenRows);
+    if (!given && !keepRows)
+      return; // measured as it is
+  }
+  place(requests, count, panelWidth, textRoom, keepRows, layout);
+}
+
+} // namespace
+
+PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth, unsigned long textRoom,
+                       unsigned long screenRows) {
   PanelLayout layout;
-  place(requests, requests.size(), panelWidth, textRoom, true, &layout);
+  placeWithin(requests, requests.size(), panelWidth, textRoom, screenRows, true, &layout);
   return layout;
 }
 
 void measureCells(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
-                  PanelLayout* layout) {
-  place(requests, count, panelWidth, defaultTextRoom, false, layout);
+                  unsigned long screenRows, PanelLayout* layout) {
+  placeWithin(requests, count, panelWidth, defaultTextRoom, screenRows, false, layout);
 }
 
 unsigned long buttonCellWidth(const std::string& caption) {

@@ -47,7 +47,12 @@ struct CellRequest {
   // Whether a text without characters still takes a column and a row (a
   // `text` does; an unknown tag with no text shows nothing).
   bool emptyTakesColumn = true;
+  // A list without `height`: it may give up rows, down to fewestGivenRows,
+  // where the panel would not fit the screen's rows.
+  bool givesRows = false;
 };
+
+constexpr unsigned long fewestGivenRows = 3;
 
 struct PlacedCell {
   unsigned long row = 0; // 0: not placed (0 columns wide)
@@ -115,16 +120,19 @@ PanelBox panelBox(unsigned long columns, unsigned long rows, unsigned long title
 constexpr int standardColumns = 80, standardLines = 24;
 
 // Places every request. panelWidth is the panel's `width`, or 0 (or less)
-// when it has none; textRoom is the room of the texts then.
+// when it has none; textRoom is the room of the texts then. Where the
+// panel takes more than screenRows (0: any number), the cells that give
+// rows give them up, the tallest first, so that what follows them stays on
+// the screen.
 PanelLayout placeCells(std::vector<CellRequest> requests, long panelWidth,
-                       unsigned long textRoom = defaultTextRoom);
+                       unsigned long textRoom = defaultTextRoom, unsigned long screenRows = 0);
 // The same for a judge of the layout, who needs no text: every cell as
 // placeCells places it, but no rows of text (PlacedCell::lines stays empty;
 // lineColumns measures them all the same), for the first `count` requests,
 // which are left as they were. `layout` is overwritten, its storage kept
 // from one call to the next.
 void measureCells(std::vector<CellRequest>& requests, std::size_t count, long panelWidth,
-                  PanelLayout* layout);
+                  unsigned long screenRows, PanelLayout* layout);
 
 // The text cut into rows of at most `width` columns at blanks; runs of
 // blanks where a row breaks are dropped. A word longer than a row is cut

@@ -1225,6 +1225,7 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
         widest = std::max(widest, resolve_.width(reading_.elements()[item].element));
     request.width = listCellWidth(width, widest);
     request.height = listCellHeight(layoutNumbers_[heightSlot], listItems_.size(), defaultListRows);
+    request.givesRows = layoutNumbers_[heightSlot] <= 0;
   } else if (kind == Kind::group || compoundEnds_[indexOf(placed)] != notCompound) {
     request.width = resolve_.width(element);
   } else {
@@ -1243,7 +1244,8 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
 PanelLayout Judge::placement(const PlacedElement& panel) {
   attributes_.read(panel.element);
   requests_.resize(requestCount_);
-  return placeCells(std::move(requests_), layoutNumber(attributes_, Kind::panel, Asked::width));
+  return placeCells(std::move(requests_), layoutNumber(attributes_, Kind::panel, Asked::width),
+                    defaultTextRoom, defaultListRows);
 }
 
 void Judge::overlaps(const PanelLayout& layout) {
@@ -1331,7 +1333,7 @@ void Judge::finishPanel(const PlacedElement& panel) {
   if (options_.warnings) {
     attributes_.read(panel.element);
     measureCells(requests_, requestCount_, layoutNumber(attributes_, Kind::panel, Asked::width),
-                 &layout_);
+                 defaultListRows, &layout_);
     overlaps(layout_);
     laidOut = findings_->size();
     cut(panel, layout_);

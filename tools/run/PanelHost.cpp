@@ -261,17 +261,16 @@ void PanelHost::layout() {
     request.column = wholeNumberOf(element, "col", farthestCell);
     request.width = kind->cellWidth();
     request.height = kind->cellHeight();
+    auto* list = dynamic_cast<ListElement*>(element);
+    request.givesRows = list && !list->hasOwnHeight();
   }
-  const long panelWidth = wholeNumberOf(panel_, "width", farthestCell);
-  const bool listsMayGiveRows = std::any_of(inOrder_.begin(), inOrder_.end(), [](XElement* e) {
-    auto* list = dynamic_cast<ListElement*>(e);
-    return list && !list->hasOwnHeight();
-  });
-  PanelLayout placed = listsMayGiveRows ? placeCells(requests, panelWidth, textRoom_)
-                                        : placeCells(std::move(requests), panelWidth, textRoom_);
-  if (listsMayGiveRows && placed.rows > screenRows_ &&
-      shortenLists(requests, placed.rows - screenRows_))
-    placed = placeCells(std::move(requests), panelWidth, textRoom_);
+  PanelLayout placed = placeCells(std::move(requests), wholeNumberOf(panel_, "width", farthestCell),
+                                  textRoom_, screenRows_);
+  // A list that gave rows for the rest of the panel shows that many.
+  for (std::size_t i = 0; i < inOrder_.size(); ++i)
+    if (auto* list = dynamic_cast<ListElement*>(inOrder_[i]);
+        list && placed.cells[i].height != 0 && placed.cells[i].height < list->shownRows())
+      list->setMostRows(placed.cells[i].height);
   for (std::size_t i = 0; i < inOrder_.size(); ++i) {
     PlacedCell& cell = placed.cells[i];
     XElement* element = inOrder_[i];
@@ -287,36 +286,6 @@ void PanelHost::layout() {
   columns_ = placed.columns;
   rows_ = placed.rows;
   layoutSpentBudget_ = budget_.isSpent();
-}
-
-bool PanelHost::shortenLists(std::vector<CellRequest>& requests, unsigned long rows) {
-  // A list without `height` may take every row the screen has; where the
-  // rest of the panel then does not fit, such lists give up rows, the
-  // tallest first, down to a few each, so that the buttons below them stay
-  // in view.
-  constexpr unsigned long fewestRows = 3;
-  std::vector<std::size_t> free;
-  for (std::size_t i = 0; i < inOrder_.size(); ++i)
-    if (auto* list = dynamic_cast<ListElement*>(inOrder_[i]); list && !list->hasOwnHeight())
-      free.push_back(i);
-  bool shortened = false;
-  for (; rows > 0; --rows) {
-    std::size_t tallest = requests.size();
-    for (std::size_t i : free)
-      if (requests[i].height > fewestRows &&
-          (tallest == requests.size() || requests[i].height > requests[tallest].height))
-        tallest = i;
-    if (tallest == requests.size())
-      break;
-    --requests[tallest].height;
-    shortened = true;
-  }
-  for (std::size_t i : free) {
-    auto* list = static_cast<ListElement*>(inOrder_[i]);
-    if (requests[i].height < list->shownRows())
-      list->setMostRows(requests[i].height);
-  }
-  return shortened;
 }
 
 void PanelHost::redraw() {

@@ -182,9 +182,6 @@ private:
   XElement* build(XElement* source);
   void buildChildren(XCompoundElement* source, GroupElement* into);
   void layout();
-  // Takes up to `rows` rows from the lists without `height`; false when
-  // none could give any.
-  bool shortenLists(std::vector<CellRequest>& requests, unsigned long rows);
   void redraw();
   bool moveFocus(int step);
   void focusOn(std::size_t index);
