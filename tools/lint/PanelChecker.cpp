@@ -36,6 +36,44 @@ bool inEnvironment(const std::string& name) {
   return std::getenv(asciiUpperCased(name).c_str()) != nullptr;
 }
 
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The attributes that the checks of a closed element ask for, each a bit,
+// found as the attributes are read by one look at the name's length.
+constexpr unsigned nameBit = 1;
+constexpr unsigned actionBit = 2; // action, rexx, enable or disable: a button does something
+constexpr unsigned maxlenBit = 4;
+constexpr unsigned requiredBit = 8;
+constexpr unsigned multipleBit = 16;
+constexpr unsigned selectedBit = 32;
+constexpr unsigned mayBeFlagBit = 64; // of a length and first letter that isFlag takes
+
+unsigned tagBitsOf(std::string_view name) {
+  switch (name.size()) {
+  case 4:
+    return name == "name" ? nameBit : name == "rexx" ? actionBit : 0;
+  case 5:
+    return name[0] == 'f' ? mayBeFlagBit : 0;
+  case 6:
+    return name == "action" || name == "enable" ? actionBit
+           : name == "maxlen"                   ? maxlenBit
+           : name[0] == 'n'                     ? mayBeFlagBit
+                                                : 0;
+  case 7:
+    return name == "disable" ? actionBit : name[0] == 'c' ? mayBeFlagBit : 0;
+  case 8:
+    return name == "required"   ? requiredBit | mayBeFlagBit
+           : name == "multiple" ? multipleBit | mayBeFlagBit
+           : name == "selected" ? selectedBit | mayBeFlagBit
+           : name[0] == 'd'     ? mayBeFlagBit
+                                : 0;
+  default:
+    return 0;
+  }
+}
+
 bool holdsWhiteSpace(std::string_view text) {
   return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
 }
@@ -112,12 +150,8 @@ void PanelChecker::tagOpened(SourcePosition at) {
   attributeCount_ = 0;
   tagBytesUsed_ = 0;
   nulInAttributeName_ = symbolsInTag_ = false;
-  tagPieces_.clear();
-}
-
-void PanelChecker::tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) {
-  PanelReading::tagPieceRead(at, offset, piece);
-  tagPieces_.push_back({at, offset});
+  emptyValueInTag_ = quotedNameInTag_ = valuedFlagInTag_ = false;
+  tagBits_ = 0;
 }
 
 void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
@@ -150,6 +184,11 @@ void PanelChecker::attributeRead(XElement*, const TagAttribute& attribute) {
     out[i] = valueStart[i];
   nulInAttributeName_ |= nul;
   symbolsInTag_ |= stored.symbols;
+  emptyValueInTag_ |= attribute.value.empty();
+  quotedNameInTag_ |= !name.empty() && name.back() == '"';
+  const unsigned bits = tagBitsOf(name);
+  tagBits_ |= bits;
+  valuedFlagInTag_ |= (bits & mayBeFlagBit) != 0 && !attribute.value.empty();
   stored.nameStart = start;
   stored.nameSize = name.size();
   stored.valueStart = start + name.size();
@@ -239,20 +278,30 @@ PanelChecker::tagAttribute(std::string_view name) const noexcept {
 // title=" Leading" is title=" (an empty value) and an attribute leading".
 // Such a word ends with the quote, or follows the value cut off.
 void PanelChecker::checkQuoteSplits(SourcePosition opened, std::string_view inside) {
-  // Whether the attribute was written as name=" alone.
+  // Mostly nothing to look for: no name that ends with a quote, and no
+  // empty value in a tag that holds one.
+  if (!quotedNameInTag_ &&
+      (!emptyValueInTag_ || std::memchr(inside.data(), '"', inside.size()) == nullptr))
+    return;
+  // Whether the attribute was written as name=" alone: a name, as the
+  // tag writes it, right before a quote that a white space or the end of
+  // the inside follows.
   auto loneQuote = [&](const StoredAttribute& stored) {
     if (!valueOf(stored).empty())
       return false;
-    const TagPiece* piece = nullptr;
-    for (const TagPiece& candidate : tagPieces_)
-      if (candidate.at.line == stored.nameAt.line && candidate.at.column <= stored.nameAt.column)
-        piece = &candidate;
-    if (!piece)
-      return false;
-    const std::size_t start = piece->offset + (stored.nameAt.column - piece->at.column);
-    const std::size_t end = start + stored.nameSize + 2;
-    return end <= inside.size() && inside.substr(start + stored.nameSize, 2) == "=\"" &&
-           (end == inside.size() || inside[end] == ' ' || inside[end] == '\t');
+    const std::string_view name = nameOf(stored); // in lower case
+    for (std::size_t at = inside.find("=\""); at != std::string_view::npos;
+         at = inside.find("=\"", at + 1)) {
+      const std::size_t end = at + 2;
+      if (end != inside.size() && !isWhiteSpace(inside[end]))
+        continue;
+      std::size_t start = at;
+      while (start > 0 && !isWhiteSpace(inside[start - 1]))
+        --start;
+      if (at - start == name.size() && asciiLowerCased(inside.substr(start, at - start)) == name)
+        return true;
+    }
+    return false;
   };
   // The latest value cut off, and whether the words since are its own: up
   // to one that ends with the quote or has a value of its own.
@@ -435,7 +484,7 @@ void PanelChecker::checkShownSymbols(XElement* element, unsigned kind, SourcePos
 }
 
 void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition opened) {
-  for (std::size_t i = 0; i < attributeCount_; ++i) {
+  for (std::size_t i = 0; valuedFlagInTag_ && i < attributeCount_; ++i) {
     const StoredAttribute& stored = tagAttributes_[i];
     if (!stored.kept || !isFlag(kind, nameOf(stored)))
       continue;
@@ -448,23 +497,23 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
   if (kind != entryKind && kind != buttonKind && kind != listKind && kind != itemKind &&
       kind != checkKind)
     return;
-  if (isField(kind) && !tagAttribute("name"))
+  if (isField(kind) && !(tagBits_ & nameBit))
     report(opened, Severity::warning,
            describedElement(element) +
                ": no name, so its value is never written (give it name=...)");
-  if (kind == buttonKind && !tagAttribute("action") && !tagAttribute("rexx") &&
-      !tagAttribute("enable") && !tagAttribute("disable") && !tagAttribute("name"))
+  if (kind == buttonKind && !(tagBits_ & (actionBit | nameBit)))
     report(opened, Severity::warning,
            describedElement(element) +
                ": no action, rexx, enable, disable or name, so pressing it does nothing");
   if (kind == entryKind) {
-    const StoredAttribute* maxlen = tagAttribute("maxlen");
-    if (maxlen && tagAttribute("required") && wholeNumber(valueOf(*maxlen)) == 0L)
+    const bool both = (tagBits_ & (maxlenBit | requiredBit)) == (maxlenBit | requiredBit);
+    const StoredAttribute* maxlen = both ? tagAttribute("maxlen") : nullptr;
+    if (maxlen && wholeNumber(valueOf(*maxlen)) == 0L)
       report(opened, Severity::error,
              describedElement(element) +
                  ": maxlen 0 with required: only the empty value fits, which required refuses");
   } else if (kind == listKind) {
-    const bool multiple = tagAttribute("multiple") != nullptr;
+    const bool multiple = (tagBits_ & multipleBit) != 0;
     long chosen[2] = {-1, -1}; // minchoose, maxchoose
     for (const int bound : {0, 1}) {
       const std::string_view name = bound == 0 ? "minchoose" : "maxchoose";
@@ -488,8 +537,8 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
     IString value;
     if (!element->attributeExists(valueKey, &value, 0))
       value = element->text();
-    items_.push_back({elements().size() - 1, tagAttribute("selected") != nullptr,
-                      itemValues_.size(), value.length()});
+    items_.push_back(
+        {elements().size() - 1, (tagBits_ & selectedBit) != 0, itemValues_.size(), value.length()});
     itemValues_.append(value.data(), value.length());
   }
 }

@@ -71,7 +71,6 @@ public:
   void lineRead(unsigned long line, std::string_view text) override;
 
   void tagOpened(SourcePosition at) override;
-  void tagPieceRead(SourcePosition at, std::size_t offset, std::string_view piece) override;
   void attributeRead(XElement* element, const TagAttribute& attribute) override;
   void tagClosed(SourcePosition opened, SourcePosition at, std::string_view inside,
                  XElement* element) override;
@@ -179,6 +178,12 @@ private:
   std::size_t tagBytesUsed_ = 0;
   bool nulInAttributeName_ = false; // in one of the tag's
   bool symbolsInTag_ = false;       // one of the tag's values holds symbols
+  // Of the tag's attributes, found as they are read, so that the checks of
+  // a closed tag mostly need not look at them again.
+  bool emptyValueInTag_ = false; // one has an empty value
+  bool quotedNameInTag_ = false; // a name ends with a quote
+  bool valuedFlagInTag_ = false; // one may be a flag given a value
+  unsigned tagBits_ = 0;         // which of the attributes that checkElement asks for it has
   // A value left open by the ">" at `at`: whether the ">" cut it shows in
   // the text that follows.
   struct OpenQuote {
@@ -186,13 +191,6 @@ private:
     std::string attribute;
   };
   std::optional<OpenQuote> openQuote_;
-  // Where the pieces of the tag being read start, in the file and in what
-  // the tag parser gets.
-  struct TagPiece {
-    SourcePosition at;
-    std::size_t offset;
-  };
-  std::vector<TagPiece> tagPieces_;
   // An attribute that is a word of a value cut off at a blank after its
   // opening quote, in file order; `opener` is the attribute whose value was
   // cut, "" when the tag does not tell.
