@@ -83,9 +83,10 @@ library=$libdir/libscrpanel.so.$version
 soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
 [[ $soname == "libscrpanel.so.$soversion" ]] || fail "soname is '$soname', expected libscrpanel.so.$soversion"
 symbols=$(nm -D --defined-only "$library" | awk '{ print $3 }')
-unversioned=$(grep -v -e '@@SCRPANEL_0$' -e '^SCRPANEL_0$' <<<"$symbols" || true)
-[[ -z $unversioned ]] || fail "exported outside the version node SCRPANEL_0:"$'\n'"$unversioned"
-leaks=$(sed 's/@@SCRPANEL_0$//' <<<"$symbols" | c++filt | perl -ne '
+node=SCRPANEL_$soversion # named after the soname
+unversioned=$(grep -v -x -F -e "$node" <<<"$symbols" | grep -v -E "@@${node//./\\.}$" || true)
+[[ -z $unversioned ]] || fail "exported outside the version node $node:"$'\n'"$unversioned"
+leaks=$(sed "s/@@${node//./\\.}\$//" <<<"$symbols" | c++filt | perl -ne '
   chomp; my $whole = $_; my $name = $_;
   $name =~ s/^(vtable|VTT|typeinfo|typeinfo name|guard variable|construction vtable) for //;
   $name =~ s/^(non-)?virtual thunk to //;
@@ -99,8 +100,8 @@ leaks=$(sed 's/@@SCRPANEL_0$//' <<<"$symbols" | c++filt | perl -ne '
 # them one by one: a class left out would export nothing.
 for class in $(grep -rhoE '(class|struct) SCRPANEL_API [A-Za-z0-9_]+' "$prefix/include/scrpanel" |
   awk '{ print $3 }' | sort -u); do
-  grep -qE "^ +(scrpanel::)?$class::\\[a-z\\]\\*;" "$source_dir/cmake/scrpanel.map" ||
-    fail "the version script cmake/scrpanel.map does not name the class $class"
+  grep -qE "^ +(scrpanel::)?$class::\\[a-z\\]\\*;" "$source_dir/cmake/scrpanel.map.in" ||
+    fail "the version script cmake/scrpanel.map.in does not name the class $class"
 done
 # The check above must see the library's own interface.
 grep -q 'IString' <<<"$(c++filt <<<"$symbols")" || fail "IString is not exported"
