@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* keyHelp = "Tab/Up/Down move  Enter next  F10 done  Esc cancel  Ctrl-U clear";
 
-// A status line in `columns` columns. One that is longer is cut after its
-// last whole word that fits with "...", so that no word is cut without a
-// sign.
+// A status line (or a title) in `columns` columns. One that is longer is
+// cut after its last whole word that fits with "...", so that no word is
+// cut without a sign.
 std::string fittedStatus(const std::string& text, int columns) {
   if (columns <= 0)
     return "";
@@ -124,7 +124,13 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   host.beginDrawing(); // the panel's texts share one substitution budget
   screen.clear();
   const int lines = screen.rows(), columns = screen.columns();
-  const std::string title = host.title();
+  std::string title = host.title();
+  // A title wider than the screen is cut where the panel itself fits, so
+  // that the frame stays whole.
+  const unsigned long titleRoom = columns > 6 ? static_cast<unsigned long>(columns - 6) : 0;
+  if (textColumns(title) > titleRoom &&
+      panelBox(host.columns(), host.rows(), 0).width <= static_cast<unsigned long>(columns))
+    title = fittedStatus(title, static_cast<int>(titleRoom));
   const PanelBox box = panelBox(host.columns(), host.rows(), textColumns(title));
   const auto boxWidth = static_cast<long>(box.width);
   const auto boxHeight = static_cast<long>(box.height);
