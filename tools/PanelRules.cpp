@@ -1391,6 +1391,8 @@ bool isNameTheShellActsOn(std::string_view name) {
   static constexpr std::string_view actedOn[] = {
       "PATH",  "IFS",        "ENV",       "CDPATH",   "PS4",   "PROMPT_COMMAND",
       "SHELL", "GLOBIGNORE", "SHELLOPTS", "BASHOPTS", "FPATH", "MAILPATH"};
+  if (name.empty() || name[0] < 'A' || name[0] > 'Z') // every one of them starts so
+    return false;
   if (name.substr(0, 5) == "BASH_" || name.substr(0, 3) == "LD_")
     return true;
   return std::find(std::begin(actedOn), std::end(actedOn), name) != std::end(actedOn);
