@@ -143,4 +143,30 @@ std::optional<long> wholeNumber(std::string_view text) noexcept {
   return value;
 }
 
+std::string shortenedText(const std::string& text, int columns) {
+  if (columns <= 0)
+    return "";
+  const std::string_view all(text);
+  long used = 0;
+  std::size_t cut = text.size();
+  const std::string mark = "...";
+  const long room = std::max(0L, static_cast<long>(columns) - static_cast<long>(mark.size()));
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = characterLength(all, at);
+    used += characterColumns(all, at, length);
+    if (used > room && cut == text.size())
+      cut = at;
+    at += length;
+  }
+  if (used <= columns)
+    return text;
+  std::size_t end = cut;
+  const std::size_t blank = text.rfind(' ', cut);
+  if (cut < text.size() && text[cut] != ' ' && blank != std::string::npos && blank > 0)
+    end = blank;
+  end = text.find_last_not_of(' ', end == 0 ? 0 : end - 1);
+  end = end == std::string::npos ? 0 : end + 1;
+  return text.substr(0, end) + mark.substr(0, static_cast<std::size_t>(columns));
+}
+
 } // namespace scrpanel::tools

@@ -45,6 +45,10 @@ std::size_t characterCount(std::string_view text) noexcept;
 int characterColumns(std::string_view text, std::size_t at, std::size_t length) noexcept;
 // The columns of the whole text, character by character.
 std::size_t textColumns(std::string_view text) noexcept;
+// The text in at most `columns` columns: one that is longer is cut after
+// its last whole word that fits with "...", so that no word is cut
+// without a sign.
+std::string shortenedText(const std::string& text, int columns);
 
 // Names of tags and attributes fold the letters A to Z only, as the library
 // stores them, whatever the locale.

@@ -514,8 +514,13 @@ std::string PanelHost::shownName(XElement* element) const {
       for (const std::string& line : label->shownLines())
         text += (text.empty() ? "" : " ") + line;
       const std::size_t end = text.find_last_not_of(" :");
+      // A label that is a sentence names the field by its start, so that
+      // what is said of the field still fits the status line.
+      constexpr int longestName = 30;
       if (end != std::string::npos)
-        return text.substr(text.find_first_not_of(' '), end + 1 - text.find_first_not_of(' '));
+        return shortenedText(
+            text.substr(text.find_first_not_of(' '), end + 1 - text.find_first_not_of(' ')),
+            longestName);
     }
   }
   if (const std::string* bound = kindOf(element)->valueName())

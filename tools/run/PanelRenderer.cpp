@@ -14,35 +14,6 @@ namespace {
 
 constexpr const char* keyHelp = "Tab/Up/Down move  Enter next  F10 done  Esc cancel  Ctrl-U clear";
 
-// A status line (or a title) in `columns` columns. One that is longer is
-// cut after its last whole word that fits with "...", so that no word is
-// cut without a sign.
-std::string fittedStatus(const std::string& text, int columns) {
-  if (columns <= 0)
-    return "";
-  const std::string_view all(text);
-  long used = 0;
-  std::size_t cut = text.size();
-  const std::string mark = "...";
-  const long room = std::max(0L, static_cast<long>(columns) - static_cast<long>(mark.size()));
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = characterLength(all, at);
-    used += characterColumns(all, at, length);
-    if (used > room && cut == text.size())
-      cut = at;
-    at += length;
-  }
-  if (used <= columns)
-    return text;
-  std::size_t end = cut;
-  const std::size_t blank = text.rfind(' ', cut);
-  if (cut < text.size() && text[cut] != ' ' && blank != std::string::npos && blank > 0)
-    end = blank;
-  end = text.find_last_not_of(' ', end == 0 ? 0 : end - 1);
-  end = end == std::string::npos ? 0 : end + 1;
-  return text.substr(0, end) + mark.substr(0, static_cast<std::size_t>(columns));
-}
-
 // Keeps the span [first, last] of a line of `total` cells in a window of
 // `shown` cells that starts at *offset.
 void scrollToShow(long* offset, long first, long last, long shown, long total) {
@@ -67,7 +38,7 @@ void paintHelpBox(Painter& painter, const std::string& help, int lines, int colu
   const std::size_t helpRows = static_cast<std::size_t>(std::max(1, lines - 2 - 2 - 2));
   if (rows.size() > helpRows) {
     rows.resize(helpRows);
-    rows.back() = fittedStatus(rows.back() + " ...", inner);
+    rows.back() = shortenedText(rows.back() + " ...", inner);
   }
   rows.push_back("");
   rows.push_back("Any key closes this.");
@@ -130,7 +101,7 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   const unsigned long titleRoom = columns > 6 ? static_cast<unsigned long>(columns - 6) : 0;
   if (textColumns(title) > titleRoom &&
       panelBox(host.columns(), host.rows(), 0).width <= static_cast<unsigned long>(columns))
-    title = fittedStatus(title, static_cast<int>(titleRoom));
+    title = shortenedText(title, static_cast<int>(titleRoom));
   const PanelBox box = panelBox(host.columns(), host.rows(), textColumns(title));
   const auto boxWidth = static_cast<long>(box.width);
   const auto boxHeight = static_cast<long>(box.height);
@@ -208,7 +179,7 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   if (status.empty())
     status = help;
   if (lines >= 2)
-    whole.text(lines - 2, 0, fittedStatus(status, columns), columns,
+    whole.text(lines - 2, 0, shortenedText(status, columns), columns,
                host.statusWarns() ? Look::warning : Look::status);
   if (!fitsAcross || !fitsDown) {
     std::string cut;

@@ -313,6 +313,12 @@ TEST(PanelHostFinish, BlankRequiredAndRefusedFieldsAreReportedAndFocused) {
   EXPECT_EQ(network.press(Key::f10), Outcome::carryOn);
   EXPECT_EQ(network.host().status(), "MTU: must be a whole number from 576 to 9000");
   EXPECT_EQ(network.focusedName(), "mtu");
+
+  // A label that is a sentence names the field by its start.
+  Panel pizza("checklist.SCR", examples, {{"toppings", "cheese\nolives\nham\nonions\npeppers"}});
+  EXPECT_EQ(pizza.press(Key::f10), Outcome::carryOn);
+  EXPECT_EQ(pizza.host().status(),
+            "Choose two to four toppings...: must have 2 to 4 items chosen, not 5");
 }
 
 TEST(PanelHostFinish, EscCancelAndControlKeys) {
