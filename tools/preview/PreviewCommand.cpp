@@ -13,6 +13,7 @@
 #include "run/PanelRenderer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -36,6 +37,8 @@ constexpr const char* usageText =
     "  --disable GROUP     disable them\n"
     "  --focus NAME        with the focus on the field NAME, as run --focus\n"
     "  --title TEXT        a back title on the top line, as run --title\n"
+    "  --no-env            %name% references never come from the environment,\n"
+    "                      as run --no-env\n"
     "  --format text|html  lines of characters (the default), or an HTML page\n"
     "                      in the colours of the default theme\n"
     "%s"
@@ -55,6 +58,7 @@ struct PreviewOptions {
   ReadLimitOptions limits;
   std::vector<std::pair<std::string, bool>> groups; // name, enable
   std::string focus, title;
+  bool noEnvironment = false;
   std::string input;
 };
 
@@ -85,7 +89,8 @@ std::optional<PreviewOptions> parseOptions(const std::vector<std::string>& argum
              })
       .groups(&options.groups)
       .value("--focus", &options.focus)
-      .value("--title", &options.title);
+      .value("--title", &options.title)
+      .flag("--no-env", &options.noEnvironment);
   if (!line.parseOneFile(arguments, "scrpanel preview [OPTIONS] FILE", &options.input,
                          &options.help))
     return std::nullopt;
@@ -105,6 +110,10 @@ int drawPreview(const PreviewOptions& options) {
   const std::string opened = input.name();
   VariableMap variables;
   options.variables.fill(&variables);
+  // A picture needs nothing of the environment once the locale is read: it
+  // goes, as run sets it aside, before anything is resolved.
+  if (options.noEnvironment)
+    ::clearenv();
   // Judged as run judges it, but for the field names: a picture writes no
   // values, so a name that no shell can assign to is no mistake here (run
   // takes it with --json).
