@@ -89,6 +89,38 @@ struct SavedHandlers {
 };
 SavedHandlers savedHandlers;
 
+// The terminal's mouse reporting is turned off for the time the program is
+// stopped, by Ctrl-Z or by a SIGTSTP from elsewhere, and on again when it
+// continues: curses' own handler of SIGTSTP, which this one wraps, gives
+// the terminal's modes back but knows nothing of the reporting.
+constexpr char mouseOn[] = "\033[?1000h\033[?1006h"; // presses (1000), SGR form (1006)
+constexpr char mouseOff[] = "\033[?1006l\033[?1000l";
+volatile std::sig_atomic_t mouseTerminal = -1; // where it is on
+struct sigaction cursesStop {};
+
+void writeAll(int descriptor, const char* bytes, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+extern "C" void stopWithoutMouse(int number) {
+  const int errorBefore = errno;
+  const int terminal = mouseTerminal;
+  if (terminal >= 0)
+    writeAll(terminal, mouseOff, sizeof mouseOff - 1);
+  cursesStop.sa_handler(number); // returns once the program continues
+  if (terminal >= 0)
+    writeAll(terminal, mouseOn, sizeof mouseOn - 1);
+  errno = errorBefore;
+}
+
 TerminalView::Input keyInput(unsigned short flags, unsigned char character,
                              IKeyboardEvent::VirtualKey key) {
   TerminalView::Input input;
@@ -145,6 +177,13 @@ TerminalView::TerminalView() {
   set_term(screen_);
   caughtSignal = 0;
   savedHandlers.install();
+  struct sigaction stop {};
+  if (::sigaction(SIGTSTP, nullptr, &stop) == 0 && !(stop.sa_flags & SA_SIGINFO) &&
+      stop.sa_handler != SIG_DFL && stop.sa_handler != SIG_IGN) {
+    cursesStop = stop;
+    stop.sa_handler = stopWithoutMouse;
+    stopWrapped_ = ::sigaction(SIGTSTP, &stop, nullptr) == 0;
+  }
   raw();
   noecho();
   nonl();
@@ -167,14 +206,20 @@ void TerminalView::enableMouse() {
     return;
   // Report presses and releases (1000) in the SGR form (1006), which has no
   // limit on the columns and rows.
-  std::fputs("\033[?1000h\033[?1006h", output_);
+  std::fputs(mouseOn, output_);
   std::fflush(output_);
   mouse_ = true;
+  mouseTerminal = ::fileno(output_);
 }
 
 void TerminalView::end() noexcept {
+  mouseTerminal = -1;
+  if (stopWrapped_) {
+    ::sigaction(SIGTSTP, &cursesStop, nullptr);
+    stopWrapped_ = false;
+  }
   if (mouse_ && output_) {
-    std::fputs("\033[?1006l\033[?1000l", output_);
+    std::fputs(mouseOff, output_);
     std::fflush(output_);
     mouse_ = false;
   }
@@ -199,21 +244,19 @@ bool TerminalView::suspend() {
   struct sigaction stop;
   if (::sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN)
     return false; // started without job control: no shell would continue it
-  const bool mouse = mouse_;
-  if (mouse) {
-    std::fputs("\033[?1006l\033[?1000l", output_);
-    std::fflush(output_);
-    mouse_ = false;
-  }
-  if (stop.sa_handler == SIG_DFL) {
+  std::fflush(output_);
+  if (stop.sa_handler == SIG_DFL) { // curses keeps no handler: done here
+    const bool mouse = mouse_;
+    if (mouse)
+      writeAll(::fileno(output_), mouseOff, sizeof mouseOff - 1);
     endwin();
     std::raise(SIGTSTP);
     reset_prog_mode();
+    if (mouse)
+      writeAll(::fileno(output_), mouseOn, sizeof mouseOn - 1);
   } else {
-    std::raise(SIGTSTP); // curses' own handler gives the terminal back and takes it again
+    std::raise(SIGTSTP); // the handler gives the terminal back and takes it again
   }
-  if (mouse)
-    enableMouse();
   clearok(curscr, TRUE);
   return true;
 }

@@ -92,6 +92,7 @@ private:
   ::screen* screen_ = nullptr;
   bool utf8_ = false;
   bool mouse_ = false;
+  bool stopWrapped_ = false; // SIGTSTP goes through stopWithoutMouse
   PanelRenderer renderer_;
   Theme theme_ = Theme::monochrome();
 };

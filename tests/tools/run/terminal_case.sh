@@ -124,6 +124,15 @@ wait_file() {
   done
 }
 
+# wait_mouse 0|1: until the pane's mouse reporting is off or on.
+wait_mouse() {
+  local until=$((SECONDS + deadline_seconds))
+  until [[ $(tm display-message -p -t run '#{mouse_standard_flag}') == "$1" ]]; do
+    ((SECONDS < until)) || fail "the mouse reporting never became $1"
+    sleep 0.05
+  done
+}
+
 # screen_lacks REGEX: no line of the screen matches, now.
 screen_lacks() {
   if screen | grep -Eq -- "$1"; then fail "the screen shows /$1/"; fi
@@ -598,15 +607,25 @@ stopped_and_continued)
     "cd $(printf %q "$work") && PS1='prompt\$ ' exec bash --norc --noprofile -i"
   keys "stty -g >stty.before; $(printf '%q ' "$program" run one.SCR) >out 2>err" Enter
   wait_screen '^Tab/Up/Down move'
+  wait_mouse 1
   type_text 'ab'
   keys C-z
   wait_screen 'Stopped'
+  wait_mouse 0 # the shell gets no mouse reports
   keys 'stty -g >stty.part && mv stty.part stty.after' Enter
   wait_file stty.after
   cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal was left changed while stopped"
   keys fg Enter
   wait_screen '^Tab/Up/Down move'
   wait_screen "$v"' ab_+ '
+  wait_mouse 1
+  # Stopped from elsewhere, the same.
+  kill -TSTP "$(pgrep -P "$(tm display-message -p -t run '#{pane_pid}')")"
+  wait_screen 'Stopped'
+  wait_mouse 0
+  keys fg Enter
+  wait_screen "$v"' ab_+ '
+  wait_mouse 1
   type_text 'c'
   keys F10
   wait_file out
