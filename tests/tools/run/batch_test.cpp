@@ -87,6 +87,8 @@ TEST(RunBatch, JudgesEveryFieldAndWritesTheValues) {
       {"to descriptor 3", kindsWith({"--output-fd", "3"}), 0, "", ""},
       // Refused values: each field in panel order, nothing on standard output.
       {"a blank required field", kindsWith({"--var", "free="}), 1, "", "free: is required\n"},
+      {"a required field of blanks alone", kindsWith({"--var", "free= \t "}), 1, "",
+       "free: is required\n"},
       {"values each validator refuses under strict",
        kindsWith({"--var", "alpha=ab1", "--var", "integer=501", "--var", "HEX=ff", "--var",
                   "binary=110", "--var", "ip=10.0.0.", "--var", "sna=1AB"}),

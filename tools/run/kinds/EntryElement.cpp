@@ -150,7 +150,17 @@ int EntryElement::setFocus() {
 }
 
 int EntryElement::hasBlankRequiredFields() {
-  return isEnabled() ? XElement::hasBlankRequiredFields() : 0;
+  if (!isEnabled())
+    return 0;
+  if (XElement::hasBlankRequiredFields())
+    return 1;
+  // Blanks alone fill no required field either: a name of three spaces is
+  // no name a script can use.
+  const std::string_view text(value_.data(), value_.length());
+  return text.find_first_not_of(" \t") == std::string_view::npos &&
+                 attributeExists(IString("required"), 0)
+             ? 1
+             : 0;
 }
 
 void EntryElement::enable(int flag) {
