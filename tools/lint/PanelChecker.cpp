@@ -49,13 +49,14 @@ constexpr unsigned requiredBit = 8;
 constexpr unsigned multipleBit = 16;
 constexpr unsigned selectedBit = 32;
 constexpr unsigned mayBeFlagBit = 64; // of a length and first letter that isFlag takes
+constexpr unsigned focusBit = 128;
 
 unsigned tagBitsOf(std::string_view name) {
   switch (name.size()) {
   case 4:
     return name == "name" ? nameBit : name == "rexx" ? actionBit : 0;
   case 5:
-    return name[0] == 'f' ? mayBeFlagBit : 0;
+    return name == "focus" ? focusBit | mayBeFlagBit : name[0] == 'f' ? mayBeFlagBit : 0;
   case 6:
     return name == "action" || name == "enable" ? actionBit
            : name == "maxlen"                   ? maxlenBit
@@ -415,6 +416,7 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
                      ": run ends the panel at the first '</panel>', and what follows it is "
                      "never shown");
         openPanels_.push_back(opened);
+        focusGiven_.reset();
       } else if (!openPanels_.empty()) {
         openPanels_.pop_back();
       }
@@ -494,8 +496,21 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
              "'" + std::string(nameOf(stored)) + "' takes no value: " + shown(value) +
                  " is ignored, and the flag is on");
   }
-  if (kind != entryKind && kind != buttonKind && kind != listKind && kind != itemKind &&
-      kind != checkKind)
+  const bool takesFocus = isField(kind) || kind == buttonKind;
+  if (tagBits_ & focusBit) {
+    // run gives the focus to the first enabled element that asks for it.
+    if (!takesFocus)
+      report(opened, Severity::warning,
+             describedElement(element) + ": 'focus' is ignored: only a field or a button " +
+                 "takes the focus");
+    else if (focusGiven_)
+      report(opened, Severity::warning,
+             describedElement(element) + ": 'focus' is given again; the element from " +
+                 place(*focusGiven_) + " has the focus at the start");
+    else
+      focusGiven_ = opened;
+  }
+  if (!takesFocus && kind != itemKind)
     return;
   if (isField(kind) && !(tagBits_ & nameBit))
     report(opened, Severity::warning,

@@ -204,6 +204,7 @@ private:
   std::vector<std::uint8_t> nameKinds_;
   // The panels still open, innermost last.
   std::vector<SourcePosition> openPanels_;
+  std::optional<SourcePosition> focusGiven_; // the first `focus` of the open panel
   // Lists and items inside panels, in file order, for checkLists; the
   // items' values lie one after another in itemValues_.
   struct ListRecord {
