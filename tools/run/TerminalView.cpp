@@ -240,6 +240,9 @@ void TerminalView::end() noexcept {
   terminal_ = -1;
 }
 
+// The whole job stops, as the terminal stops it on Ctrl-Z outside raw mode:
+// a program that reads the values through a pipe stops with this one, so
+// that the shell sees the job stopped and takes the terminal back.
 bool TerminalView::suspend() {
   struct sigaction stop;
   if (::sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN)
@@ -250,12 +253,12 @@ bool TerminalView::suspend() {
     if (mouse)
       writeAll(::fileno(output_), mouseOff, sizeof mouseOff - 1);
     endwin();
-    std::raise(SIGTSTP);
+    ::kill(0, SIGTSTP);
     reset_prog_mode();
     if (mouse)
       writeAll(::fileno(output_), mouseOn, sizeof mouseOn - 1);
   } else {
-    std::raise(SIGTSTP); // the handler gives the terminal back and takes it again
+    ::kill(0, SIGTSTP); // the handler gives the terminal back and takes it again
   }
   clearok(curscr, TRUE);
   return true;

@@ -600,12 +600,14 @@ narrow_terminal)
   ;;
 stopped_and_continued)
   # Ctrl-Z under an interactive shell's job control: the terminal is given
-  # back as it was, and fg brings the panel back with what was typed.
+  # back as it was, and fg brings the panel back with what was typed. The
+  # values go through a pipe, whose reader stops with the program, so that
+  # the shell sees the whole job stopped.
   printf '<panel>\n<text>Name:</text>\n<entry name=n>\n</panel>\n' >"$work/one.SCR"
   tm kill-session -t run >/dev/null 2>&1 || true
   tm new-session -d -s run -x 80 -y 24 \
     "cd $(printf %q "$work") && PS1='prompt\$ ' exec bash --norc --noprofile -i"
-  keys "stty -g >stty.before; $(printf '%q ' "$program" run one.SCR) >out 2>err" Enter
+  keys "stty -g >stty.before; $(printf '%q ' "$program" run one.SCR) 2>err | cat >out" Enter
   wait_screen '^Tab/Up/Down move'
   wait_mouse 1
   type_text 'ab'
@@ -619,8 +621,9 @@ stopped_and_continued)
   wait_screen '^Tab/Up/Down move'
   wait_screen "$v"' ab_+ '
   wait_mouse 1
-  # Stopped from elsewhere, the same.
-  kill -TSTP "$(pgrep -P "$(tm display-message -p -t run '#{pane_pid}')")"
+  # Stopped from elsewhere, as the terminal stops a job: the same.
+  job=$(ps -o pgid= -p "$(pgrep -P "$(tm display-message -p -t run '#{pane_pid}')" scrpanel)")
+  kill -TSTP -- "-${job// /}"
   wait_screen 'Stopped'
   wait_mouse 0
   keys fg Enter
