@@ -53,6 +53,7 @@ constexpr const char* usageText =
     "  an attribute split off a quoted value by a blank after its opening quote\n"
     "  a flag given a value (required=no is on all the same)\n"
     "  focus on what takes no focus, or given again in a panel\n"
+    "  an item outside every list (shown as its text)\n"
     "  an entry, check or list without a name (its value is never written), a\n"
     "  button with no action, rexx, enable, disable nor name (it does nothing)\n"
     "  two selected items, minchoose or maxchoose in a list without multiple;\n"

@@ -417,10 +417,13 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
                      "never shown");
         openPanels_.push_back(opened);
         focusGiven_.reset();
+        openLists_ = 0;
       } else if (!openPanels_.empty()) {
         openPanels_.pop_back();
       }
     }
+    if (kind == listKind) // as the file writes them, closed or not
+      openLists_ = placed.ending ? (openLists_ > 0 ? openLists_ - 1 : 0) : openLists_ + 1;
     // What lies outside every panel is never shown.
     if (!placed.ending && !openPanels_.empty()) {
       checkShownSymbols(element, kind, opened);
@@ -552,8 +555,8 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
     IString value;
     if (!element->attributeExists(valueKey, &value, 0))
       value = element->text();
-    items_.push_back(
-        {elements().size() - 1, (tagBits_ & selectedBit) != 0, itemValues_.size(), value.length()});
+    items_.push_back({elements().size() - 1, (tagBits_ & selectedBit) != 0, itemValues_.size(),
+                      value.length(), openLists_ > 0});
     itemValues_.append(value.data(), value.length());
   }
 }
@@ -562,8 +565,10 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
 // those an element it holds does not hold in turn, nested as run's tree
 // nests them (see compoundEndsOf in PanelRules.cpp).
 void PanelChecker::checkLists() {
-  if (lists_.empty())
+  if (lists_.empty()) {
+    reportUnlistedItems();
     return;
+  }
   const std::vector<PlacedElement>& all = elements();
   // The closing element of each begin element that encloses another begin
   // element, as the tree pairs them: the next of its name that no later
@@ -659,6 +664,17 @@ void PanelChecker::checkLists() {
                  ": the script cannot tell them apart");
     }
   }
+  reportUnlistedItems();
+}
+
+void PanelChecker::reportUnlistedItems() {
+  // run takes an item only as one of a list's own elements; one outside
+  // every list is an element it does not know, shown as its text. What is
+  // wrong with one inside a list, the rules tell.
+  for (const ItemRecord& item : items_)
+    if (!item.listed)
+      report(elements()[item.element].at, Severity::warning,
+             "an item that is no item of a list is shown as its text, and chooses nothing");
   lists_.clear();
   items_.clear();
   itemValues_.clear();

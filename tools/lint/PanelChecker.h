@@ -127,6 +127,7 @@ private:
   void checkShownSymbols(XElement* element, unsigned kind, SourcePosition opened);
   // The lists' items, once the reading is over.
   void checkLists();
+  void reportUnlistedItems();
   // The kind of a name of names(), found once for each.
   unsigned kindOfName(std::uint32_t name);
   // Of the element just appended; `name` is the number of its name in
@@ -205,6 +206,7 @@ private:
   // The panels still open, innermost last.
   std::vector<SourcePosition> openPanels_;
   std::optional<SourcePosition> focusGiven_; // the first `focus` of the open panel
+  std::size_t openLists_ = 0;                // lists begun and not closed in the open panel
   // Lists and items inside panels, in file order, for checkLists; the
   // items' values lie one after another in itemValues_.
   struct ListRecord {
@@ -216,6 +218,7 @@ private:
     std::size_t element;
     bool selected;
     std::size_t valueStart, valueSize; // in itemValues_
+    bool listed = false;               // inside a list, as the file writes it
   };
   std::vector<ListRecord> lists_;
   std::vector<ItemRecord> items_;
