@@ -458,9 +458,10 @@ void PanelChecker::checkShownSymbols(XElement* element, unsigned kind, SourcePos
       if (!stored.kept || !stored.symbols)
         continue;
       const std::string_view name = nameOf(stored);
-      if (name == "help" || (kind == panelKind && name == "title") ||
-          (kind == buttonKind && name == "args"))
+      if (name == "help" || (kind == panelKind && name == "title"))
         checkSymbols(stored.value);
+      else if (kind == buttonKind && name == "args")
+        noteArguments(stored);
     }
   if (!textSymbols_ || (!showsText(kind) && kind != entryKind))
     return;
@@ -772,11 +773,39 @@ void PanelChecker::checkExpansions(VariableMap* values) {
   }
 }
 
+// A REXX button's args are no text: a word that starts with "%" is the
+// variable of its name (the "%" at both ends taken off), whose value the
+// procedure gets, or the word as written when no variable has the name; the
+// environment is not asked.
+void PanelChecker::noteArguments(const StoredAttribute& stored) {
+  const std::string& text = stored.value.text;
+  for (std::size_t at = text.find_first_not_of(' '); at != std::string::npos;) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (text[at] == '%') {
+      const std::size_t first = text.find_first_not_of('%', at);
+      const std::size_t last = text.find_last_not_of('%', end - 1);
+      std::string name = first < end && last != std::string::npos && last >= first
+                             ? text.substr(first, last + 1 - first)
+                             : std::string();
+      arguments_.push_back({std::move(name), text.substr(at, end - at), stored.nameAt});
+    }
+    at = text.find_first_not_of(' ', end);
+  }
+}
+
 std::vector<Diagnostic> PanelChecker::finish() {
   checkLists();
   const std::string percentHint = "; write &pct; for a percent sign";
-  const std::unordered_set<std::string> bound =
-      symbols_.references.empty() ? std::unordered_set<std::string>() : boundNames(elements());
+  const std::unordered_set<std::string> bound = symbols_.references.empty() && arguments_.empty()
+                                                    ? std::unordered_set<std::string>()
+                                                    : boundNames(elements());
+  for (const Argument& argument : arguments_)
+    if (!variables_.find(argument.name) && !bound.count(argument.name))
+      report(argument.at, Severity::warning,
+             "the args word '" + argument.word +
+                 "' names no variable (no --var, no element named so): the procedure gets it "
+                 "as written");
+  arguments_.clear();
   // Defined names by their lower case, for a hint at a name that is only
   // spelt differently: a variable given, else the least bound name (in byte
   // order) of that spelling. Made when first asked for.

@@ -142,6 +142,12 @@ private:
   bool carriageReturnSeen_ = false;
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
+  // The words of REXX buttons' args that name variables.
+  struct Argument {
+    std::string name, word;
+    SourcePosition at; // of the args attribute
+  };
+  std::vector<Argument> arguments_;
   bool droppedTextSeen_ = false;
 
   // The attributes of the tag being read, in the order the tag parser
@@ -160,6 +166,8 @@ private:
     bool quoteLeftOpen = false;
     bool kept = true; // not replaced by a later one of its name
   };
+  // Notes the words of a REXX button's args that name variables.
+  void noteArguments(const StoredAttribute& stored);
   std::string_view nameOf(const StoredAttribute& stored) const noexcept {
     return {tagBytes_.data() + stored.nameStart, stored.nameSize};
   }
