@@ -244,9 +244,14 @@ void TerminalView::end() noexcept {
 // a program that reads the values through a pipe stops with this one, so
 // that the shell sees the job stopped and takes the terminal back.
 bool TerminalView::suspend() {
+  // Started without job control, no shell would continue it: SIGTSTP is
+  // ignored, or the job is the session's own (a terminal that runs the
+  // program, or a script, directly), which the system does not stop
+  // either. The screen is then not given back for nothing.
   struct sigaction stop;
-  if (::sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN)
-    return false; // started without job control: no shell would continue it
+  if (::sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN ||
+      ::getpgrp() == ::getsid(0))
+    return false;
   std::fflush(output_);
   if (stop.sa_handler == SIG_DFL) { // curses keeps no handler: done here
     const bool mouse = mouse_;

@@ -636,6 +636,16 @@ stopped_and_continued)
   wait_exit 0
   expect_file out "n='abc'\n"
   ;;
+without_job_control)
+  # Run by a script that the terminal runs, with no shell that could
+  # continue it: Ctrl-Z stops nothing, and the panel goes on.
+  start "$data/message.SCR"
+  wait_screen 'The backup has finished'
+  keys C-z
+  keys Enter
+  wait_exit 0
+  expect_file out ""
+  ;;
 no_usable_terminal)
   for setting in TERM=unknown-terminal TERM=dumb TERM=; do
     start_script "env $setting $(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err
