@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "EntryTypes.h"
 
+#include "TextUnits.h"
+#include "scrpanel/platform/IEvents.h"
+#include "scrpanel/platform/IRange.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace scrpanel::tools {
@@ -74,7 +80,10 @@ const EntryType types[] = {
 
 } // namespace
 
-ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits) {
+ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& entryLimits) {
+  EntryLimits limits = entryLimits;
+  if (utf8Text())
+    limits.minimumLength = limits.maximumLength = -1;
   ValidatorLimits given;
   given.minimum = limits.minimum;
   given.maximum = limits.maximum;
@@ -83,6 +92,71 @@ ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits) {
   if (limits.maximumLength >= 0)
     given.maximumLength = static_cast<std::uint32_t>(limits.maximumLength);
   return makeValidator(type.name, given);
+}
+
+std::string boundText(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+std::string entryRule(const EntryType& type, const EntryLimits& limits) {
+  const std::optional<double>& minimum = limits.minimum;
+  const std::optional<double>& maximum = limits.maximum;
+  std::string kind = type.rule;
+  if (type.ranged) {
+    if (minimum && maximum && *minimum == *maximum)
+      kind += " equal to " + boundText(*minimum);
+    else if (minimum && maximum)
+      kind += " from " + boundText(*minimum) + " to " + boundText(*maximum);
+    else if (minimum)
+      kind += " of at least " + boundText(*minimum);
+    else if (maximum)
+      kind += " of at most " + boundText(*maximum);
+  }
+
+  const long least = limits.minimumLength, most = limits.maximumLength;
+  std::string length;
+  if (least >= 0 && most >= 0)
+    length = least == most ? "exactly " + std::to_string(least) + " characters"
+                           : std::to_string(least) + " to " + std::to_string(most) + " characters";
+  else if (least >= 0)
+    length = "at least " + std::to_string(least) + " characters";
+  else if (most >= 0)
+    length = "at most " + std::to_string(most) + " characters";
+
+  if (kind.empty())
+    return length.empty() ? "any text" : length;
+  return length.empty() ? kind : kind + ", " + length;
+}
+
+bool entryLengthAllowed(const EntryLimits& limits, std::size_t characters, bool strict) {
+  if (limits.maximumLength >= 0 && characters > static_cast<std::size_t>(limits.maximumLength))
+    return false;
+  return !(strict && limits.minimumLength >= 0 &&
+           characters < static_cast<std::size_t>(limits.minimumLength));
+}
+
+bool entryTakesValue(const EntryType& type, const EntryLimits& limits, IDataValidator& validator,
+                     const std::string& value) {
+  if (value.empty())
+    return true;
+  if (type.isWholeValue && !type.isWholeValue(value))
+    return false;
+  IString text(value);
+  // A cursor movement judges the text as it stands; the validators look at
+  // no window.
+  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(nullptr, IKeyboardEvent::right);
+  const auto end = static_cast<std::int32_t>(value.size());
+  if (!validator.dataIsValid(&text, unchanged, 1, IRange(end, end)))
+    return false;
+  if (!entryLengthAllowed(limits, characterCount(value), true))
+    return false;
+  // A validator whose two bounds are equal tests no value at all; an entry
+  // whose `min` and `max` agree takes that one number.
+  if (type.ranged && limits.minimum && limits.maximum && *limits.minimum == *limits.maximum)
+    return std::strtod(value.c_str(), nullptr) == *limits.minimum;
+  return true;
 }
 
 const EntryType* entryTypeNamed(std::string_view name) {

@@ -40,8 +40,25 @@ struct EntryType {
   bool (*isWholeValue)(const std::string& text) = nullptr;
 };
 
-// The type's validator for the entry's limits.
+// The type's validator for the entry's limits. In UTF-8 text (TextUnits.h)
+// the validator, which counts bytes, is given no length limits: the lengths
+// are counted in characters by entryLengthAllowed instead.
 ValidatorHolder validatorFor(const EntryType& type, const EntryLimits& limits);
+
+// A bound as messages show it: "5", "0.5", "1e+20".
+std::string boundText(double value);
+// What an entry of the type and limits takes, as messages say it after
+// "must be": "a whole number from 1 to 5, at most 4 characters", "any text".
+std::string entryRule(const EntryType& type, const EntryLimits& limits);
+// Whether a value of `characters` characters fits the limits' lengths:
+// while typing (strict false) only the most, once finished the least too.
+bool entryLengthAllowed(const EntryLimits& limits, std::size_t characters, bool strict);
+// Whether a finished value is one the entry takes: a whole value of the
+// type, that its validator accepts as it stands, of a length within the
+// limits and, where min and max agree, that one number. An empty value is
+// taken; whether one is needed is `required`'s business.
+bool entryTakesValue(const EntryType& type, const EntryLimits& limits, IDataValidator& validator,
+                     const std::string& value);
 
 // The row of the type, or 0 when there is none of that name.
 const EntryType* entryTypeNamed(std::string_view name);

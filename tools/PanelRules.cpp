@@ -336,7 +336,9 @@ struct Asked {
                                rexx = numbered("rexx"), nowrap = numbered("nowrap"),
                                title = numbered("title"), width = numbered("width"),
                                group = numbered("group"), enable = numbered("enable"),
-                               disable = numbered("disable");
+                               disable = numbered("disable"), min = numbered("min"),
+                               max = numbered("max"), minlen = numbered("minlen"),
+                               maxlen = numbered("maxlen");
 };
 
 // How a message names an element: "entry 'city'", or "entry" without a
@@ -799,6 +801,9 @@ private:
     return static_cast<std::size_t>(&placed - reading_.elements().data());
   }
   void attributes(XElement* element, Kind kind, SourcePosition at);
+  // An entry's default that its own field refuses when the panel is
+  // finished, as run judges it on OK and in --batch.
+  void refusedDefault(XElement* element, SourcePosition at);
   void sharedName(const PlacedElement& placed, Kind kind);
   // The groups the panel's elements belong to, and the ones its buttons
   // enable or disable; a button's group that no element has is reported
@@ -928,6 +933,8 @@ void Judge::element(const PlacedElement& placed, bool laidOut) {
   while (!enclosing_.empty() && enclosing_.back() <= at)
     enclosing_.pop_back();
   attributes(element, kind, placed.at);
+  if (kind == Kind::entry && options_.warnings)
+    refusedDefault(element, placed.at);
   if (isFieldTag(kind) && options_.shellNames) {
     bool bound = false;
     const std::string_view name = attributes_.value(Asked::name, &bound);
@@ -1018,6 +1025,47 @@ void Judge::attributes(XElement* element, Kind kind, SourcePosition at) {
              composed(described(element), ": ", pair.lower, " ", lower, " is above ", pair.upper,
                       " ", upper));
   }
+}
+
+void Judge::refusedDefault(XElement* element, SourcePosition at) {
+  const IString text = element->text();
+  if (text.length() == 0)
+    return;
+  // A variable of the entry's name other than its default replaces it.
+  bool bound = false;
+  const std::string_view name = attributes_.value(Asked::name, &bound);
+  if (bound && options_.variables)
+    if (const XVariable* given = options_.variables->find(IString(name));
+        given && given->value() != text)
+      return;
+  const EntryType* type = entryTypeNamed(attributes_.value(Asked::type));
+  if (!type)
+    return; // an error of its own
+  EntryLimits limits;
+  for (const auto& [asked, into] :
+       {std::pair{Asked::min, &limits.minimum}, std::pair{Asked::max, &limits.maximum}}) {
+    bool given = false;
+    const std::string_view value = attributes_.value(asked, &given);
+    if (given && !(*into = decimalNumber(value)))
+      return;
+  }
+  for (const auto& [asked, into] : {std::pair{Asked::minlen, &limits.minimumLength},
+                                    std::pair{Asked::maxlen, &limits.maximumLength}}) {
+    bool given = false;
+    const std::string_view value = attributes_.value(asked, &given);
+    const std::optional<long> number = given ? wholeNumber(value) : std::optional<long>(-1);
+    if (!number)
+      return;
+    *into = *number;
+  }
+  const std::string value = text.toStdString();
+  ValidatorHolder validator = validatorFor(*type, limits);
+  if (!validator || entryTakesValue(*type, limits, *validator, value))
+    return;
+  report(at, Severity::warning,
+         composed(described(element), ": its default '", value,
+                  "' is refused when the panel is finished: it must be ",
+                  entryRule(*type, limits)));
 }
 
 void Judge::sharedName(const PlacedElement& placed, Kind kind) {

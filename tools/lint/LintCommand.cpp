@@ -54,6 +54,7 @@ constexpr const char* usageText =
     "  a flag given a value (required=no is on all the same)\n"
     "  focus on what takes no focus, or given again in a panel\n"
     "  an item outside every list (shown as its text)\n"
+    "  an entry's default that its own field refuses when the panel is finished\n"
     "  an entry, check or list without a name (its value is never written), a\n"
     "  button with no action, rexx, enable, disable nor name (it does nothing)\n"
     "  two selected items, minchoose or maxchoose in a list without multiple;\n"
@@ -205,10 +206,12 @@ int lintCommand(const std::vector<std::string>& arguments) {
     const std::string readProblem = input.problem(result, options->limits);
     // Labels are as wide as their text shows, and references as large as
     // they expand to: with the values given, and those the fields start with.
-    // Without a reference in the panel no value is ever looked up.
+    // Without a reference in the panel no default is ever looked up; a value
+    // given still replaces a field's default, which is then not judged.
     VariableMap shown;
-    if (readProblem.empty() && checker.hasReferences()) {
+    if (readProblem.empty())
       options->variables.fill(&shown);
+    if (readProblem.empty() && checker.hasReferences()) {
       addFieldDefaults(reading, &shown);
       checker.checkExpansions(&shown);
     }

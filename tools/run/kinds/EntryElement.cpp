@@ -26,23 +26,8 @@ std::optional<double> boundOf(XElement* element, const char* attribute) {
   return value;
 }
 
-std::string number(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
-}
-
 bool isPrintableAscii(unsigned char c) {
   return c >= 32 && c < 127;
-}
-
-// In UTF-8 text the validators, which count bytes, are given no length
-// limits: the field counts characters itself.
-EntryLimits validatorLimits(const EntryLimits& limits) {
-  EntryLimits given = limits;
-  if (utf8Text())
-    given.minimumLength = given.maximumLength = -1;
-  return given;
 }
 
 // What a character of the value looks like in the field.
@@ -79,8 +64,8 @@ struct EntryElement::Rules {
     limits.minimum = boundOf(source, "min");
     limits.maximum = boundOf(source, "max");
     if (limits.minimum && limits.maximum && *limits.minimum > *limits.maximum)
-      throw PanelError(described(source) + ": min " + number(*limits.minimum) + " is above max " +
-                       number(*limits.maximum));
+      throw PanelError(described(source) + ": min " + boundText(*limits.minimum) +
+                       " is above max " + boundText(*limits.maximum));
     limits.minimumLength = wholeNumberOf(source, "minlen", 100000000);
     limits.maximumLength = wholeNumberOf(source, "maxlen", 100000000);
     if (limits.minimumLength >= 0 && limits.maximumLength >= 0 &&
@@ -103,7 +88,7 @@ EntryElement::EntryElement(XElement* source) : EntryElement(source, Rules(source
 EntryElement::EntryElement(XElement* source, const Rules& rules)
     : bound_(rules.bound), name_(rules.name), type_(rules.type), kind_(rules.kind),
       limits_(rules.limits), width_(rules.width),
-      validator_(validatorFor(*rules.kind, validatorLimits(rules.limits))) {
+      validator_(validatorFor(*rules.kind, rules.limits)) {
   copyElementInfo(source);
   value_ = elementText;
   cursor_ = value_.length();
@@ -281,7 +266,8 @@ int EntryElement::typeCharacter(std::string_view character) {
     }
     ++at;
   }
-  if (!lengthAllowed(characterCount(std::string_view(text.data(), text.length())), false)) {
+  if (!entryLengthAllowed(limits_, characterCount(std::string_view(text.data(), text.length())),
+                          false)) {
     refused_ = true;
     return 1;
   }
@@ -292,9 +278,9 @@ int EntryElement::typeCharacter(std::string_view character) {
 
 void EntryElement::edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter) {
   IString text = value_;
-  bool accepted =
-      validator_->dataIsValid(&text, event, 0, selection) != 0 &&
-      lengthAllowed(characterCount(std::string_view(text.data(), text.length())), false);
+  bool accepted = validator_->dataIsValid(&text, event, 0, selection) != 0 &&
+                  entryLengthAllowed(
+                      limits_, characterCount(std::string_view(text.data(), text.length())), false);
   refused_ = !accepted;
   if (!accepted)
     return;
@@ -302,67 +288,14 @@ void EntryElement::edit(IKeyboardEvent& event, IRange selection, std::size_t cur
   cursor_ = std::min(cursorAfter, value_.length());
 }
 
-bool EntryElement::lengthAllowed(std::size_t length, bool strict) const {
-  if (limits_.maximumLength >= 0 && length > static_cast<std::size_t>(limits_.maximumLength))
-    return false;
-  return !(strict && limits_.minimumLength >= 0 &&
-           length < static_cast<std::size_t>(limits_.minimumLength));
-}
-
 std::string EntryElement::finishedProblem() {
-  const std::size_t length = value_.length();
-  if (length == 0)
-    return "";
-  const std::size_t characters = characterCount(std::string_view(value_.data(), length));
-  IString text = value_;
-  // A cursor movement judges the text as it stands.
-  IKeyboardEvent unchanged = IKeyboardEvent::forVirtualKey(window(), IKeyboardEvent::right);
-  const auto end = static_cast<std::int32_t>(length);
-  const bool wholeValue = !kind_->isWholeValue || kind_->isWholeValue(value_.toStdString());
-  if (wholeValue && validator_->dataIsValid(&text, unchanged, 1, IRange(end, end)) &&
-      lengthAllowed(characters, true) && withinEqualBounds())
+  if (entryTakesValue(*kind_, limits_, *validator_, value_.toStdString()))
     return "";
   return "must be " + rule();
 }
 
-bool EntryElement::withinEqualBounds() const {
-  // A validator whose two bounds are equal tests no value at all; a field
-  // whose `min` and `max` agree takes that one number.
-  const std::optional<double>& minimum = limits_.minimum;
-  const std::optional<double>& maximum = limits_.maximum;
-  if (!kind_->ranged || !minimum || !maximum || *minimum != *maximum)
-    return true;
-  return std::strtod(value_.c_str(), nullptr) == *minimum;
-}
-
 std::string EntryElement::rule() const {
-  const std::optional<double>& minimum = limits_.minimum;
-  const std::optional<double>& maximum = limits_.maximum;
-  std::string kind = kind_->rule;
-  if (kind_->ranged) {
-    if (minimum && maximum && *minimum == *maximum)
-      kind += " equal to " + number(*minimum);
-    else if (minimum && maximum)
-      kind += " from " + number(*minimum) + " to " + number(*maximum);
-    else if (minimum)
-      kind += " of at least " + number(*minimum);
-    else if (maximum)
-      kind += " of at most " + number(*maximum);
-  }
-
-  const long least = limits_.minimumLength, most = limits_.maximumLength;
-  std::string length;
-  if (least >= 0 && most >= 0)
-    length = least == most ? "exactly " + std::to_string(least) + " characters"
-                           : std::to_string(least) + " to " + std::to_string(most) + " characters";
-  else if (least >= 0)
-    length = "at least " + std::to_string(least) + " characters";
-  else if (most >= 0)
-    length = "at most " + std::to_string(most) + " characters";
-
-  if (kind.empty())
-    return length.empty() ? "any text" : length;
-  return length.empty() ? kind : kind + ", " + length;
+  return entryRule(*kind_, limits_);
 }
 
 unsigned long EntryElement::columnsAt(std::size_t at, bool firstShown) const {

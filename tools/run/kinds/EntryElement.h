@@ -76,7 +76,6 @@ public:
   // What values the field takes, for a refused key: "letters only, at most 8
   // characters".
   std::string rule() const;
-  bool withinEqualBounds() const;
 
   // The field as it is shown in `width` columns: with the focus, the part of
   // the value around the cursor, else its beginning (an asterisk for each
@@ -92,7 +91,6 @@ private:
   // Judges the key on a copy of the value; takes the new text when the
   // validator and the length limits accept it.
   void edit(IKeyboardEvent& event, IRange selection, std::size_t cursorAfter);
-  bool lengthAllowed(std::size_t length, bool strict) const;
   // The columns the character at value_[at] takes in the field; firstShown
   // when the shown part starts with it.
   unsigned long columnsAt(std::size_t at, bool firstShown) const;
