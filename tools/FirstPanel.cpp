@@ -17,7 +17,7 @@ constexpr unsigned long mostReadElements = 2 * mostPanelElements + 2;
 // file, as lint tells a file without a panel.
 RuleFinding tooManyElements(const PanelReading& reading) {
   for (const PlacedElement& placed : reading.elements())
-    if (!placed.ending && kindOf(placed.element) == "panel")
+    if (!placed.ending && reading.kindOf(placed) == TagKind::panel)
       return {placed.at, Severity::error,
               "the panel has more than " + std::to_string(mostPanelElements) + " elements"};
   return {{1, 1},

@@ -100,7 +100,7 @@ constexpr OrderedPair orderedPairs[] = {
 // The tags of the vocabulary, in the order the table first names them, and
 // `other` for every other name. An element's kind is found once, from its
 // name in any letter case, and the rules are looked up by it.
-enum class Kind : unsigned char { panel, text, group, entry, button, list, item, check, other };
+using Kind = TagKind;
 constexpr std::string_view kindNames[] = {"panel",  "text", "group", "entry",
                                           "button", "list", "item",  "check"};
 constexpr std::size_t kindCount = std::size(kindNames);
@@ -163,8 +163,6 @@ void prefetchAhead(const std::vector<PlacedElement>& elements, std::size_t at) {
   prefetchElements(at, elements.size(), [&](std::size_t i) { return elements[i].element; });
 }
 
-constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
-
 // The kind of each element, and for each begin element its closing element
 // (the next of its name, letter case counting, that no later begin element
 // pairs with) when that encloses another begin element; notCompound when it
@@ -188,7 +186,7 @@ ElementNames namesOf(const PanelReading& reading) {
   std::size_t lastBegin = notCompound;
   for (std::size_t at = 0; at < elements.size(); ++at) {
     const PlacedElement& placed = elements[at];
-    names.kinds.push_back(static_cast<Kind>(nameKinds[placed.name]));
+    names.kinds.push_back(reading.kindOf(placed));
     std::vector<std::size_t>& begins = open[placed.name];
     if (!placed.ending) {
       begins.push_back(at);
@@ -1773,7 +1771,7 @@ void checkPanelRules(const PanelReading& reading, const RuleOptions& options,
     // The first panel is read up to the first '</panel>', though that one
     // may close nothing.
     const bool strayEnd = options.firstPanelOnly && !elements.empty() && elements.back().ending &&
-                          kindOf(elements.back().element) == "panel";
+                          reading.kindOf(elements.back()) == Kind::panel;
     if (strayEnd)
       handed.push_back({elements.back().at, Severity::error,
                         "'</panel>' closes no panel, and the first panel is read only up to "
@@ -1797,6 +1795,10 @@ std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const Rule
                     std::make_move_iterator(handed.end()));
   });
   return findings;
+}
+
+std::vector<std::size_t> compoundEnds(const PanelReading& reading) {
+  return compoundEndsOf(namesOf(reading).closedAt);
 }
 
 } // namespace scrpanel::tools

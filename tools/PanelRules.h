@@ -59,6 +59,14 @@ void appendShownFinding(std::string* out, std::string_view shownFile, const Rule
 // True when one of the findings is an error: a panel `run` refuses.
 bool hasErrors(const std::vector<RuleFinding>& findings);
 
+// The tags of the vocabulary, as the rules tell them apart (in any letter
+// case), and `other` for every other name: PanelReading::nameKinds numbers
+// each name so.
+enum class TagKind : std::uint8_t { panel, text, group, entry, button, list, item, check, other };
+
+// What compoundEnds answers for an element that is no compound.
+constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
+
 // An element as the reader appended it, and where its tag opened.
 struct PlacedElement {
   XElement* element;
@@ -109,6 +117,10 @@ public:
   // The kind of each of names(), as the rules tell tags apart (a number of
   // the rules' own kinds), found once when the name first comes.
   const std::vector<std::uint8_t>& nameKinds() const noexcept { return nameKinds_; }
+  // The kind of an appended element's name.
+  TagKind kindOf(const PlacedElement& placed) const noexcept {
+    return static_cast<TagKind>(nameKinds_[placed.name]);
+  }
 
   struct Swallow {
     SourcePosition tag;      // where the tag that swallowed opened
@@ -240,6 +252,14 @@ void prefetchElements(std::size_t at, std::size_t count, ElementAt elementAt) {
 // Judges what the reading collected against the rules. Errors and warnings
 // come in file order.
 std::vector<RuleFinding> checkPanelRules(const PanelReading& reading, const RuleOptions& options);
+
+// For each element that run's tree makes a compound of, the index of its
+// closing element in reading.elements(); notCompound for the others. A
+// begin element is one when its closing element (the next of its name,
+// letter case counting, that no later begin element pairs with) encloses
+// another begin element, within the compound it stands in, and no deeper
+// than PanelTree::maximumDepth.
+std::vector<std::size_t> compoundEnds(const PanelReading& reading);
 // The same, handed to `take` as they are judged, a panel's at a time (the
 // findings are take's to move from): a report of many need not be held
 // whole. All that take is given, in turn, is in file order.

@@ -3,7 +3,6 @@
 
 #include "TextUnits.h"
 #include "scrpanel/markup/Symbols.h"
-#include "scrpanel/model/PanelTree.h"
 #include "scrpanel/model/XAttribute.h"
 
 #include <algorithm>
@@ -79,37 +78,21 @@ bool holdsWhiteSpace(std::string_view text) {
   return text.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
 }
 
-// The tags of the vocabulary, told apart as the rules tell them (in any
-// letter case), and `otherKind` for every other name.
-enum ElementKind : unsigned {
-  panelKind,
-  textKind,
-  groupKind,
-  entryKind,
-  buttonKind,
-  listKind,
-  itemKind,
-  checkKind,
-  otherKind
-};
-constexpr std::string_view kindNames[] = {"panel",  "text", "group", "entry",
-                                          "button", "list", "item",  "check"};
-
 // The attributes of the vocabulary that are flags: present or not, a value
 // ignored.
-bool isFlag(unsigned kind, std::string_view name) {
+bool isFlag(TagKind kind, std::string_view name) {
   if (name == "disabled" || name == "focus")
     return true;
   switch (kind) {
-  case textKind:
+  case TagKind::text:
     return name == "nowrap";
-  case entryKind:
+  case TagKind::entry:
     return name == "required";
-  case listKind:
+  case TagKind::list:
     return name == "required" || name == "multiple";
-  case itemKind:
+  case TagKind::item:
     return name == "selected";
-  case checkKind:
+  case TagKind::check:
     return name == "checked";
   default:
     return false;
@@ -118,15 +101,13 @@ bool isFlag(unsigned kind, std::string_view name) {
 
 // The kinds whose text run shows, and substitutes: not an entry's (its
 // default), a panel's or a list's (never drawn).
-bool showsText(unsigned kind) {
-  return kind != panelKind && kind != entryKind && kind != listKind;
+bool showsText(TagKind kind) {
+  return kind != TagKind::panel && kind != TagKind::entry && kind != TagKind::list;
 }
 
-bool isField(unsigned kind) {
-  return kind == entryKind || kind == listKind || kind == checkKind;
+bool isField(TagKind kind) {
+  return kind == TagKind::entry || kind == TagKind::list || kind == TagKind::check;
 }
-
-constexpr std::size_t notCompound = static_cast<std::size_t>(-1);
 
 } // namespace
 
@@ -403,12 +384,12 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
                               : "tag without a name is dropped with the text after it");
   } else {
     const PlacedElement& placed = elements().back();
-    const unsigned kind = kindOfName(placed.name);
+    const TagKind kind = kindOf(placed);
     if (placed.ending)
       closeElement(placed.name, opened);
     else
       beginElement(placed.name);
-    if (kind == panelKind) {
+    if (kind == TagKind::panel) {
       if (!placed.ending) {
         if (!openPanels_.empty())
           report(opened, Severity::error,
@@ -422,7 +403,7 @@ void PanelChecker::elementFinished(XElement* element, SourcePosition opened, Sou
         openPanels_.pop_back();
       }
     }
-    if (kind == listKind) // as the file writes them, closed or not
+    if (kind == TagKind::list) // as the file writes them, closed or not
       openLists_ = placed.ending ? (openLists_ > 0 ? openLists_ - 1 : 0) : openLists_ + 1;
     // What lies outside every panel is never shown.
     if (!placed.ending && !openPanels_.empty()) {
@@ -439,18 +420,7 @@ void PanelChecker::checkSymbols(const PlacedText& text) {
   scanSymbols(text, &symbols_);
 }
 
-unsigned PanelChecker::kindOfName(std::uint32_t name) {
-  while (nameKinds_.size() <= name) {
-    const std::string lower = asciiLowerCased(names()[nameKinds_.size()]);
-    unsigned kind = 0;
-    while (kind < otherKind && kindNames[kind] != lower)
-      ++kind;
-    nameKinds_.push_back(static_cast<std::uint8_t>(kind));
-  }
-  return nameKinds_[name];
-}
-
-void PanelChecker::checkShownSymbols(XElement* element, unsigned kind, SourcePosition opened) {
+void PanelChecker::checkShownSymbols(XElement* element, TagKind kind, SourcePosition opened) {
   // Of the values, only the kept ones run substitutes.
   if (symbolsInTag_)
     for (std::size_t i = 0; i < attributeCount_; ++i) {
@@ -458,12 +428,12 @@ void PanelChecker::checkShownSymbols(XElement* element, unsigned kind, SourcePos
       if (!stored.kept || !stored.symbols)
         continue;
       const std::string_view name = nameOf(stored);
-      if (name == "help" || (kind == panelKind && name == "title"))
+      if (name == "help" || (kind == TagKind::panel && name == "title"))
         checkSymbols(stored.value);
-      else if (kind == buttonKind && name == "args")
+      else if (kind == TagKind::button && name == "args")
         noteArguments(stored);
     }
-  if (!textSymbols_ || (!showsText(kind) && kind != entryKind))
+  if (!textSymbols_ || (!showsText(kind) && kind != TagKind::entry))
     return;
   const IString text = element->text();
   PlacedText placed{text.toStdString(), std::move(textParts_)};
@@ -489,7 +459,7 @@ void PanelChecker::checkShownSymbols(XElement* element, unsigned kind, SourcePos
              (named ? " (give the value with --var " + name + "=...)" : std::string()));
 }
 
-void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition opened) {
+void PanelChecker::checkElement(XElement* element, TagKind kind, SourcePosition opened) {
   for (std::size_t i = 0; valuedFlagInTag_ && i < attributeCount_; ++i) {
     const StoredAttribute& stored = tagAttributes_[i];
     if (!stored.kept || !isFlag(kind, nameOf(stored)))
@@ -500,7 +470,7 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
              "'" + std::string(nameOf(stored)) + "' takes no value: " + shown(value) +
                  " is ignored, and the flag is on");
   }
-  const bool takesFocus = isField(kind) || kind == buttonKind;
+  const bool takesFocus = isField(kind) || kind == TagKind::button;
   if (tagBits_ & focusBit) {
     // run gives the focus to the first enabled element that asks for it.
     if (!takesFocus)
@@ -514,24 +484,24 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
     else
       focusGiven_ = opened;
   }
-  if (!takesFocus && kind != itemKind)
+  if (!takesFocus && kind != TagKind::item)
     return;
   if (isField(kind) && !(tagBits_ & nameBit))
     report(opened, Severity::warning,
            describedElement(element) +
                ": no name, so its value is never written (give it name=...)");
-  if (kind == buttonKind && !(tagBits_ & (actionBit | nameBit)))
+  if (kind == TagKind::button && !(tagBits_ & (actionBit | nameBit)))
     report(opened, Severity::warning,
            describedElement(element) +
                ": no action, rexx, enable, disable or name, so pressing it does nothing");
-  if (kind == entryKind) {
+  if (kind == TagKind::entry) {
     const bool both = (tagBits_ & (maxlenBit | requiredBit)) == (maxlenBit | requiredBit);
     const StoredAttribute* maxlen = both ? tagAttribute("maxlen") : nullptr;
     if (maxlen && wholeNumber(valueOf(*maxlen)) == 0L)
       report(opened, Severity::error,
              describedElement(element) +
                  ": maxlen 0 with required: only the empty value fits, which required refuses");
-  } else if (kind == listKind) {
+  } else if (kind == TagKind::list) {
     const bool multiple = (tagBits_ & multipleBit) != 0;
     long chosen[2] = {-1, -1}; // minchoose, maxchoose
     for (const int bound : {0, 1}) {
@@ -550,7 +520,7 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
     if (chosen[1] >= 0 && chosen[0] > chosen[1])
       chosen[0] = -1;
     lists_.push_back({elements().size() - 1, multiple, chosen[0]});
-  } else if (kind == itemKind) {
+  } else if (kind == TagKind::item) {
     // An item without a value has its label's.
     static const IString valueKey("value");
     IString value;
@@ -564,44 +534,14 @@ void PanelChecker::checkElement(XElement* element, unsigned kind, SourcePosition
 
 // As run's list takes its items: the items among its own elements, that is
 // those an element it holds does not hold in turn, nested as run's tree
-// nests them (see compoundEndsOf in PanelRules.cpp).
+// nests them (compoundEnds).
 void PanelChecker::checkLists() {
   if (lists_.empty()) {
     reportUnlistedItems();
     return;
   }
   const std::vector<PlacedElement>& all = elements();
-  // The closing element of each begin element that encloses another begin
-  // element, as the tree pairs them: the next of its name that no later
-  // begin element pairs with.
-  std::vector<std::size_t> ends(all.size(), notCompound);
-  {
-    std::vector<std::vector<std::size_t>> open(names().size());
-    std::size_t lastBegin = notCompound;
-    for (std::size_t at = 0; at < all.size(); ++at) {
-      std::vector<std::size_t>& begins = open[all[at].name];
-      if (!all[at].ending) {
-        begins.push_back(at);
-        lastBegin = at;
-      } else if (!begins.empty()) {
-        if (lastBegin != begins.back())
-          ends[begins.back()] = at;
-        begins.pop_back();
-      }
-    }
-    std::vector<std::size_t> closings; // of the compounds open at i
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (!closings.empty() && closings.back() == i) {
-        closings.pop_back();
-        continue;
-      }
-      const std::size_t limit = closings.empty() ? all.size() : closings.back();
-      if (ends[i] != notCompound && ends[i] < limit && closings.size() < PanelTree::maximumDepth)
-        closings.push_back(ends[i]);
-      else
-        ends[i] = notCompound;
-    }
-  }
+  const std::vector<std::size_t> ends = compoundEnds(*this);
   struct Member {
     std::string_view value;
     std::size_t element;

@@ -121,15 +121,13 @@ private:
   void checkSymbols(const PlacedText& text);
   // The tag's attributes that are words cut off a quoted value.
   void checkQuoteSplits(SourcePosition opened, std::string_view inside);
-  // Of the element just appended, of its kind (ElementKind), inside a panel.
-  void checkElement(XElement* element, unsigned kind, SourcePosition opened);
+  // Of the element just appended, of its kind, inside a panel.
+  void checkElement(XElement* element, TagKind kind, SourcePosition opened);
   // The texts and values of the element just appended that run substitutes.
-  void checkShownSymbols(XElement* element, unsigned kind, SourcePosition opened);
+  void checkShownSymbols(XElement* element, TagKind kind, SourcePosition opened);
   // The lists' items, once the reading is over.
   void checkLists();
   void reportUnlistedItems();
-  // The kind of a name of names(), found once for each.
-  unsigned kindOfName(std::uint32_t name);
   // Of the element just appended; `name` is the number of its name in
   // names().
   void beginElement(std::uint32_t name);
@@ -209,8 +207,6 @@ private:
   };
   std::vector<QuoteSplit> quoteSplits_;
 
-  // The kind of each name of names(), by its number.
-  std::vector<std::uint8_t> nameKinds_;
   // The panels still open, innermost last.
   std::vector<SourcePosition> openPanels_;
   std::optional<SourcePosition> focusGiven_; // the first `focus` of the open panel
