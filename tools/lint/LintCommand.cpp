@@ -209,11 +209,12 @@ int lintCommand(const std::vector<std::string>& arguments) {
     // Without a reference in the panel no default is ever looked up; a value
     // given still replaces a field's default, which is then not judged.
     VariableMap shown;
-    if (readProblem.empty())
+    if (readProblem.empty()) {
       options->variables.fill(&shown);
-    if (readProblem.empty() && checker.hasReferences()) {
-      addFieldDefaults(reading, &shown);
-      checker.checkExpansions(&shown);
+      if (checker.hasReferences()) {
+        addFieldDefaults(reading, &shown);
+        checker.checkExpansions(&shown);
+      }
     }
     // The reader's findings, in file order, merged with the rules' as
     // those come, the reader's first at a place that both have; written a

@@ -135,17 +135,14 @@ int EntryElement::setFocus() {
 }
 
 int EntryElement::hasBlankRequiredFields() {
-  if (!isEnabled())
-    return 0;
-  if (XElement::hasBlankRequiredFields())
-    return 1;
   // Blanks alone fill no required field either: a name of three spaces is
-  // no name a script can use.
+  // no name a script can use. The value is the element's own, so the one
+  // look at `required` and at the value is made here.
+  static const IString required("required");
+  if (!isEnabled() || !attributeExists(required, 0))
+    return 0;
   const std::string_view text(value_.data(), value_.length());
-  return text.find_first_not_of(" \t") == std::string_view::npos &&
-                 attributeExists(IString("required"), 0)
-             ? 1
-             : 0;
+  return text.find_first_not_of(" \t") == std::string_view::npos ? 1 : 0;
 }
 
 void EntryElement::enable(int flag) {
