@@ -2,8 +2,8 @@
 // The scrpanel program's commands on a large generated panel file, each run
 // as a process the way a user runs it, its output going to /dev/null:
 //   - lint should take at most 1.3 times what dump takes on the same file
-//     (the lint_to_dump counter of the Lint row, from the medians when the
-//     benchmark is repeated);
+//     (the lint_to_dump counter of the Lint row: the median processor time
+//     of its runs against that of the dump runs paired with them);
 //   - describe of the file's first element should answer within 50 ms on a
 //     100 MiB file, however large the file is, since it stops reading there.
 // SCRPANEL_BENCH_MIB sets the size of the dump/lint file (default 20).
@@ -11,11 +11,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -38,9 +41,21 @@ std::size_t fileMebibytes() {
   return given ? std::strtoul(given, nullptr, 10) : 20;
 }
 
-// Runs the program with the arguments, standard output to /dev/null, and
-// answers the wall time in seconds; throws when it does not exit 0.
-double runSeconds(const std::vector<std::string>& arguments) {
+// The time one run of the program took: on the clock, and on the processor
+// (its user and system time), which waiting for a processor held by others
+// does not count.
+struct RunTime {
+  double wall;
+  double processor;
+};
+
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// Runs the program with the arguments, standard output to /dev/null;
+// throws when it exits with more than 1 (lint's findings give 1).
+RunTime run(const std::vector<std::string>& arguments) {
   std::vector<char*> argv{const_cast<char*>(program)};
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -54,39 +69,56 @@ double runSeconds(const std::vector<std::string>& arguments) {
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(child, &status, 0);
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
     throw std::runtime_error("the program failed");
-  return std::chrono::duration<double>(end - start).count();
+  return {std::chrono::duration<double>(end - start).count(),
+          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-double dumpSeconds = 0;
+double runSeconds(const std::vector<std::string>& arguments) {
+  return run(arguments).wall;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 void Dump(benchmark::State& state) {
   const std::string file = scratchFile("dump", fileMebibytes());
-  double total = 0;
-  for (auto _ : state) {
-    const double seconds = runSeconds({"dump", file});
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
-  dumpSeconds = total / static_cast<double>(state.iterations());
+  for (auto _ : state)
+    state.SetIterationTime(runSeconds({"dump", file}));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (fileMebibytes() << 20)));
 }
 
-// Runs right after Dump (registered in that order), so that the counter
-// compares the two on the same file and the same machine state.
+// Each lint run is paired with a dump run right before it, and the counter
+// compares the medians of their processor times: the machine's speed drifts
+// (and on some machines jumps between two levels) from one second to the
+// next, which two rows run one after the other, or the clock of a loaded
+// machine, would take for a difference between the commands. The clock's
+// ratio is given beside it.
 void Lint(benchmark::State& state) {
   const std::string file = scratchFile("dump", fileMebibytes());
-  double total = 0;
+  std::vector<double> dumpWall, dumpProcessor, lintWall, lintProcessor;
   for (auto _ : state) {
-    const double seconds = runSeconds({"lint", "--no-env", file});
-    state.SetIterationTime(seconds);
-    total += seconds;
+    const RunTime dump = run({"dump", file});
+    const RunTime lint = run({"lint", "--no-env", file});
+    dumpWall.push_back(dump.wall);
+    dumpProcessor.push_back(dump.processor);
+    lintWall.push_back(lint.wall);
+    lintProcessor.push_back(lint.processor);
+    state.SetIterationTime(lint.wall);
   }
-  const double lintSeconds = total / static_cast<double>(state.iterations());
-  state.counters["lint_to_dump"] = dumpSeconds > 0 ? lintSeconds / dumpSeconds : 0;
+  auto ratio = [](const std::vector<double>& lint, const std::vector<double>& dump) {
+    const double below = median(dump);
+    return below > 0 ? median(lint) / below : 0;
+  };
+  state.counters["lint_to_dump"] = ratio(lintProcessor, dumpProcessor);
+  state.counters["lint_to_dump_wall"] = ratio(lintWall, dumpWall);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (fileMebibytes() << 20)));
 }
 
@@ -98,7 +130,7 @@ void DescribeFirst(benchmark::State& state) {
 }
 
 BENCHMARK(Dump)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(Lint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Lint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(8);
 BENCHMARK(DescribeFirst)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
