@@ -358,15 +358,16 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   pending_ = Outcome::carryOn;
   status_.clear();
   warns_ = false;
-  if (helpOpen_) { // any key closes the help box and does nothing else
-    helpOpen_ = false;
-    return Outcome::carryOn;
-  }
   const bool control =
       (flags & IKeyboardEvent::characterFlag) && (flags & IKeyboardEvent::ctrlFlag);
+  // Ctrl-C ends the program whatever is shown, the help box included.
   if (control && (character | 0x20) == 'c') {
     running_.reset();
     return Outcome::interrupted;
+  }
+  if (helpOpen_) { // any other key closes the help box and does nothing else
+    helpOpen_ = false;
+    return Outcome::carryOn;
   }
   if (control && (character | 0x20) == 'l')
     return Outcome::repaint;
@@ -538,6 +539,11 @@ PanelHost::Outcome PanelHost::handleText(const std::string& character) {
                      IKeyboardEvent::noKey);
   pending_ = Outcome::carryOn;
   status_.clear();
+  warns_ = false;
+  if (helpOpen_) { // a character of several bytes is a key like any other
+    helpOpen_ = false;
+    return Outcome::carryOn;
+  }
   if (running_) {
     status_ = runningName_ + " is running: Esc stops it, Ctrl-C quits";
     return Outcome::refused;

@@ -19,9 +19,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -330,6 +333,57 @@ TEST(PanelHostFinish, EscCancelAndControlKeys) {
   ASSERT_EQ(panel.focusedName(), "[Cancel]");
   EXPECT_EQ(panel.type(" "), Outcome::cancelled);
   EXPECT_EQ(panel.press(Key::newLine), Outcome::cancelled);
+}
+
+// A panel file of the test's own, in a folder that goes with it.
+class WrittenPanel {
+public:
+  explicit WrittenPanel(const std::string& text) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "scrpanel-panel-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    std::ofstream(folder_ / "panel.SCR") << text;
+  }
+  ~WrittenPanel() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string folder() const { return folder_.string(); }
+
+private:
+  std::filesystem::path folder_;
+};
+
+// The next key closes the help box and does nothing else, whether it is one
+// byte or a character of several; Ctrl-C ends the program all the same.
+TEST(PanelHostFinish, TheHelpBoxTakesTheNextKeyButCtrlC) {
+  scrpanel::tools::setUtf8Text(true);
+  WrittenPanel file("<panel>\n<entry name=n width=10 help=\"Your name\">ab</entry>\n</panel>\n");
+  Panel panel("panel.SCR", file.folder());
+  const struct Row {
+    const char* label;
+    std::function<Outcome(Panel&)> key;
+  } rows[] = {
+      {"a letter", [](Panel& p) { return p.type("x"); }},
+      {"a character of two bytes", [](Panel& p) { return p.host().handleText("\xc3\xa9"); }},
+      {"a character of four bytes",
+       [](Panel& p) { return p.host().handleText("\xf0\x9f\x99\x82"); }},
+      {"Backspace", [](Panel& p) { return p.press(Key::backSpace); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    panel.press(Key::f1);
+    ASSERT_TRUE(panel.host().helpOpen());
+    EXPECT_EQ(row.key(panel), Outcome::carryOn);
+    EXPECT_FALSE(panel.host().helpOpen());
+    EXPECT_EQ(panel.value(), "ab");
+  }
+  panel.press(Key::f1);
+  ASSERT_TRUE(panel.host().helpOpen());
+  EXPECT_EQ(panel.control('c'), Outcome::interrupted);
+  scrpanel::tools::setUtf8Text(false);
 }
 
 TEST(PanelHostLayout, RowsAndColumnsOrOneElementPerRow) {
