@@ -551,6 +551,7 @@ PanelHost::Outcome PanelHost::handleText(const std::string& character) {
   EntryElement* entry = focusedEntry();
   if (!entry || !entry->typeCharacter(character) || !entry->lastKeyRefused())
     return Outcome::carryOn;
+  warns_ = true;
   status_ = refusedStatus(entry);
   if (!entry->takesAnyCharacter())
     status_ += " (ASCII characters only)";

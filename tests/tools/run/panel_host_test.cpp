@@ -265,6 +265,38 @@ TEST(PanelHostKeys, ARefusedKeyLeavesTheTextAndSaysWhy) {
   EXPECT_EQ(panel.value(), "500");
 }
 
+// A refusal is a warning on the status line, whatever the bytes of the
+// character that was refused.
+TEST(PanelHostKeys, ARefusedCharacterOfAnyLengthWarns) {
+  scrpanel::tools::setUtf8Text(true);
+  const struct Row {
+    const char* label;
+    int tabs; // from the first field of utf8.SCR
+    std::string filled;
+    std::string refused;
+    std::string status;
+  } rows[] = {
+      {"a digit in a field of letters", 4, "ab", "1", "Key refused: Letters must be letters only"},
+      {"an accented letter in a field of letters", 4, "ab", "\xc3\xa9",
+       "Key refused: Letters must be letters only (ASCII characters only)"},
+      {"an ASCII letter past maxlen", 2, "abcde", "f",
+       "Key refused: Short must be at most 5 characters"},
+      {"an emoji past maxlen", 2, "abcde", "\xf0\x9f\x99\x82",
+       "Key refused: Short must be at most 5 characters"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Panel panel("utf8.SCR");
+    panel.press(Key::tab, row.tabs);
+    panel.type(row.filled);
+    EXPECT_EQ(panel.host().handleText(row.refused), Outcome::refused);
+    EXPECT_EQ(panel.value(), row.filled);
+    EXPECT_EQ(panel.host().status(), row.status);
+    EXPECT_TRUE(panel.host().statusWarns());
+  }
+  scrpanel::tools::setUtf8Text(false);
+}
+
 TEST(PanelHostKeys, FocusMovesOverEntriesAndButtons) {
   Panel panel("login.SCR", examples);
   std::vector<std::string> order;
