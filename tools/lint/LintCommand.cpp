@@ -13,6 +13,7 @@
 #include "scrpanel/markup/Reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -179,6 +180,11 @@ int lintCommand(const std::vector<std::string>& arguments) {
   // Labels are measured in the columns a terminal of this locale gives
   // them, as run and preview measure them.
   setUtf8Text(localeIsUtf8());
+  // As run --no-env sets the environment aside before anything is resolved:
+  // else the labels would be measured, and the references expanded, with
+  // values that the panel never shows.
+  if (!options->useEnvironment)
+    ::clearenv();
   bool unreadable = false;
   bool failed = false;
   for (const std::string& file : options->files) {
