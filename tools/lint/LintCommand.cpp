@@ -13,6 +13,7 @@
 #include "scrpanel/markup/Reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -187,6 +188,14 @@ int lintCommand(const std::vector<std::string>& arguments) {
     ::clearenv();
   bool unreadable = false;
   bool failed = false;
+  // The reason the first write to standard output failed: a stream that
+  // failed once tells nothing more.
+  int writeError = 0;
+  auto emit = [&writeError](const std::string& text) {
+    errno = 0;
+    if (!std::cout.write(text.data(), static_cast<std::streamsize>(text.size())) && writeError == 0)
+      writeError = errno;
+  };
   for (const std::string& file : options->files) {
     PanelInput input;
     if (std::string problem = input.openOperand(file); !problem.empty()) {
@@ -236,7 +245,7 @@ int lintCommand(const std::vector<std::string>& arguments) {
       failed = failed || error || options->warningsAreErrors;
       appendShownFinding(&report, shownName, diagnostic);
       if (report.size() >= block) {
-        std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
+        emit(report);
         report.clear();
       }
     };
@@ -259,14 +268,18 @@ int lintCommand(const std::vector<std::string>& arguments) {
     while (nextFinding < findings.size())
       write(findings[nextFinding++]);
     deleteAll(elements);
-    std::cout.write(report.data(), static_cast<std::streamsize>(report.size()));
+    emit(report);
     if (!readProblem.empty()) {
       reportError("lint", readProblem);
       unreadable = true;
     }
   }
+  errno = 0;
   if (!std::cout.flush()) {
-    reportError("lint", "cannot write standard output");
+    if (writeError == 0)
+      writeError = errno;
+    reportError("lint", "cannot write standard output" +
+                            (writeError ? ": " + std::string(std::strerror(writeError)) : ""));
     return exitUsage;
   }
   if (unreadable)
