@@ -144,9 +144,12 @@ int drawPreview(const PreviewOptions& options) {
   renderer.setBackTitle(options.title);
   renderer.paint(*host, screen);
   const std::string title = host->title().empty() ? opened : host->title();
-  std::cout << (options.html ? preview::htmlPicture(screen, run::Theme::standard(), title)
-                             : screen.text());
+  const std::string picture =
+      options.html ? preview::htmlPicture(screen, run::Theme::standard(), title) : screen.text();
+  // A picture larger than the stream's buffer is written, and fails, before
+  // the flush: errno is taken from both.
   errno = 0;
+  std::cout << picture;
   if (!std::cout.flush()) {
     const int error = errno;
     reportError("preview", "cannot write standard output" +
