@@ -246,8 +246,10 @@ int writeValues(const RunOptions& options, const NamedValues& values,
   const std::string text = options.json
                                ? run::jsonObject(values, listNames)
                                : run::shellAssignments(values, ::isatty(options.outputFd) == 1);
-  // A reader that went away is an error to report, not a signal to die of.
+  // A reader that went away, or a file that may grow no more, is an error to
+  // report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::string problem = writeAll(options.outputFd, text); !problem.empty()) {
     reportError("run", "cannot write the values to descriptor " + std::to_string(options.outputFd) +
                            ": " + problem);

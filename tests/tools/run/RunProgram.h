@@ -32,13 +32,17 @@ inline std::string contentOf(const std::string& file) {
 
 // Runs `scrpanel run ARGUMENTS` with standard input from /dev/null, standard
 // output (or, with closedOutput, none), error and descriptor 3 to files, and
-// no controlling terminal.
-inline Ran runProgram(const std::vector<std::string>& arguments, bool closedOutput = false) {
+// no controlling terminal. With a shellPrefix, bash runs those commands first
+// (a `ulimit`, a `trap`) and then the program in its own place.
+inline Ran runProgram(const std::vector<std::string>& arguments, bool closedOutput = false,
+                      const std::string& shellPrefix = "") {
   char folder[] = "/tmp/scrpanel-batch-XXXXXX";
   if (::mkdtemp(folder) == nullptr)
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
   const std::string work = folder;
   std::vector<std::string> words{SCRPANEL_PROGRAM, "run"};
+  if (!shellPrefix.empty())
+    words = {"/bin/bash", "-c", shellPrefix + "\nexec \"$0\" \"$@\"", SCRPANEL_PROGRAM, "run"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words)

@@ -283,6 +283,37 @@ TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
   }
 }
 
+// An output that takes only part of the values (a full disk, here a file
+// size limit of 1 KiB) is an error to report, not a signal to die of.
+TEST(RunBatch, AnOutputThatTakesPartOfTheValuesIsAnError) {
+  const struct {
+    const char* label;
+    std::string prefix; // before the limit applies
+    std::string before; // what the output holds when the program starts
+    bool toDescriptor3;
+  } rows[] = {
+      {"standard output", "", "", false},
+      {"after what a script wrote", "printf 'kept\\n'", "kept\n", false},
+      {"appended", "printf 'kept\\n'; exec >>/dev/stdout", "kept\n", false},
+      {"--output-fd", "", "", true},
+  };
+  for (const auto& row : rows) {
+    for (const char* trap : {"trap '' XFSZ", ":"}) { // the signal ignored, or not
+      SCOPED_TRACE(std::string(row.label) + ", " + trap);
+      const std::string city(1024 - row.before.size() - std::string("city=''\n").size(), 'x');
+      std::vector<std::string> arguments{"--batch", "--var", "city=" + city};
+      if (row.toDescriptor3)
+        arguments.insert(arguments.begin(), {"--output-fd", "3"});
+      arguments.push_back(data + "bound_panel.SCR");
+      Ran ran = runProgram(arguments, false,
+                           (row.prefix.empty() ? "" : row.prefix + "; ") + "ulimit -f 1; " + trap);
+      EXPECT_EQ(ran.status, 2);
+      EXPECT_EQ(ran.err, "scrpanel run: cannot write the values to descriptor " +
+                             std::string(row.toDescriptor3 ? "3" : "1") + ": File too large\n");
+    }
+  }
+}
+
 TEST(RunBatch, ANumberFieldsWholeTextMustBeANumberOfItsType) {
   const struct {
     const char* field;
