@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -222,6 +223,18 @@ std::string writeAll(int fd, const std::string& text) {
   return "";
 }
 
+// Where a write to the descriptor lands when it is a regular file (its end
+// when it appends), else -1.
+off_t regularFileEnd(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_APPEND))
+    return status.st_size;
+  return ::lseek(fd, 0, SEEK_CUR);
+}
+
 int writeValues(const RunOptions& options, const NamedValues& values,
                 const std::vector<std::string>& listNames) {
   if (options.json && !options.jsonBytes) {
@@ -250,7 +263,12 @@ int writeValues(const RunOptions& options, const NamedValues& values,
   // report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  const off_t fileStart = regularFileEnd(options.outputFd);
   if (std::string problem = writeAll(options.outputFd, text); !problem.empty()) {
+    // Part of the values in a file would read as all of them: a file is cut
+    // back to what it held before.
+    if (fileStart >= 0 && ::ftruncate(options.outputFd, fileStart) == 0)
+      ::lseek(options.outputFd, fileStart, SEEK_SET);
     reportError("run", "cannot write the values to descriptor " + std::to_string(options.outputFd) +
                            ": " + problem);
     return runUsage;

@@ -284,8 +284,10 @@ TEST(RunBatch, AClosedStandardOutputIsAnErrorOfItsOwn) {
 }
 
 // An output that takes only part of the values (a full disk, here a file
-// size limit of 1 KiB) is an error to report, not a signal to die of.
-TEST(RunBatch, AnOutputThatTakesPartOfTheValuesIsAnError) {
+// size limit of 1 KiB) is an error, and a file is left as it was before, so
+// that no script reads the first lines as all of them. The limit falls right
+// after the first line, which would leave a file that looks whole.
+TEST(RunBatch, AnOutputThatTakesPartOfTheValuesKeepsNoneOfThem) {
   const struct {
     const char* label;
     std::string prefix; // before the limit applies
@@ -310,6 +312,8 @@ TEST(RunBatch, AnOutputThatTakesPartOfTheValuesIsAnError) {
       EXPECT_EQ(ran.status, 2);
       EXPECT_EQ(ran.err, "scrpanel run: cannot write the values to descriptor " +
                              std::string(row.toDescriptor3 ? "3" : "1") + ": File too large\n");
+      const std::string& output = row.toDescriptor3 ? ran.fd3 : ran.out;
+      EXPECT_TRUE(output == row.before) << "the output holds " << output.size() << " bytes";
     }
   }
 }
