@@ -56,9 +56,12 @@ install(FILES ${PROJECT_BINARY_DIR}/scrpanel-config.cmake
 # scrpanel.pc names its prefix as configured, so that pkg-config recognises
 # the system directories and leaves them out; a packager who installs
 # elsewhere sets CMAKE_INSTALL_PREFIX (or pkg-config --define-prefix).
+# pkg-config splits Cflags and Libs at blanks as a shell does, so a blank in
+# a path is written "\ ": a prefix such as "/opt/My Tools" stays one -I.
+string(REPLACE " " "\\ " scrpanel_pc_prefix "${CMAKE_INSTALL_PREFIX}")
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE ${CMAKE_INSTALL_${dir}})
-    set(scrpanel_pc_${dir} ${CMAKE_INSTALL_${dir}})
+    string(REPLACE " " "\\ " scrpanel_pc_${dir} "${CMAKE_INSTALL_${dir}}")
   else()
     set(scrpanel_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
@@ -66,6 +69,7 @@ endforeach()
 get_filename_component(scrpanel_regina_dir ${REGINA_LIBRARY} DIRECTORY)
 set(scrpanel_pc_libs_private "-lregina ${CMAKE_THREAD_LIBS_INIT}")
 if(NOT scrpanel_regina_dir MATCHES "^/(usr/)?lib(64|32)?(/${CMAKE_LIBRARY_ARCHITECTURE})?$")
+  string(REPLACE " " "\\ " scrpanel_regina_dir "${scrpanel_regina_dir}")
   set(scrpanel_pc_libs_private "-L${scrpanel_regina_dir} ${scrpanel_pc_libs_private}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/scrpanel.pc.in ${PROJECT_BINARY_DIR}/scrpanel.pc @ONLY)

@@ -190,15 +190,36 @@ else
   fail "the README's small host does not build from the installed package"
 fi
 
-# add_subdirectory, with no build type given.
+# add_subdirectory, with no build type given. The vendoring project asks for
+# the install rules, with a prefix that has a blank in it.
+vendored="$work/vendored prefix"
 if configure -S "$source_dir/tests/install/subproject" -B "$work/subproject" \
-  -DSCRPANEL_SOURCE="$source_dir" >"$work/subproject.log" 2>&1 &&
+  -DSCRPANEL_SOURCE="$source_dir" -DSCRPANEL_INSTALL=ON -DCMAKE_INSTALL_PREFIX="$vendored" \
+  >"$work/subproject.log" 2>&1 &&
   cmake --build "$work/subproject" >>"$work/subproject.log" 2>&1; then
   LD_LIBRARY_PATH=$work/subproject/scrpanel "$work/subproject/consumer" >/dev/null ||
     fail "the add_subdirectory consumer failed"
 else
   tail -n 30 "$work/subproject.log" >&2
   fail "no host builds with scrpanel as a subproject"
+fi
+
+# pkg-config splits its answer at blanks as a shell does, as make passes it
+# on: a blank in the prefix must come out escaped, or -I and -L name folders
+# that do not exist.
+if cmake --install "$work/subproject" >/dev/null; then
+  vendored_pc=$(find "$vendored" -name scrpanel.pc -print -quit)
+  eval "flags=($(PKG_CONFIG_PATH=${vendored_pc%/*} pkg-config --cflags --libs scrpanel))"
+  if c++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/vendored-consumer" \
+    "${flags[@]}" 2>"$work/vendored.log"; then
+    LD_LIBRARY_PATH=${vendored_pc%/pkgconfig/*} "$work/vendored-consumer" >/dev/null ||
+      fail "the pkg-config consumer of a prefix with a blank failed"
+  else
+    cat "$work/vendored.log" >&2
+    fail "scrpanel.pc of the prefix '$vendored' gives no flags a compiler can use: ${flags[*]}"
+  fi
+else
+  fail "the subproject does not install into '$vendored'"
 fi
 
 ((failures == 0)) || exit 1
