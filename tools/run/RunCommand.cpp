@@ -280,9 +280,11 @@ int runBatch(const RunOptions& options, PanelHost& host) {
   host.pressDefaultButton();
   std::vector<PanelHost::Problem> problems = host.problems();
   if (!problems.empty()) {
+    // A reason may quote a value from elsewhere (--vars), which must not
+    // drive the terminal.
     std::string lines;
     for (const PanelHost::Problem& problem : problems)
-      lines += visibleText(problem.name) + ": " + problem.reason + "\n";
+      lines += visibleText(problem.name) + ": " + visibleText(problem.reason) + "\n";
     std::cerr << lines << std::flush;
     return runCancelled;
   }

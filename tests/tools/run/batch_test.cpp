@@ -399,6 +399,12 @@ TEST(RunBatch, FinishesAsTheDefaultButtonWould) {
        "",
        "choice: '$(reboot)' is not the value of any of its buttons (save, discard)\n"
        "mode: 'static' is not the value of any of its buttons (dhcp)\n"},
+      // A value from elsewhere cannot drive the terminal nor break the lines.
+      {"a value with control bytes is shown, not obeyed",
+       {"--batch", "--var", "choice=\x1b]0;x\x07\ny", data + "buttons.SCR"},
+       1,
+       "",
+       "choice: '\\x1b]0;x\\x07\\x0ay' is not the value of any of its buttons (save, discard)\n"},
   };
   for (const Row& row : rows)
     check(row);
