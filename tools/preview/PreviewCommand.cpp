@@ -132,6 +132,14 @@ int drawPreview(const PreviewOptions& options) {
     reportError("preview", opened + ": " + error.what());
     return exitUsage;
   }
+  // A group that no element has is a mistake of the command line, as run
+  // takes it: no picture of a command that run refuses.
+  for (const auto& [group, enable] : options.groups)
+    if (!host->hasGroup(group)) {
+      reportError("preview", "--" + std::string(enable ? "enable" : "disable") + " " + group +
+                                 ": " + opened + " has no element with group=" + group);
+      return exitUsage;
+    }
   for (const auto& [group, enable] : options.groups)
     host->enableGroup(group, enable);
   if (!options.focus.empty() && !host->focusNamed(options.focus)) {
