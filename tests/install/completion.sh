@@ -9,8 +9,9 @@ completion=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-mkdir panels notes
-touch form.SCR lower.scr readme.txt values.vars panels/inner.SCR
+mkdir panels notes home
+touch form.SCR lower.scr readme.txt values.vars panels/inner.SCR home/at-home.SCR home/notes.txt
+HOME=$work/home
 # shellcheck source=/dev/null
 source "$completion"
 complete -p scrpanel | grep -q -- '-F _scrpanel' || { echo "FAIL: no completion for scrpanel" >&2; exit 1; }
@@ -59,6 +60,14 @@ expect 'dump --first-panel ' "form.SCR"                             "readme.txt"
 expect 'lint --werror f'    "form.SCR"                              "lower.scr"
 expect 'preview --format '  "text html"                             "form.SCR"
 expect 'dump --max-line-bytes ' ""                                  "form.SCR readme.txt"
+expect 'run ~/'             "~/at-home.SCR"                         "~/notes.txt form.SCR"
+# --option=VALUE, as bash splits it at '='.
+expect 'preview --format = ' "text html"                            "form.SCR"
+expect 'run --vars = '      "values.vars readme.txt form.SCR"       "--json"
+expect 'dump --output = '   "readme.txt"                            ""
+expect 'run --max-file-bytes = ' ""                                 "form.SCR"
+expect 'run --var name = '  ""                                      "form.SCR"
+expect 'describe --key name = ' ""                                  "form.SCR"
 # Every option that a command's help prints is offered after '-'.
 for command in $commands; do
   [[ $command == help ]] && continue
