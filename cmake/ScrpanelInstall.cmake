@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Two install components, so that a distribution can split the package:
 #   runtime      the shared library's libscrpanel.so.0.N, the scrpanel program,
-#                its man page and its bash completion;
+#                its man page, its bash completion and the license;
 #   development  the headers, the libscrpanel.so link, scrpanel.pc and the
 #                CMake package files.
 # cmake --install BUILD --component runtime (or development) installs one.
@@ -16,6 +16,10 @@ install(TARGETS scrpanel EXPORT scrpanel-targets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(EXPORT scrpanel-targets NAMESPACE scrpanel:: DESTINATION ${scrpanel_cmake_dir}
         COMPONENT development)
+
+# The MIT license asks that its notice go with every copy, so it goes with
+# the library (share/doc/scrpanel/LICENSE).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 
 # Every public header, in its folder under include/scrpanel/.
 get_property(scrpanel_install_headers GLOBAL PROPERTY SCRPANEL_PUBLIC_HEADERS)

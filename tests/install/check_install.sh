@@ -46,6 +46,7 @@ runtime_files=(
   bin/scrpanel
   share/man/man1/scrpanel.1
   share/bash-completion/completions/scrpanel
+  share/doc/scrpanel/LICENSE
 )
 development_files=(
   "${libdir#"$prefix"/}/libscrpanel.so"
