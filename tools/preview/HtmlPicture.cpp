@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "preview/HtmlPicture.h"
 
+#include "TextUnits.h"
+
+#include <cstdint>
+
 namespace scrpanel::tools::preview {
 
 namespace {
@@ -59,6 +63,25 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+// The title as the frame draws it: a control character, or a byte that
+// starts no UTF-8 sequence, as '?', so that the page stays the UTF-8 it
+// says it is and holds nothing a browser or a terminal would act on.
+std::string shownTitle(const std::string& title) {
+  std::string out;
+  for (std::size_t at = 0; at < title.size();) {
+    std::uint32_t code = 0;
+    const std::size_t length = utf8SequenceAt(title, at, &code);
+    if (length == 0 || code < 0x20 || (code >= 0x7f && code < 0xa0)) {
+      out += '?';
+      at += length == 0 ? 1 : length;
+      continue;
+    }
+    out.append(title, at, length);
+    at += length;
+  }
+  return out;
+}
+
 bool isField(Look look) {
   return look == Look::field || look == Look::focusedField;
 }
@@ -85,7 +108,8 @@ std::string htmlPicture(const MemoryScreen& screen, const Theme& theme, const st
   const std::string width = std::to_string(screen.columns() * 10);
   const std::string height = std::to_string(screen.rows() * 20);
   std::string page =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + escaped(title) +
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" +
+      escaped(shownTitle(title)) +
       "</title>\n<style>\n"
       "body{margin:0;padding:0;background:#ffffff}\n"
       ".screen{width:" +
