@@ -3,10 +3,27 @@
 // so it stays in this file of its own.
 #include "run/TerminalCheck.h"
 
+#include <cstring>
+
 #include <curses.h>
 #include <term.h>
 
 namespace scrpanel::tools::run {
+
+namespace {
+
+// The length of the delay "$<5>", "$<2.5*/>" at the start of text, or 0: a
+// delay is for tputs to wait out, and written as it stands it would show.
+std::size_t delayAt(const char* text) {
+  if (text[0] != '$' || text[1] != '<')
+    return 0;
+  std::size_t length = 2;
+  while (text[length] != '\0' && std::strchr("0123456789.*/", text[length]))
+    ++length;
+  return text[length] == '>' && length > 2 ? length + 1 : 0;
+}
+
+} // namespace
 
 std::string terminalTypeProblem(const std::string& type, int terminal) {
   TERMINAL* before = cur_term;
@@ -23,6 +40,23 @@ std::string terminalTypeProblem(const std::string& type, int terminal) {
   if (!placesCursor)
     return "the terminal type '" + type + "' (TERM) cannot place the cursor";
   return "";
+}
+
+std::string terminalLeavingSequence() {
+  std::string sequence;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* capability = tigetstr(name);
+    if (!capability || capability == reinterpret_cast<char*>(-1))
+      continue;
+    for (const char* at = capability; *at;) {
+      if (const std::size_t delay = delayAt(at)) {
+        at += delay;
+        continue;
+      }
+      sequence += *at++;
+    }
+  }
+  return sequence;
 }
 
 } // namespace scrpanel::tools::run

@@ -12,6 +12,13 @@ namespace scrpanel::tools::run {
 // ("the terminal type 'x' (TERM) is not known here").
 std::string terminalTypeProblem(const std::string& type, int terminal);
 
+// What gives the terminal of the current curses screen back as endwin
+// leaves it: attributes off, the cursor shown, the keypad in its local mode
+// and the alternate screen left, as one string of the terminal's own
+// sequences, without their padding, for a moment when curses can no longer
+// be called (a signal that ends the program at once).
+std::string terminalLeavingSequence();
+
 } // namespace scrpanel::tools::run
 
 #endif

@@ -34,15 +34,55 @@ extern "C" void noteSignal(int number) {
   caughtSignal = number;
 }
 
-// The terminal's modes from before curses, for a fault that ends the
-// process at once: the handler puts them back (tcsetattr may be called in a
-// handler) and lets the fault take its course.
+// The terminal's mouse reporting is turned off for the time the program is
+// stopped, by Ctrl-Z or by a SIGTSTP from elsewhere, and on again when it
+// continues: curses' own handler of SIGTSTP, which this one wraps, gives
+// the terminal's modes back but knows nothing of the reporting.
+constexpr char mouseOn[] = "\033[?1000h\033[?1006h"; // presses (1000), SGR form (1006)
+constexpr char mouseOff[] = "\033[?1006l\033[?1000l";
+volatile std::sig_atomic_t mouseTerminal = -1; // where it is on
+struct sigaction cursesStop {};
+
+void writeAll(int descriptor, const char* bytes, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+extern "C" void stopWithoutMouse(int number) {
+  const int errorBefore = errno;
+  const int terminal = mouseTerminal;
+  if (terminal >= 0)
+    writeAll(terminal, mouseOff, sizeof mouseOff - 1);
+  cursesStop.sa_handler(number); // returns once the program continues
+  if (terminal >= 0)
+    writeAll(terminal, mouseOn, sizeof mouseOn - 1);
+  errno = errorBefore;
+}
+
+// The terminal's modes from before curses, and the sequence that leaves
+// curses' screen, for a fault that ends the process at once: the handler
+// turns the mouse reporting off, writes the sequence and puts the modes back
+// (write and tcsetattr may be called in a handler), then lets the fault take
+// its course.
 int faultTerminal = -1;
 struct termios terminalBefore {};
+char leavingScreen[256];
+std::size_t leavingScreenLength = 0;
 
 extern "C" void restoreAndDie(int number) {
-  if (faultTerminal >= 0)
+  if (faultTerminal >= 0) {
+    if (mouseTerminal >= 0)
+      writeAll(mouseTerminal, mouseOff, sizeof mouseOff - 1);
+    writeAll(faultTerminal, leavingScreen, leavingScreenLength);
     ::tcsetattr(faultTerminal, TCSANOW, &terminalBefore);
+  }
   std::signal(number, SIG_DFL);
   ::raise(number);
 }
@@ -88,38 +128,6 @@ struct SavedHandlers {
   }
 };
 SavedHandlers savedHandlers;
-
-// The terminal's mouse reporting is turned off for the time the program is
-// stopped, by Ctrl-Z or by a SIGTSTP from elsewhere, and on again when it
-// continues: curses' own handler of SIGTSTP, which this one wraps, gives
-// the terminal's modes back but knows nothing of the reporting.
-constexpr char mouseOn[] = "\033[?1000h\033[?1006h"; // presses (1000), SGR form (1006)
-constexpr char mouseOff[] = "\033[?1006l\033[?1000l";
-volatile std::sig_atomic_t mouseTerminal = -1; // where it is on
-struct sigaction cursesStop {};
-
-void writeAll(int descriptor, const char* bytes, std::size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t written = ::write(descriptor, bytes, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-extern "C" void stopWithoutMouse(int number) {
-  const int errorBefore = errno;
-  const int terminal = mouseTerminal;
-  if (terminal >= 0)
-    writeAll(terminal, mouseOff, sizeof mouseOff - 1);
-  cursesStop.sa_handler(number); // returns once the program continues
-  if (terminal >= 0)
-    writeAll(terminal, mouseOn, sizeof mouseOn - 1);
-  errno = errorBefore;
-}
 
 TerminalView::Input keyInput(unsigned short flags, unsigned char character,
                              IKeyboardEvent::VirtualKey key) {
@@ -175,6 +183,9 @@ TerminalView::TerminalView() {
     throw TerminalError(std::string("cannot start curses on the terminal type '") + type + "'");
   }
   set_term(screen_);
+  const std::string leaving = terminalLeavingSequence();
+  leavingScreenLength = std::min(leaving.size(), sizeof leavingScreen);
+  std::memcpy(leavingScreen, leaving.data(), leavingScreenLength);
   caughtSignal = 0;
   savedHandlers.install();
   struct sigaction stop {};

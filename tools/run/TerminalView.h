@@ -44,8 +44,9 @@ public:
   // Opens /dev/tty and starts curses on it in raw mode with a short escape
   // delay. Throws TerminalError, with the terminal left as it was. While the
   // view lives, every signal that ends a process by default is noted and
-  // read() hands it over; a fault of the program restores the terminal's
-  // modes before it ends the process.
+  // read() hands it over; a fault of the program gives the terminal back
+  // (its modes, its own screen, no mouse reporting) before it ends the
+  // process.
   TerminalView();
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;

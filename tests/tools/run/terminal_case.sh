@@ -394,6 +394,33 @@ signals)
     done
   done
   ;;
+fault_signals)
+  # A signal that ends the program at once, as a fault of its own does: the
+  # terminal is given back whole, not only its modes: the screen the shell
+  # had, the cursor, the keypad and no mouse reporting.
+  for signal in ABRT SEGV BUS FPE ILL TRAP SYS; do
+    rm -f "$work/pid" "$work/stty.before" "$work/stty.after"
+    start_script "ulimit -c 0
+echo 'before the panel'
+stty -g >stty.before
+$(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err &
+echo \$! >pid
+wait \$!
+code=\$?
+stty -g >stty.after
+echo \$code >status.part && mv status.part status"
+    wait_screen 'Sign on to'
+    wait_mouse 1
+    kill -s "$signal" "$(cat "$work/pid")"
+    wait_exit $((128 + $(kill -l "$signal")))
+    expect_terminal_restored
+    wait_screen '^before the panel$'
+    screen_lacks 'Sign on to'
+    [[ $(tm display-message -p -t run '#{alternate_on} #{mouse_standard_flag} #{mouse_sgr_flag} #{cursor_flag} #{keypad_cursor_flag}') == '0 0 0 1 0' ]] ||
+      fail "after SIG$signal the terminal was left in the panel's modes"
+    expect_file out ""
+  done
+  ;;
 utf8_typing)
   start "$data/utf8.SCR"
   wait_screen "$v"' Name: +Zoë Ångström_{4} +'"$v"
