@@ -325,13 +325,14 @@ int runInTerminal(const RunOptions& options, PanelHost& host, const run::Theme& 
                    .count()));
       // While a procedure runs, its output and its end wake the view too,
       // and the status line learns soon that it is still running.
-      run::TerminalView::Input input = host.procedureRunning()
-                                           ? view.read(host.procedureDescriptor(), 100)
-                                           : view.read(-1, waitMs);
+      const bool procedureRan = host.procedureRunning();
+      run::TerminalView::Input input =
+          procedureRan ? view.read(host.procedureDescriptor(), 100) : view.read(-1, waitMs);
       host.pollProcedure(0);
+      // The user waits for a procedure: the count starts once it has ended.
       if (input.kind == run::TerminalView::Input::key ||
           input.kind == run::TerminalView::Input::mouse ||
-          input.kind == run::TerminalView::Input::resumed)
+          input.kind == run::TerminalView::Input::resumed || procedureRan)
         deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
       else if (input.kind == run::TerminalView::Input::idle && options.timeoutSeconds > 0 &&
                !host.procedureRunning() && Clock::now() >= deadline) {

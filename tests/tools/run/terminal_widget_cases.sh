@@ -170,6 +170,24 @@ case_timeout() {
   ((SECONDS - started >= 3)) || fail "the session ended before 2 idle seconds"
   expect_file out ""
   expect_file err ""
+  # A procedure that runs longer than the timeout: the user waits for it,
+  # and the count starts again once the panel has its keys again.
+  cat >"$work/busy.rexx" <<'REXX'
+say 'working'
+call time 'R'
+do while time('E') < 2.5
+  nop
+end
+return 'found'
+REXX
+  printf '<panel title=Busy>\n<button rexx=busy.rexx sets=result>Look up</button>\n<entry name=result>\n</panel>\n' >"$work/busy.SCR"
+  start --allow-rexx --timeout 1 "$work/busy.SCR"
+  wait_screen 'Busy'
+  keys Enter
+  wait_screen '^ working$'
+  wait_screen '^ busy\.rexx returned: found'
+  wait_exit 124
+  expect_file out ""
 }
 
 # The colour theme, seen through capture-pane -e, which keeps the SGR
