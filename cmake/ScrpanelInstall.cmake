@@ -14,8 +14,11 @@ install(TARGETS scrpanel EXPORT scrpanel-targets
           NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# Named after the library's type, so that a static and a shared build
+# installed into one prefix keep their targets apart (see scrpanel-config.cmake).
+string(TOLOWER ${scrpanel_library_type} scrpanel_type)
 install(EXPORT scrpanel-targets NAMESPACE scrpanel:: DESTINATION ${scrpanel_cmake_dir}
-        COMPONENT development)
+        FILE scrpanel-${scrpanel_type}-targets.cmake COMPONENT development)
 
 # The MIT license asks that its notice go with every copy, so it goes with
 # the library (share/doc/scrpanel/LICENSE).
@@ -34,12 +37,6 @@ foreach(header IN LISTS scrpanel_install_headers)
           COMPONENT development)
 endforeach()
 
-# A static library brings its own dependencies to the host's link.
-if(scrpanel_library_type STREQUAL STATIC)
-  set(scrpanel_static ON)
-else()
-  set(scrpanel_static OFF)
-endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/scrpanel-config.cmake.in
   ${PROJECT_BINARY_DIR}/scrpanel-config.cmake
   INSTALL_DESTINATION ${scrpanel_cmake_dir})

@@ -223,5 +223,43 @@ else
   fail "the subproject does not install into '$vendored'"
 fi
 
+# A static build installed beside the shared one: each keeps its targets, a
+# host gets the shared library unless it asks for the component static, and
+# the static one is refused where it is not installed.
+# consume NAME COMPONENTS...: builds the consumer as NAME; its libraries.
+consume() {
+  local name=$1
+  shift
+  configure -S "$source_dir/tests/install/consumer" -B "$work/$name" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DSCRPANEL_COMPONENTS="$*" >"$work/$name.log" 2>&1 &&
+    cmake --build "$work/$name" >>"$work/$name.log" 2>&1 &&
+    "$work/$name/consumer" >/dev/null &&
+    readelf -d "$work/$name/consumer" | awk '/\(NEEDED\)/ { gsub(/[][]/, "", $NF); print $NF }'
+}
+if consume static-alone static >/dev/null; then
+  fail "find_package(scrpanel COMPONENTS static) accepts a prefix without the static library"
+fi
+if configure -S "$source_dir" -B "$work/static-build" -DBUILD_SHARED_LIBS=OFF \
+  -DSCRPANEL_BUILD_TESTS=OFF -DSCRPANEL_BUILD_TOOLS=OFF -DSCRPANEL_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_LIBDIR="${libdir#"$prefix"/}" >"$work/static.log" 2>&1 &&
+  cmake --build "$work/static-build" --target scrpanel --parallel 2 >>"$work/static.log" 2>&1 &&
+  cmake --install "$work/static-build" --prefix "$prefix" >>"$work/static.log" 2>&1; then
+  for asked in "" shared static; do
+    if ! libraries=$(consume "both-${asked:-default}" $asked); then
+      cat "$work/both-${asked:-default}.log" >&2
+      fail "no host builds beside both libraries with COMPONENTS '$asked'"
+    elif [[ $asked == static ]]; then
+      ! grep -qF libscrpanel.so <<<"$libraries" ||
+        fail "COMPONENTS static links the shared library: $libraries"
+    else
+      grep -qxF "libscrpanel.so.$soversion" <<<"$libraries" ||
+        fail "COMPONENTS '$asked' does not link the shared library beside the static one: $libraries"
+    fi
+  done
+else
+  tail -n 30 "$work/static.log" >&2
+  fail "the static library does not build and install beside the shared one"
+fi
+
 ((failures == 0)) || exit 1
-echo "install: components, exports, version and three consumers checked"
+echo "install: components, exports, version and the consumers checked"
