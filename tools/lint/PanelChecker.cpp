@@ -265,25 +265,23 @@ void PanelChecker::checkQuoteSplits(SourcePosition opened, std::string_view insi
   if (!quotedNameInTag_ &&
       (!emptyValueInTag_ || std::memchr(inside.data(), '"', inside.size()) == nullptr))
     return;
-  // Whether the attribute was written as name=" alone: a name, as the
-  // tag writes it, right before a quote that a white space or the end of
-  // the inside follows.
+  // The names, in lower case, written as name=" alone: a name, as the tag
+  // writes it, right before a quote that a white space or the end of the
+  // inside follows. Found in one pass, since a tag may hold thousands.
+  const std::string lowered = asciiLowerCased(inside);
+  std::unordered_set<std::string_view> loneQuoted;
+  for (std::size_t at = lowered.find("=\""); at != std::string::npos;
+       at = lowered.find("=\"", at + 1)) {
+    const std::size_t end = at + 2;
+    if (end != lowered.size() && !isWhiteSpace(lowered[end]))
+      continue;
+    std::size_t start = at;
+    while (start > 0 && !isWhiteSpace(lowered[start - 1]))
+      --start;
+    loneQuoted.insert(std::string_view(lowered).substr(start, at - start));
+  }
   auto loneQuote = [&](const StoredAttribute& stored) {
-    if (!valueOf(stored).empty())
-      return false;
-    const std::string_view name = nameOf(stored); // in lower case
-    for (std::size_t at = inside.find("=\""); at != std::string_view::npos;
-         at = inside.find("=\"", at + 1)) {
-      const std::size_t end = at + 2;
-      if (end != inside.size() && !isWhiteSpace(inside[end]))
-        continue;
-      std::size_t start = at;
-      while (start > 0 && !isWhiteSpace(inside[start - 1]))
-        --start;
-      if (at - start == name.size() && asciiLowerCased(inside.substr(start, at - start)) == name)
-        return true;
-    }
-    return false;
+    return valueOf(stored).empty() && loneQuoted.count(nameOf(stored)) != 0;
   };
   // The latest value cut off, and whether the words since are its own: up
   // to one that ends with the quote or has a value of its own.
@@ -306,18 +304,38 @@ void PanelChecker::checkQuoteSplits(SourcePosition opened, std::string_view insi
 }
 
 void PanelChecker::explain(RuleFinding* finding) const {
-  auto split = std::lower_bound(quoteSplits_.begin(), quoteSplits_.end(), finding->at,
-                                [](const QuoteSplit& split, SourcePosition at) {
-                                  return split.tag.line != at.line ? split.tag.line < at.line
-                                                                   : split.tag.column < at.column;
-                                });
-  for (; split != quoteSplits_.end() && split->tag == finding->at; ++split) {
-    if (finding->message.find("'" + split->attribute + "' is not an attribute of ") ==
-        std::string::npos)
+  constexpr std::string_view notAttribute = "' is not an attribute of ";
+  const std::size_t nameEnd = finding->message.find(notAttribute);
+  if (nameEnd == std::string::npos)
+    return;
+  // The splits of the finding's tag by their attribute, the first of each:
+  // the findings come in file order, so each tag's are indexed once.
+  if (indexedTag_ != finding->at) {
+    indexedTag_ = finding->at;
+    splitsOfTag_.clear();
+    auto split = std::lower_bound(quoteSplits_.begin(), quoteSplits_.end(), finding->at,
+                                  [](const QuoteSplit& split, SourcePosition at) {
+                                    return split.tag.line != at.line ? split.tag.line < at.line
+                                                                     : split.tag.column < at.column;
+                                  });
+    for (; split != quoteSplits_.end() && split->tag == finding->at; ++split)
+      splitsOfTag_.try_emplace(split->attribute, &*split);
+  }
+  if (splitsOfTag_.empty())
+    return;
+  // The attribute's name is quoted right before the words; a quote in the
+  // name itself only moves its start.
+  const std::string_view message = finding->message;
+  for (std::size_t quote = nameEnd; quote-- > 0;) {
+    if (message[quote] != '\'')
       continue;
+    const auto found = splitsOfTag_.find(message.substr(quote + 1, nameEnd - quote - 1));
+    if (found == splitsOfTag_.end())
+      continue;
+    const std::string opener = found->second->opener;
     finding->message += ": a blank right after an opening quote ends the value";
-    if (!split->opener.empty())
-      finding->message += ", and " + split->opener + " is left empty";
+    if (!opener.empty())
+      finding->message += ", and " + opener + " is left empty";
     return;
   }
 }

@@ -206,6 +206,9 @@ private:
     std::string attribute, opener;
   };
   std::vector<QuoteSplit> quoteSplits_;
+  // explain's index of the splits of one tag, by attribute.
+  mutable SourcePosition indexedTag_{};
+  mutable std::unordered_map<std::string_view, const QuoteSplit*> splitsOfTag_;
 
   // The panels still open, innermost last.
   std::vector<SourcePosition> openPanels_;
