@@ -7,8 +7,10 @@
 #     library's own classes and functions;
 #   - the version in version.h, the soname, scrpanel.pc, the CMake package
 #     and `scrpanel --version` agree;
+#   - every header compiles on its own under a strict host's warnings;
 #   - a host builds against it through find_package, through pkg-config, and
 #     with the source tree added as a subproject;
+#   - a static build installed beside the shared one keeps its own targets;
 #   - the host example (examples/host) builds against it and runs.
 #   check_install.sh BUILD_DIR SOURCE_DIR [GENERATOR]
 # The consumers are configured with GENERATOR, that of the build under test,
@@ -168,6 +170,30 @@ said=$(c++ -std=c++14 -fsyntax-only -x c++ - $("${pc[@]}" --cflags scrpanel) 2>&
   <<<'#include <scrpanel/scrpanel.h>' || true)
 grep -q 'scrpanel needs C++17 or later' <<<"$said" ||
   fail "scrpanel.h compiled as C++14 does not say that it needs C++17: $said"
+# Every installed header compiles on its own (twice in one unit, for its
+# guard) under the warnings a strict host builds with, as C++17 and C++20,
+# with the standard library's assertions or debug mode, with c++ and with
+# clang++ where it is installed: a host's -Werror must not stop at them.
+# compile_header COMPILER STANDARD DEFINE HEADER: its messages, if any.
+compile_header() {
+  printf '#include <%s>\n#include <%s>\n' "$4" "$4" |
+    "$1" "-std=$2" "$3" -I"$prefix/include" -Wall -Wextra -Wpedantic -Wshadow -Wconversion \
+      -Wold-style-cast -Werror -fsyntax-only -x c++ - 2>&1 ||
+    echo "FAIL: $4 does not compile alone with $1 -std=$2 $3 and a strict host's warnings"
+}
+export -f compile_header
+export prefix
+compilers=(c++)
+if command -v clang++ >/dev/null; then compilers+=(clang++); fi
+headers=$(cd "$prefix/include" && find scrpanel -name '*.h' | sort)
+for compiler in "${compilers[@]}"; do
+  for build in "c++17 -D_GLIBCXX_ASSERTIONS" "c++20 -D_GLIBCXX_DEBUG"; do
+    # shellcheck disable=SC2086
+    said=$(xargs -n 1 -P 2 bash -c 'compile_header "$@"' _ "$compiler" $build <<<"$headers")
+    [[ -z $said ]] || fail "the installed headers warn under a host's flags:"$'\n'"$said"
+  done
+done
+
 # shellcheck disable=SC2046
 if c++ -std=c++17 "$source_dir/tests/install/consumer/main.cpp" -o "$work/pkg-consumer" \
   $("${pc[@]}" --cflags --libs scrpanel); then
