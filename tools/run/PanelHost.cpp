@@ -548,6 +548,11 @@ PanelHost::Outcome PanelHost::handleText(const std::string& character) {
     status_ = runningName_ + " is running: Esc stops it, Ctrl-C quits";
     return Outcome::refused;
   }
+  if (auto* list = dynamic_cast<ListElement*>(focused())) {
+    if (list->typeCharacter(character))
+      selectIfAsked(list, kindOf(list)->keyWindow());
+    return Outcome::carryOn;
+  }
   EntryElement* entry = focusedEntry();
   if (!entry || !entry->typeCharacter(character) || !entry->lastKeyRefused())
     return Outcome::carryOn;

@@ -619,6 +619,37 @@ TEST_F(PanelHostDrawing, ALongValueScrollsWithTheCursorAtBothEnds) {
   EXPECT_EQ(panel.drawn("name").cells, "ead" + std::string(13, '.'));
 }
 
+// A letter beyond ASCII moves a menu's cursor as an ASCII one does, to the
+// next item it starts in either case; the cases are the UTF-8 locale's.
+using PanelHostMenuLetters = PanelHostDrawing;
+TEST_F(PanelHostMenuLetters, ALetterBeyondAsciiMovesAMenuToTheNextItemItStarts) {
+  WrittenPanel file("<panel>\n<list name=choice>\n<item value=1>\xc3\x9c"
+                    "berweisung</item>\n"
+                    "<item value=2>\xc3\x84nderung</item>\n<item value=3> \xc3\xbc"
+                    "ber alles</item>\n"
+                    "<item value=4>\xe6\x97\xa5\xe6\x9c\xac</item>\n</list>\n</panel>\n");
+  Panel panel("panel.SCR", file.folder());
+  auto* menu = dynamic_cast<ListElement*>(panel.host().focused());
+  ASSERT_NE(menu, nullptr);
+  const struct Row {
+    const char* typed;
+    std::size_t cursor;
+  } rows[] = {
+      {"\xc3\xbc", 2},     // u umlaut: the next item it starts, after blanks
+      {"\xc3\xa4", 1},     // a umlaut in lower case, the item in capitals
+      {"\xc3\x9c", 2},     // the other way round
+      {"\xc3\xbc", 0},     // on past the end
+      {"\xe6\x97\xa5", 3}, // no letter case at all
+      {"\xc3\xa9", 3},     // no item starts with it: the cursor stays
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    EXPECT_EQ(panel.host().handleText(row.typed), Outcome::carryOn);
+    EXPECT_EQ(menu->cursor(), row.cursor);
+  }
+  EXPECT_EQ(panel.host().savedValues(), (scrpanel::tools::run::NamedValues{{"choice", "4"}}));
+}
+
 // A combining mark is drawn in the cell of the character before it; editing
 // still goes by character, so the cursor can stand between the two.
 TEST_F(PanelHostDrawing, CombiningMarksShareTheCellOfTheCharacterBeforeThem) {

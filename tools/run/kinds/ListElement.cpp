@@ -6,6 +6,9 @@
 #include "scrpanel/model/XCompoundElement.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <cwctype>
 
 namespace scrpanel::tools::run {
 
@@ -22,6 +25,21 @@ std::string chosenCount(long least, long most) {
   if (least >= 0 && most >= 0)
     return least == most ? "exactly " + items(least) : std::to_string(least) + " to " + items(most);
   return least >= 0 ? "at least " + items(least) : "at most " + items(most);
+}
+
+// The character at text[at] in lower case, for comparing letters in any
+// case: A to Z whatever the locale, other characters as the locale folds
+// them in UTF-8 text, and a byte as it is otherwise.
+std::uint32_t foldedCharacterAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80)
+    return lead >= 'A' && lead <= 'Z' ? lead - 'A' + 'a' : lead;
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t length = characterLength(text, at);
+  if (length < 2 || std::mbrtowc(&wide, text.data() + at, length, &state) != length)
+    return lead;
+  return static_cast<std::uint32_t>(std::towlower(static_cast<wint_t>(wide)));
 }
 
 } // namespace
@@ -201,20 +219,31 @@ int ListElement::processKeyboardEvent(IKeyboardEvent& event) {
   }
   if (typed < 33 || typed == 127)
     return 0;
-  // The next item after the cursor whose label starts with the letter, in
-  // any letter case.
-  auto folded = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-  for (std::size_t k = 1; k <= count; ++k) {
-    const std::size_t i = (cursor_ + k) % count;
+  const char letter = static_cast<char>(typed);
+  moveToItemStartingWith(std::string_view(&letter, 1));
+  return 1; // also when no item starts with it: the key is the list's
+}
+
+int ListElement::typeCharacter(std::string_view character) {
+  if (!isEnabled())
+    return 0;
+  moveToItemStartingWith(character);
+  return 1;
+}
+
+void ListElement::moveToItemStartingWith(std::string_view character) {
+  if (character.empty())
+    return;
+  const std::uint32_t typed = foldedCharacterAt(character, 0);
+  for (std::size_t k = 1; k <= items_.size(); ++k) {
+    const std::size_t i = (cursor_ + k) % items_.size();
     const std::string label = itemLabel(items_[i]);
     const std::size_t start = label.find_first_not_of(' ');
-    if (start != std::string::npos &&
-        folded(static_cast<unsigned char>(label[start])) == folded(typed)) {
-      moveTo(i, choosesOnMove);
-      return 1;
+    if (start != std::string::npos && foldedCharacterAt(label, start) == typed) {
+      moveTo(i, !multiple_);
+      return;
     }
   }
-  return 1; // no item starts with it: nothing to do, but the key is the list's
 }
 
 int ListElement::processMouseClickEvent(IMouseClickEvent&) {

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scrpanel::tools::run {
@@ -50,6 +51,9 @@ public:
   int getCurrentValue(IString* value) override;
   int setCurrentValue(IString value) override;
   int processKeyboardEvent(IKeyboardEvent& event) override;
+  // A typed character of several bytes (one UTF-8 sequence) moves the cursor
+  // as a letter does, in any letter case the locale knows. 1 while enabled.
+  int typeCharacter(std::string_view character);
   // The cursor goes to the clicked item, which is then selected; a click on
   // the scroll marks scrolls. The wheel is a click on the marks.
   int processMouseClickEvent(IMouseClickEvent& event) override;
@@ -97,6 +101,9 @@ public:
 
 private:
   void moveTo(std::size_t index, bool chooses);
+  // Moves to the next item after the cursor whose label starts with the
+  // character, if there is one.
+  void moveToItemStartingWith(std::string_view character);
   std::string itemLabel(const Item& item) const;
 
   bool bound_;
