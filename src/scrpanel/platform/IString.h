@@ -203,14 +203,18 @@ public:
     if (n <= inlineCapacity) {
       if (n >= 8) {
         std::uint64_t x = orderedWord(left), y = orderedWord(right);
-        if (x == y)
-          x = orderedWord(left + n - 8), y = orderedWord(right + n - 8);
+        if (x == y) {
+          x = orderedWord(left + n - 8);
+          y = orderedWord(right + n - 8);
+        }
         if (x != y)
           return x < y ? -1 : 1;
       } else if (n >= 4) {
         std::uint32_t x = orderedHalf(left), y = orderedHalf(right);
-        if (x == y)
-          x = orderedHalf(left + n - 4), y = orderedHalf(right + n - 4);
+        if (x == y) {
+          x = orderedHalf(left + n - 4);
+          y = orderedHalf(right + n - 4);
+        }
         if (x != y)
           return x < y ? -1 : 1;
       } else {
