@@ -645,8 +645,12 @@ void PanelChecker::beginElement(std::uint32_t name) {
   TagName& tag = tags_[name];
   if (!tag.begun) {
     tag.begun = true;
-    spellings_[asciiLowerCased(names()[name])].push_back(name);
+    tag.spellings = &spellings_[asciiLowerCased(names()[name])];
+    tag.spelling = tag.spellings->names.size();
+    tag.spellings->names.push_back(name);
   }
+  if (tag.unclosed.empty())
+    tag.spellings->unclosed.insert(tag.spelling);
   tag.unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
   begins_.push_back(Begin{name, 0, elements().size() - 1});
@@ -659,19 +663,21 @@ void PanelChecker::closeElement(std::uint32_t name, SourcePosition at) {
     const std::string& written = names()[name];
     std::string message =
         "'</" + written + ">' closes nothing: no <" + written + "> before it is open";
-    if (auto spellings = spellings_.find(asciiLowerCased(written)); spellings != spellings_.end())
-      for (std::size_t other : spellings->second)
-        if (const TagName& tag = tags_[other]; !tag.unclosed.empty()) {
-          message += " (<" + names()[other] + "> from " +
-                     place(placeOf(begins_[tag.unclosed.back()])) + " differs in letter case)";
-          break;
-        }
+    if (auto spellings = spellings_.find(asciiLowerCased(written));
+        spellings != spellings_.end() && !spellings->second.unclosed.empty()) {
+      const std::size_t other = spellings->second.names[*spellings->second.unclosed.begin()];
+      message += " (<" + names()[other] + "> from " +
+                 place(placeOf(begins_[tags_[other].unclosed.back()])) + " differs in letter case)";
+    }
     report(at, Severity::error, std::move(message));
     return;
   }
-  std::vector<std::size_t>& unclosed = tags_[name].unclosed;
+  TagName& tag = tags_[name];
+  std::vector<std::size_t>& unclosed = tag.unclosed;
   const std::size_t index = unclosed.back();
   unclosed.pop_back();
+  if (unclosed.empty())
+    tag.spellings->unclosed.erase(tag.spelling);
   const Begin& begin = begins_[index];
   if (begin.cut != 0) {
     const Cut& cut = cuts_[begin.cut - 1];

@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -241,16 +242,24 @@ private:
   // Begin elements, in file order; the ones whose closing tag has not come,
   // by the number of their name, as the nesting pairs them; and the open
   // ones no closing tag has cut, innermost last.
+  // Every name of a begin element (its number) of one lower case, in the
+  // order they were first begun, for a hint at a closing tag spelt
+  // differently; and which of them have a begin element unclosed, by that
+  // order, so that the hint needs no look over the closed ones.
+  struct Spellings {
+    std::vector<std::size_t> names;
+    std::set<std::size_t> unclosed; // in names
+  };
   struct TagName {
     std::vector<std::size_t> unclosed; // in begins_
     bool begun = false;                // a begin element has the name
+    Spellings* spellings = nullptr;    // its lower case's, once begun
+    std::size_t spelling = 0;          // in spellings->names
   };
   std::deque<Begin> begins_;
   std::vector<Cut> cuts_;
   std::vector<TagName> tags_; // by the number of the name
-  // Every name of a begin element (its number) by its lower case, for a
-  // hint at a closing tag spelt differently.
-  std::unordered_map<std::string, std::vector<std::size_t>> spellings_;
+  std::unordered_map<std::string, Spellings> spellings_;
   std::vector<std::size_t> open_;
 };
 
