@@ -82,8 +82,9 @@ constexpr const char* usageText =
     "Ctrl-Z stops the program until the shell continues it (fg).\n"
     "\n"
     "Exit status: 0 OK, 1 Cancel (or refused values with --batch), 2 a wrong command\n"
-    "line or a file or terminal that cannot be used, 124 --timeout passed, 130 Ctrl-C,\n"
-    "128+N the signal N (the terminal is restored, nothing is written), 255 Esc.\n";
+    "line, or a file, terminal or output that cannot be used, 124 --timeout passed,\n"
+    "130 Ctrl-C, 128+N the signal N (the terminal is restored, nothing is written),\n"
+    "255 Esc.\n";
 
 struct RunOptions {
   bool help = false;
