@@ -611,12 +611,14 @@ void PanelChecker::checkLists() {
     std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
       return a.value != b.value ? a.value < b.value : a.element < b.element;
     });
-    for (std::size_t k = 1; k < members.size(); ++k) {
-      if (members[k].value != members[k - 1].value || members[k].value.empty())
+    // Each is told with the first of its value, where the run of it starts.
+    for (std::size_t k = 1, first = 0; k < members.size(); ++k) {
+      if (members[k].value != members[k - 1].value) {
+        first = k;
         continue;
-      std::size_t first = k - 1;
-      while (first > 0 && members[first - 1].value == members[k].value)
-        --first;
+      }
+      if (members[k].value.empty())
+        continue;
       report(all[members[k].element].at, Severity::warning,
              "an item of " + described + from + " has the value " + shown(members[k].value) +
                  " of the item from " + place(all[members[first].element].at) +
