@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -177,6 +178,15 @@ TerminalView::TerminalView() {
     faultTerminal = terminal_;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // The size is the terminal's own, at the start and after each change:
+  // LINES and COLUMNS that a script exported would override it in curses,
+  // and say nothing of the terminal the panel is drawn on. Only a terminal
+  // that knows no size of its own (a serial line) is left to them.
+  struct winsize size {};
+  if (::ioctl(terminal_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    ::unsetenv("LINES");
+    ::unsetenv("COLUMNS");
+  }
   screen_ = newterm(type, output_, input_);
   if (!screen_) {
     end();

@@ -599,6 +599,21 @@ resize)
   keys Escape
   wait_exit 255
   ;;
+size_of_the_terminal)
+  # LINES and COLUMNS exported by a script say nothing of the terminal the
+  # panel is drawn on: its own size counts, and each new one.
+  start_script "export LINES=40 COLUMNS=120
+$(printf '%q ' "$program" run "$examples/address.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+  wait_screen "$frame_top"
+  wait_screen "$frame_bottom"
+  [[ $(screen | sed -n 24p) == 'Tab/Up/Down move  Enter next  F10 done  Esc cancel  Ctrl-U clear' ]] ||
+    fail "the key help is not on the last row of 24"
+  tm resize-window -t run -x 60 -y 20
+  wait_screen '^Panel larger than terminal: 7 columns cut$'
+  keys Escape
+  wait_exit 255
+  ;;
 too_large)
   start "$data/big.SCR"
   wait_screen '^Panel larger than terminal \(needs 115x35, has 80x24\): 35 columns and 11 rows cut'
