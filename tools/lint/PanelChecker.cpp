@@ -116,11 +116,23 @@ void PanelChecker::report(SourcePosition at, Severity severity, std::string mess
 }
 
 void PanelChecker::lineRead(unsigned long line, std::string_view text) {
+  // Another line: the one before, whose ending carriage returns may have
+  // been noted, was not the last.
+  endingCarriageReturn_.reset();
   if (carriageReturnSeen_)
     return;
-  const std::size_t at = text.find('\r');
-  if (at == std::string_view::npos)
+  // Carriage returns that end a line join nothing to it, and the reader
+  // drops them with the line's trailing blanks, but for the last line,
+  // which it takes as it is.
+  const std::size_t joined = text.find_last_not_of('\r');
+  const std::size_t at =
+      joined == std::string_view::npos ? std::string_view::npos : text.substr(0, joined).find('\r');
+  if (at == std::string_view::npos) {
+    if (!text.empty() && text.back() == '\r')
+      endingCarriageReturn_ =
+          SourcePosition{line, (joined == std::string_view::npos ? 0 : joined + 1) + 1};
     return;
+  }
   carriageReturnSeen_ = true; // once a file: a file of such line ends has them everywhere
   report({line, at + 1}, Severity::warning,
          "a carriage return without a line feed after it does not end a line: the reader "
@@ -760,6 +772,10 @@ void PanelChecker::noteArguments(const StoredAttribute& stored) {
 }
 
 std::vector<Diagnostic> PanelChecker::finish() {
+  if (endingCarriageReturn_)
+    report(*endingCarriageReturn_, Severity::warning,
+           "a carriage return ends the last line of the file: the reader keeps it as a "
+           "character of that line");
   checkLists();
   const std::string percentHint = "; write &pct; for a percent sign";
   const std::unordered_set<std::string> bound = symbols_.references.empty() && arguments_.empty()

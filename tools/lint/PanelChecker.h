@@ -139,6 +139,9 @@ private:
   const VariableOptions& variables_;
   bool useEnvironment_;
   bool carriageReturnSeen_ = false;
+  // Where the carriage returns that end the latest line start, until the
+  // next line shows that a line feed followed them.
+  std::optional<SourcePosition> endingCarriageReturn_;
   std::vector<Diagnostic> diagnostics_;
   SymbolFindings symbols_;
   // The words of REXX buttons' args that name variables.
