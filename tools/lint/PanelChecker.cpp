@@ -19,12 +19,25 @@ std::string place(SourcePosition at) {
   return std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
+// The start of the text in at most `longest` bytes, cut before a UTF-8
+// sequence that would not fit whole, so that a message shows no part of a
+// character as bytes.
+std::string_view startOf(std::string_view text, std::size_t longest) {
+  if (text.size() <= longest)
+    return text;
+  // A sequence has at most three bytes after its first.
+  std::size_t cut = longest;
+  while (cut + 3 > longest && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return text.substr(0, cut);
+}
+
 // A value as a message shows it: quoted, and cut short when long.
 std::string shown(std::string_view value) {
   constexpr std::size_t longest = 40;
   if (value.size() <= longest)
     return "'" + std::string(value) + "'";
-  return "'" + std::string(value.substr(0, longest)) + "...'";
+  return "'" + std::string(startOf(value, longest)) + "...'";
 }
 
 // As substitution looks a name up in the environment: in upper case, and
@@ -387,7 +400,7 @@ void PanelChecker::tagOpenAtEnd(SourcePosition opened, std::string_view insideSo
   PanelReading::tagOpenAtEnd(opened, insideSoFar);
   std::string_view start = insideSoFar.substr(0, insideSoFar.find_first_of(" \t"));
   report(opened, Severity::error,
-         "'<" + std::string(start.substr(0, 40)) +
+         "'<" + std::string(startOf(start, 40)) +
              "' is never closed with '>': the file ends inside the tag, and the reader drops it");
 }
 
