@@ -1434,12 +1434,16 @@ bool isShellVariableName(std::string_view name) {
 }
 
 bool isNameTheShellActsOn(std::string_view name) {
+  // What runs and where (HOME for ~, TMPDIR for the shell's and mktemp's
+  // files, the locale's names and the files it and the C library's message
+  // catalogues are loaded from), and how getopts goes on.
   static constexpr std::string_view actedOn[] = {
-      "PATH",  "IFS",        "ENV",       "CDPATH",   "PS4",   "PROMPT_COMMAND",
-      "SHELL", "GLOBIGNORE", "SHELLOPTS", "BASHOPTS", "FPATH", "MAILPATH"};
+      "PATH",       "IFS",       "ENV",      "CDPATH",  "PS4",      "PROMPT_COMMAND", "SHELL",
+      "GLOBIGNORE", "SHELLOPTS", "BASHOPTS", "FPATH",   "MAILPATH", "HOME",           "TMPDIR",
+      "OPTIND",     "LANG",      "LANGUAGE", "LOCPATH", "NLSPATH"};
   if (name.empty() || name[0] < 'A' || name[0] > 'Z') // every one of them starts so
     return false;
-  if (name.substr(0, 5) == "BASH_" || name.substr(0, 3) == "LD_")
+  if (name.substr(0, 5) == "BASH_" || name.substr(0, 3) == "LD_" || name.substr(0, 3) == "LC_")
     return true;
   return std::find(std::begin(actedOn), std::end(actedOn), name) != std::end(actedOn);
 }

@@ -569,11 +569,21 @@ TEST(RunBatch, ErrorsHaveStatusTwoAndOneLine) {
            data +
            "shell_names.SCR:4:1: error: entry 'LD_PRELOAD': the field name 'LD_PRELOAD' would "
            "change how the shell runs the rest of a script that evals the values (use another "
-           "name, or --json)\n"},
+           "name, or --json)\n"
+           "scrpanel run: " +
+           data +
+           "shell_names.SCR:5:1: error: entry 'HOME': the field name 'HOME' would change how the "
+           "shell runs the rest of a script that evals the values (use another name, or --json)\n"
+           "scrpanel run: " +
+           data +
+           "shell_names.SCR:6:1: error: entry 'LC_ALL': the field name 'LC_ALL' would change how "
+           "the shell runs the rest of a script that evals the values (use another name, or "
+           "--json)\n"},
       {"the same names in JSON",
        {"--batch", "--json", data + "shell_names.SCR"},
        0,
-       "{\"PATH\":\"/tmp/elsewhere\",\"LD_PRELOAD\":\"\",\"path\":\"\"}\n",
+       "{\"PATH\":\"/tmp/"
+       "elsewhere\",\"LD_PRELOAD\":\"\",\"HOME\":\"\",\"LC_ALL\":\"\",\"path\":\"\"}\n",
        ""},
       {"every mistake at once, each with its position",
        {"--batch", data + "mistakes.SCR"},
