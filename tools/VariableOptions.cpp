@@ -92,6 +92,35 @@ bool isShellNameCharacter(char c) {
   return isShellNameStart(c) || (c >= '0' && c <= '9');
 }
 
+// The form run writes control bytes in for a terminal, "$(printf '\ooo...')"
+// with an octal escape per byte, read back as those bytes, so that values
+// copied from the terminal read back as eval takes them. At `*at`, the
+// opening double quote; false, with nothing read, for anything else in
+// double quotes, which is taken as it stands.
+bool readPrintfBytes(std::string_view content, std::size_t* at, std::string* value) {
+  constexpr std::string_view opening = "\"$(printf '", closing = "')\"";
+  std::size_t i = *at;
+  if (content.substr(i, opening.size()) != opening)
+    return false;
+  i += opening.size();
+  std::string bytes;
+  const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+  while (i + 4 <= content.size() && content[i] == '\\' && isOctal(content[i + 1]) &&
+         isOctal(content[i + 2]) && isOctal(content[i + 3])) {
+    const int byte =
+        (content[i + 1] - '0') * 64 + (content[i + 2] - '0') * 8 + (content[i + 3] - '0');
+    if (byte > 0xFF)
+      return false;
+    bytes += static_cast<char>(byte);
+    i += 4;
+  }
+  if (bytes.empty() || content.substr(i, closing.size()) != closing)
+    return false;
+  value->append(bytes);
+  *at = i + closing.size();
+  return true;
+}
+
 } // namespace
 
 std::string VariableOptions::readAssignments(std::string_view content,
@@ -140,6 +169,8 @@ std::string VariableOptions::readAssignments(std::string_view content,
           line += content[k] == '\n';
         value.append(content.data() + i + 1, close - i - 1);
         i = close + 1;
+        quoted = true;
+      } else if (c == '"' && readPrintfBytes(content, &i, &value)) {
         quoted = true;
       } else if (c == '"') {
         const unsigned long opened = line;

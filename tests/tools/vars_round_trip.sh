@@ -29,3 +29,18 @@ f=''"
 [[ $(cat "$work/third") == "$expected" ]] || {
   echo "read back as:"; cat "$work/third"; exit 1
 }
+
+# The form run writes control bytes in for a terminal reads back as the
+# bytes; anything else in double quotes is taken as it stands.
+printf '%s\n' "a='x'\"\$(printf '\\033\\001')\"'y'" "b=\"\$(date)\"" >"$work/terminal"
+"$program" run --batch --vars "$work/terminal" --var c= --var d= --var e= --var f= "$panel" \
+  >"$work/fourth"
+expected="a='x"$'\033\001'"y'
+b='\$(date)'
+c=''
+d=''
+e=''
+f=''"
+[[ $(cat "$work/fourth") == "$expected" ]] || {
+  echo "read back as:"; od -c "$work/fourth"; exit 1
+}
