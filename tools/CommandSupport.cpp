@@ -327,6 +327,14 @@ std::string CommandOutput::openFile(const std::string& fileName) {
     if (!file_.open(target_, std::ios::out | std::ios::trunc))
       return std::strerror(errno ? errno : EIO);
     collector_.retarget(&file_);
+    // Only a character device can be one; opening a FIFO to ask would wait
+    // for its reader.
+    if (S_ISCHR(status.st_mode)) {
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      namedTerminal_ = fd >= 0 && ::isatty(fd);
+      if (fd >= 0)
+        ::close(fd);
+    }
     return "";
   }
   const std::size_t slash = target_.find_last_of('/');
@@ -375,7 +383,7 @@ std::string CommandOutput::finish() {
 }
 
 void CommandOutput::showControlBytesOnTerminal() {
-  if (!file_.is_open() && temporary_.empty() && ::isatty(STDOUT_FILENO))
+  if (file_.is_open() ? namedTerminal_ : ::isatty(STDOUT_FILENO))
     collector_.showControlBytes();
 }
 

@@ -128,7 +128,7 @@ public:
   std::string finish();
   // Drops what was written to a file: the file keeps its old content.
   void abandon() noexcept;
-  // When the output is standard output and that is a terminal, shows the
+  // When the output is a terminal, standard output or one named, shows the
   // control bytes of what is written as visibleText does (line feeds and
   // tabs kept), so that a file cannot drive the terminal. Files and pipes
   // get the exact bytes.
@@ -166,8 +166,9 @@ private:
   };
 
   std::filebuf file_;
-  std::string temporary_; // the new file while it is being written, else ""
-  std::string target_;    // what it replaces
+  std::string temporary_;      // the new file while it is being written, else ""
+  std::string target_;         // what it replaces
+  bool namedTerminal_ = false; // the file opened is a terminal
   Collector collector_;
   std::ofstream stream_;
 };
