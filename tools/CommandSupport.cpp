@@ -342,8 +342,9 @@ std::string CommandOutput::openFile(const std::string& fileName) {
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   std::string pattern = folder + "." + base + ".XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0)
-    return std::strerror(errno);
+  if (fd < 0) // a file that is there is not what the reason is about
+    return (exists ? "cannot make the new file beside it: " : "") +
+           std::string(std::strerror(errno));
   temporary_ = pattern;
   const int error = ::fchmod(fd, exists ? status.st_mode & 07777 : creationMode()) != 0 ? errno : 0;
   ::close(fd);
