@@ -320,10 +320,13 @@ int runInTerminal(const RunOptions& options, PanelHost& host, const run::Theme& 
     while (outcome == PanelHost::Outcome::carryOn) {
       view.show(host);
       int waitMs = -1;
+      // At most an hour at a time: the milliseconds of a longer --timeout do
+      // not fit the wait's int, and the loop waits again until the deadline.
+      constexpr long long longestWaitMs = 60LL * 60 * 1000;
       if (options.timeoutSeconds > 0)
-        waitMs = static_cast<int>(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                   .count()));
+        waitMs = static_cast<int>(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(),
+            0, longestWaitMs));
       // While a procedure runs, its output and its end wake the view too,
       // and the status line learns soon that it is still running.
       const bool procedureRan = host.procedureRunning();

@@ -110,7 +110,12 @@ struct SavedHandlers {
     sigemptyset(&action.sa_mask);
     action.sa_handler = noteSignal;
     for (int number : endingSignals()) {
+      // One ignored from the start (nohup, trap '' TERM, a background job's
+      // SIGINT) stays ignored, as the one who started the program asked.
       struct sigaction old {};
+      if (sigaction(number, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+          old.sa_handler == SIG_IGN)
+        continue;
       sigaction(number, &action, &old);
       before.emplace_back(number, old);
     }

@@ -78,11 +78,15 @@ start_script() {
 
 # start_watched ARGUMENTS: as start, and the program's process number goes
 # to the file pid, the terminal's modes before and after it to stty.before
-# and stty.after.
+# and stty.after. A shell without job control starts it with SIGINT and
+# SIGQUIT ignored, which it would keep: they are set back to their default.
+# IGNORED, when set, names signals to start it with ignored instead.
 start_watched() {
   rm -f "$work/pid" "$work/stty.before" "$work/stty.after"
+  local ignoring=""
+  [[ -n ${IGNORED:-} ]] && ignoring="--ignore-signal=$IGNORED"
   start_script "stty -g >stty.before
-$(printf '%q ' "$program" run "$@") >out 2>err &
+env --default-signal=INT,QUIT $ignoring $(printf '%q ' "$program" run "$@") >out 2>err &
 echo \$! >pid
 wait \$!
 code=\$?
@@ -236,8 +240,10 @@ interrupt)
   expect_file out ""
   expect_file err ""
   # The same from a signal: the terminal is restored and nothing is written.
+  # (A shell without job control starts it with SIGINT ignored, which it
+  # would keep.)
   for signal in INT:130 TERM:143; do
-    start_script "$(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err &
+    start_script "env --default-signal=INT $(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err &
 echo \$! >pid
 wait \$!
 echo \$? >status.part && mv status.part status"
@@ -393,6 +399,17 @@ signals)
       expect_file err ""
     done
   done
+  # One ignored when the program starts (nohup, trap '' TERM) stays ignored.
+  IGNORED=HUP,TERM start_watched "$data/lookup.SCR"
+  wait_screen 'Postcode lookup'
+  for signal in TERM HUP; do
+    kill -s "$signal" "$(cat "$work/pid")" 2>/dev/null || true
+    sleep 0.3
+    [[ -e $work/status ]] && fail "SIG$signal, ignored when the program started, ended it"
+  done
+  keys Escape
+  wait_exit 255
+  expect_terminal_restored
   ;;
 fault_signals)
   # A signal that ends the program at once, as a fault of its own does: the
