@@ -388,6 +388,11 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
       helpOpen_ = !help().empty();
       return Outcome::carryOn;
     case IKeyboardEvent::f10:
+      if (std::string refused = finishingRefused(); !refused.empty()) {
+        warns_ = true;
+        status_ = std::move(refused);
+        return Outcome::refused;
+      }
       if (okButton_ && okButton_->window()) {
         // As the window system would send it: a command for the default button.
         ICommandEvent command(okButton_->window()->id());
@@ -601,6 +606,16 @@ void PanelHost::buttonPressed(ButtonElement& button) {
   }
   if (!button.procedure().empty())
     runProcedure(button);
+}
+
+std::string PanelHost::finishingRefused() {
+  if (!okButton_)
+    return "";
+  for (XElement* element : inOrder_)
+    if (auto* button = dynamic_cast<ButtonElement*>(element);
+        button && button->action() == ButtonElement::Action::ok && button->isEnabled())
+      return "";
+  return "'" + okButton_->caption() + "' is disabled, so the panel cannot be finished yet";
 }
 
 void PanelHost::tryToFinish() {

@@ -117,6 +117,10 @@ public:
   // The required check and every non-empty enabled field judged as finished,
   // in panel order.
   std::vector<Problem> problems();
+  // Why F10, and --batch, may not finish the panel: its OK buttons are all
+  // disabled (a group not yet enabled, as an "I agree" button would). ""
+  // when they may: an OK button is enabled, or the panel has none.
+  std::string finishingRefused();
   // saveCurrentValue on the panel, then each bound field's variable, once
   // per name, in panel order.
   NamedValues savedValues();

@@ -280,10 +280,11 @@ int writeValues(const RunOptions& options, const NamedValues& values,
 int runBatch(const RunOptions& options, PanelHost& host) {
   host.pressDefaultButton();
   std::vector<PanelHost::Problem> problems = host.problems();
-  if (!problems.empty()) {
+  const std::string refused = host.finishingRefused();
+  if (!problems.empty() || !refused.empty()) {
     // A reason may quote a value from elsewhere (--vars), which must not
     // drive the terminal.
-    std::string lines;
+    std::string lines = refused.empty() ? "" : visibleText(refused) + "\n";
     for (const PanelHost::Problem& problem : problems)
       lines += visibleText(problem.name) + ": " + visibleText(problem.reason) + "\n";
     std::cerr << lines << std::flush;

@@ -502,6 +502,26 @@ TEST(PanelHostGroups, DisabledElementsTakeNoFocusAndAreNotJudged) {
   EXPECT_EQ(panel.focusedName(), "user");
 }
 
+// An OK button that a group keeps disabled until another button enables it
+// ("I agree") is not pressed by F10 either; one enabled OK button will do.
+TEST(PanelHostGroups, F10FinishesOnlyWhenAnOkButtonIsEnabled) {
+  WrittenPanel file("<panel>\n<entry name=n>x</entry>\n"
+                    "<button enable=final>I agree</button>\n"
+                    "<button action=ok group=final disabled>Save</button>\n</panel>\n");
+  Panel panel("panel.SCR", file.folder());
+  EXPECT_EQ(panel.press(Key::f10), Outcome::refused);
+  EXPECT_EQ(panel.host().status(), "'Save' is disabled, so the panel cannot be finished yet");
+  EXPECT_EQ(panel.host().finishingRefused(), panel.host().status());
+  panel.press(Key::tab);
+  ASSERT_EQ(panel.focusedName(), "[I agree]");
+  panel.press(Key::newLine);
+  EXPECT_EQ(panel.host().finishingRefused(), "");
+  EXPECT_EQ(panel.press(Key::f10), Outcome::finished);
+
+  WrittenPanel buttonless("<panel>\n<entry name=n>x</entry>\n</panel>\n");
+  EXPECT_EQ(Panel("panel.SCR", buttonless.folder()).host().finishingRefused(), "");
+}
+
 TEST(PanelHostKeys, NumbersTakeWhatCanStillBecomeOne) {
   const struct Row {
     int field; // tabs from the first field
