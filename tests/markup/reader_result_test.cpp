@@ -115,6 +115,9 @@ TEST_F(ReadResultTest, FailingToOpenSaysWhy) {
   const std::vector<Row> rows = {
       {"neither name exists", directory + "/missing", ReadOutcome::notFound, ENOENT},
       {"a path through a file", directory + "/file/x", ReadOutcome::notFound, ENOTDIR},
+      // Not the file named by the bytes before the NUL.
+      {"a name holding a NUL byte", directory + "/file" + std::string(1, '\0') + "x",
+       ReadOutcome::notFound, ENOENT},
       // The folder's own failure, not the missing name with ".SCR".
       {"a folder without a .SCR beside it", directory + "/folder", ReadOutcome::notReadable,
        EISDIR},

@@ -642,6 +642,13 @@ void limitReaderScan(Width widest) noexcept {
 } // namespace detail::scan
 
 int openPanelFile(const IString& fileName, ReadResult* result) {
+  // No file's name holds a NUL byte; opening the name only up to it would
+  // read another file than the one asked for.
+  if (fileName.view().find('\0') != std::string_view::npos) {
+    result->outcome = ReadOutcome::notFound;
+    result->error = ENOENT;
+    return -1;
+  }
   int given = 0;
   int fd = openForReading(fileName.c_str(), &given);
   if (fd >= 0) {
