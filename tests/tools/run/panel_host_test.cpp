@@ -639,6 +639,44 @@ TEST_F(PanelHostDrawing, ALongValueScrollsWithTheCursorAtBothEnds) {
   EXPECT_EQ(panel.drawn("name").cells, "ead" + std::string(13, '.'));
 }
 
+// A field that holds as many characters as its maxlen takes no more, so the
+// cursor after its last character stands on that character: a value as long
+// as the field shows whole, where it would lose its first character to a
+// cell kept for typing.
+TEST_F(PanelHostDrawing, AFullFieldShowsItsWholeValueWithTheCursorOnItsLastCharacter) {
+  WrittenPanel file("<panel>\n<entry name=code width=5 maxlen=5>\n"
+                    "<entry name=wide width=6 maxlen=3>\n"
+                    "<entry name=long width=5 maxlen=8>\n"
+                    "<entry name=open width=5>\n</panel>\n");
+  const std::string sun = "\xe6\x97\xa5";
+  const struct Row {
+    const char* label;
+    const char* field;
+    std::string given;             // its value before the keys
+    std::vector<std::string> keys; // as Panel::act takes them
+    std::string cells;
+    long cursor;
+  } rows[] = {
+      {"as long as its field", "code", "", {"abcde"}, "abcde", 4},
+      {"one character short", "code", "", {"abcd"}, "abcd_", 4},
+      {"full, then one removed", "code", "", {"abcde", "BSpace"}, "abcd_", 4},
+      {"full, the cursor moved to the start", "code", "", {"abcde", "Home"}, "abcde", 0},
+      {"wide characters", "wide", sun + sun + sun, {}, sun + sun + sun, 4},
+      {"longer than its field", "long", "", {"abcdefgh"}, "defgh", 4},
+      {"without maxlen, a cell to type in", "open", "", {"abcde"}, "bcde_", 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Panel panel("panel.SCR", file.folder(), {{row.field, row.given}});
+    while (panel.focusedName() != row.field)
+      ASSERT_EQ(panel.press(Key::tab), Outcome::carryOn);
+    panel.act(row.keys, row.field);
+    const Panel::Drawn drawn = panel.drawn(row.field);
+    EXPECT_EQ(drawn.cells, row.cells);
+    EXPECT_EQ(drawn.cursor, row.cursor);
+  }
+}
+
 // A letter beyond ASCII moves a menu's cursor as an ASCII one does, to the
 // next item it starts in either case; the cases are the UTF-8 locale's.
 using PanelHostMenuLetters = PanelHostDrawing;

@@ -295,6 +295,19 @@ std::string EntryElement::rule() const {
   return entryRule(*kind_, limits_);
 }
 
+bool EntryElement::isFull() const {
+  if (limits_.maximumLength < 0)
+    return false;
+  // Counted only as far as the limit, so that a long value given with --var
+  // costs no more than the field's limit to judge.
+  const std::string_view text(value_.data(), value_.length());
+  const auto most = static_cast<std::size_t>(limits_.maximumLength);
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size() && count < most; at += characterLength(text, at))
+    ++count;
+  return count >= most;
+}
+
 unsigned long EntryElement::columnsAt(std::size_t at, bool firstShown) const {
   if (isPassword())
     return 1;
@@ -337,9 +350,15 @@ std::string EntryElement::shownText(unsigned long width, unsigned long* cursorCo
   // With the focus, scroll only as far as the cursor needs, so the text does
   // not jump; without it, the field shows the beginning of its value.
   std::size_t first = 0;
+  bool full = false;
   if (focused_) {
     firstShown_ = std::min(firstShown_, cursor_);
-    const unsigned long atCursor = cursor_ < length ? std::max(columnsAt(cursor_, false), 1UL) : 1;
+    // After the last character of a field that takes no more, nothing can
+    // be typed: the cursor stands on that character rather than on a cell of
+    // its own, so that a value as long as the field shows whole.
+    full = cursor_ == length && length > 0 && isFull();
+    const unsigned long atCursor =
+        cursor_ < length ? std::max(columnsAt(cursor_, false), 1UL) : (full ? 0 : 1);
     // The first character shown is the earliest one from firstShown_ on from
     // which the text up to the cursor and the cursor's cell fit. It is looked
     // for back from the cursor, so that the cost is the field's width and not
@@ -360,6 +379,7 @@ std::string EntryElement::shownText(unsigned long width, unsigned long* cursorCo
   shown.reserve(width);
   unsigned long used = 0;
   std::size_t at = first;
+  unsigned long lastColumn = 0; // where the last character shown starts
   for (; at < length;) {
     const std::size_t bytes = characterLength(text, at);
     const unsigned long columns = columnsAt(at, at == first);
@@ -367,12 +387,13 @@ std::string EntryElement::shownText(unsigned long width, unsigned long* cursorCo
       break;
     if (at == cursor_)
       *cursorColumn = used;
+    lastColumn = used;
     appendShown(&shown, text, at, bytes, isPassword());
     used += columns;
     at += bytes;
   }
   if (cursor_ >= at)
-    *cursorColumn = std::min(used, width - 1);
+    *cursorColumn = full && at == length ? lastColumn : std::min(used, width - 1);
   const char fill = isEnabled() ? '_' : ' ';
   shown.append(width - used, fill);
   return shown;

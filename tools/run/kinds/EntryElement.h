@@ -94,6 +94,8 @@ private:
   // The columns the character at value_[at] takes in the field; firstShown
   // when the shown part starts with it.
   unsigned long columnsAt(std::size_t at, bool firstShown) const;
+  // Whether the value has as many characters as `maxlen` allows.
+  bool isFull() const;
 
   bool bound_;
   std::string name_;
