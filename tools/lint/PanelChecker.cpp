@@ -329,15 +329,16 @@ void PanelChecker::checkQuoteSplits(SourcePosition opened, std::string_view insi
 }
 
 void PanelChecker::explain(RuleFinding* finding) const {
-  constexpr std::string_view notAttribute = "' is not an attribute of ";
-  const std::size_t nameEnd = finding->message.find(notAttribute);
-  if (nameEnd == std::string::npos)
+  // Most files have no splits, and most tags none: the tag is asked first,
+  // so that the message of every finding is not searched for nothing.
+  if (quoteSplits_.empty())
     return;
   // The splits of the finding's tag by their attribute, the first of each:
   // the findings come in file order, so each tag's are indexed once.
   if (indexedTag_ != finding->at) {
     indexedTag_ = finding->at;
-    splitsOfTag_.clear();
+    if (!splitsOfTag_.empty())
+      splitsOfTag_.clear();
     auto split = std::lower_bound(quoteSplits_.begin(), quoteSplits_.end(), finding->at,
                                   [](const QuoteSplit& split, SourcePosition at) {
                                     return split.tag.line != at.line ? split.tag.line < at.line
@@ -347,6 +348,10 @@ void PanelChecker::explain(RuleFinding* finding) const {
       splitsOfTag_.try_emplace(split->attribute, &*split);
   }
   if (splitsOfTag_.empty())
+    return;
+  constexpr std::string_view notAttribute = "' is not an attribute of ";
+  const std::size_t nameEnd = finding->message.find(notAttribute);
+  if (nameEnd == std::string::npos)
     return;
   // The attribute's name is quoted right before the words; a quote in the
   // name itself only moves its start.
