@@ -447,6 +447,13 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
       dynamic_cast<ButtonElement*>(target))
     moveFocus(key == IKeyboardEvent::right ? +1 : -1);
   if (isEnter) {
+    // Enter on a menu takes the item it shows under the cursor before it
+    // moves on, also where nothing was chosen yet (a menu without a
+    // `selected` item) or the wheel moved the cursor.
+    if (auto* list = dynamic_cast<ListElement*>(target); list && !list->isMultiple()) {
+      IControlEvent selection(window, window->id());
+      routeSelect(selection);
+    }
     // In the last field of a panel without buttons, Enter finishes.
     const bool noButtons =
         std::none_of(focusable_.begin(), focusable_.end(),

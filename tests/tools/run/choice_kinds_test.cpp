@@ -35,13 +35,19 @@ const std::string data = SCRPANEL_TEST_DATA "/tools/run";
 
 class Choices {
 public:
-  explicit Choices(std::vector<std::pair<std::string, std::string>> given = {}) {
+  // Another panel of the test data than choices.SCR.
+  struct File {
+    std::string name;
+  };
+  explicit Choices(std::vector<std::pair<std::string, std::string>> given = {})
+      : Choices(File{"choices.SCR"}, std::move(given)) {}
+  explicit Choices(const File& file, std::vector<std::pair<std::string, std::string>> given = {}) {
     for (auto& [name, value] : given)
       variables_.add(XVariable(IString(name), IString(value)));
     ElementSequence elements;
     scrpanel::ReadOptions options;
     options.extent = scrpanel::ReadExtent::firstPanel;
-    scrpanel::readPanelFile(IString(data + "/choices.SCR"), &elements, &variables_, options);
+    scrpanel::readPanelFile(IString(data + "/" + file.name), &elements, &variables_, options);
     tree_ = std::make_unique<PanelTree>(&elements);
     host_ = std::make_unique<PanelHost>(tree_.get(), &variables_, data);
     host_->start();
@@ -116,6 +122,35 @@ TEST(ListKeys, OneOfNMovesAndChoosesTogether) {
     panel.keys(row.keys);
     EXPECT_EQ(panel.value("fruit"), row.fruit) << ::testing::PrintToString(row.keys);
   }
+}
+
+// Enter on a menu takes the item under the cursor, which it shows
+// highlighted, and moves on: the first item of a menu where none is
+// selected, and the one the wheel left the cursor on. A checklist's Enter
+// toggles nothing.
+TEST(ListKeys, EnterOnAMenuTakesTheItemUnderTheCursor) {
+  Choices menu(Choices::File{"plain_menu.SCR"});
+  ASSERT_NE(menu.focusedAs<ListElement>(), nullptr);
+  EXPECT_EQ(menu.value("choice"), "");
+  const auto enter = [&] {
+    return menu.host().handleKey(IKeyboardEvent::virtualKeyFlag, 0, Key::newLine);
+  };
+  EXPECT_EQ(enter(), Outcome::carryOn);
+  EXPECT_EQ(menu.value("choice"), "backup");
+  EXPECT_EQ(menu.focusedAs<ListElement>(), nullptr); // on to OK
+  EXPECT_EQ(enter(), Outcome::finished);
+
+  Choices scrolled;
+  auto* fruit = scrolled.focusedAs<ListElement>();
+  fruit->setMostRows(2);
+  fruit->scroll(+2); // as the wheel does: the cursor moves, nothing is chosen
+  ASSERT_EQ(fruit->cursor(), 2u);
+  EXPECT_EQ(scrolled.value("fruit"), "b");
+  scrolled.keys({"enter"});
+  EXPECT_EQ(scrolled.value("fruit"), "Cherry");
+  ASSERT_TRUE(scrolled.focusedAs<ListElement>()->isMultiple());
+  scrolled.keys({"enter"});
+  EXPECT_EQ(scrolled.value("tops"), "y");
 }
 
 TEST(ListKeys, UpAndDownLeaveAListAtItsEnds) {
