@@ -57,7 +57,7 @@ std::optional<std::string> valueOf(VariableMap& map, const std::string& name) {
 
 struct Case {
   const char* label;
-  const char* procedure;
+  std::string procedure;
   std::string specification;
   Pairs before;
   long returned;
@@ -154,6 +154,15 @@ const Case cases[] = {
      -3,
      "",
      {{"a", ""}, {"b", "kept"}},
+     {}},
+    // Not three_words.rexx, the name up to the NUL.
+    {"a name holding a NUL byte",
+     std::string("three_words.rexx\0.rexx", 22),
+     "%a%",
+     {},
+     -3,
+     "",
+     {{"a", ""}},
      {}},
     {"syntax error", "unmatched_parenthesis.rexx", "%a%", {}, -36, "", {{"a", ""}}, {}},
     {"run-time error", "bad_arithmetic.rexx", "x %a%", {}, -41, "", {{"a", ""}}, {"x"}},

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -237,7 +238,12 @@ std::int32_t runRexx(const IString& procedure, const IString& argumentSpecificat
   MAKERXSTRING(returned, nullptr, 0);
   SHORT returnCode = 0; // the procedure's own code; not passed on
   APIRET started;
-  {
+  if (procedure.view().find('\0') != std::string_view::npos) {
+    // No file's name holds a NUL byte, and the interpreter would search for
+    // the name up to it: another procedure than the one asked for. Such a
+    // name is not found, as the interpreter answers a missing file.
+    started = static_cast<APIRET>(-3);
+  } else {
     CallGuard guard;
     started = RexxStart(1, &argumentList, procedure.c_str(), nullptr, nullptr, callType, nullptr,
                         &returnCode, &returned);
