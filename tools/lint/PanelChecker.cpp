@@ -680,12 +680,28 @@ void PanelChecker::beginElement(std::uint32_t name) {
     tag.spellings = &spellings_[asciiLowerCased(names()[name])];
     tag.spelling = tag.spellings->names.size();
     tag.spellings->names.push_back(name);
+    // The second spelling: from now on the set tells which are unclosed.
+    if (const std::vector<std::size_t>& spelt = tag.spellings->names;
+        spelt.size() == 2 && !tags_[spelt.front()].unclosed.empty())
+      tag.spellings->unclosed.insert(0);
   }
-  if (tag.unclosed.empty())
+  if (tag.unclosed.empty() && tag.spellings->names.size() > 1)
     tag.spellings->unclosed.insert(tag.spelling);
   tag.unclosed.push_back(begins_.size());
   open_.push_back(begins_.size());
   begins_.push_back(Begin{name, 0, elements().size() - 1});
+}
+
+std::optional<std::size_t> PanelChecker::firstUnclosed(const Spellings& spellings) const {
+  if (spellings.names.size() > 1) {
+    if (spellings.unclosed.empty())
+      return std::nullopt;
+    return spellings.names[*spellings.unclosed.begin()];
+  }
+  const std::size_t only = spellings.names.front();
+  if (tags_[only].unclosed.empty())
+    return std::nullopt;
+  return only;
 }
 
 // A closing tag pairs with the latest begin element of its name that is
@@ -695,12 +711,11 @@ void PanelChecker::closeElement(std::uint32_t name, SourcePosition at) {
     const std::string& written = names()[name];
     std::string message =
         "'</" + written + ">' closes nothing: no <" + written + "> before it is open";
-    if (auto spellings = spellings_.find(asciiLowerCased(written));
-        spellings != spellings_.end() && !spellings->second.unclosed.empty()) {
-      const std::size_t other = spellings->second.names[*spellings->second.unclosed.begin()];
-      message += " (<" + names()[other] + "> from " +
-                 place(placeOf(begins_[tags_[other].unclosed.back()])) + " differs in letter case)";
-    }
+    if (auto spellings = spellings_.find(asciiLowerCased(written)); spellings != spellings_.end())
+      if (const std::optional<std::size_t> other = firstUnclosed(spellings->second))
+        message += " (<" + names()[*other] + "> from " +
+                   place(placeOf(begins_[tags_[*other].unclosed.back()])) +
+                   " differs in letter case)";
     report(at, Severity::error, std::move(message));
     return;
   }
@@ -708,7 +723,7 @@ void PanelChecker::closeElement(std::uint32_t name, SourcePosition at) {
   std::vector<std::size_t>& unclosed = tag.unclosed;
   const std::size_t index = unclosed.back();
   unclosed.pop_back();
-  if (unclosed.empty())
+  if (unclosed.empty() && tag.spellings->names.size() > 1)
     tag.spellings->unclosed.erase(tag.spelling);
   const Begin& begin = begins_[index];
   if (begin.cut != 0) {

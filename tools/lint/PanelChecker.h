@@ -248,10 +248,13 @@ private:
   // Every name of a begin element (its number) of one lower case, in the
   // order they were first begun, for a hint at a closing tag spelt
   // differently; and which of them have a begin element unclosed, by that
-  // order, so that the hint needs no look over the closed ones.
+  // order, so that the hint needs no look over the closed ones. A lower
+  // case mostly has one spelling, whose own unclosed begins tell that:
+  // `unclosed` is kept only from the second on, which spares it a change
+  // at nearly every tag.
   struct Spellings {
     std::vector<std::size_t> names;
-    std::set<std::size_t> unclosed; // in names
+    std::set<std::size_t> unclosed; // in names, once there are two
   };
   struct TagName {
     std::vector<std::size_t> unclosed; // in begins_
@@ -259,6 +262,9 @@ private:
     Spellings* spellings = nullptr;    // its lower case's, once begun
     std::size_t spelling = 0;          // in spellings->names
   };
+  // The name (its number) of the spellings that was begun first of those
+  // with a begin element unclosed, if one has.
+  std::optional<std::size_t> firstUnclosed(const Spellings& spellings) const;
   std::deque<Begin> begins_;
   std::vector<Cut> cuts_;
   std::vector<TagName> tags_; // by the number of the name
