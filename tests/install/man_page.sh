@@ -3,8 +3,9 @@
 # The man page and the program's help agree: every command that
 # `scrpanel --help` lists has a section in the man page, every option that a
 # command's help prints appears in that section, and every option the section
-# lists as an item is one the command knows. groff reads the page without a
-# warning.
+# lists as an item is one the command knows, and every default value the help
+# gives (`default 64M`) is given in that section too. groff reads the page
+# without a warning.
 #   man_page.sh PROGRAM MAN_PAGE
 set -euo pipefail
 program=$1
@@ -61,6 +62,11 @@ check() { # NAME (as in the page) SECTION-START HELP-SOURCE HELP-TEXT
     grep -qE -- "(^|[^A-Za-z0-9-])${option}([^A-Za-z0-9-]|$)" <<<"$help" ||
       fail "$page lists '$name $option', which '$source' does not print"
   done < <(item_options <<<"$text")
+  while read -r default; do
+    [[ -n $default ]] || continue
+    grep -qE -- "${default}([^0-9A-Za-z]|$)" <<<"$text" ||
+      fail "'$source' says '$default', which the section '$start' of $page does not"
+  done < <(grep -oE 'default [0-9][0-9A-Za-z]*' <<<"$help" | sort -u)
 }
 
 top_usage=$(sed -n '/^usage:/,/^$/p' <<<"$top_help")
