@@ -33,6 +33,8 @@ IFloatDataValidator float10to100(IDoubleRange(10, 100));
 IFloatDataValidator floatTenths(IDoubleRange(0.25, 0.26));
 IFloatDataValidator float30Digits(IDoubleRange(1.5e29, 1.6e29));
 IFloatDataValidator floatToInfinity(IDoubleRange(1e300, HUGE_VAL));
+IIntegerDataValidator integerFromMinus1e20(IDoubleRange(-1e20, 100));
+IFloatDataValidator float1to1e15(IDoubleRange(1, 1e15));
 IIntegerDataValidator integerFromMinus50(IDoubleRange(-50, 50));
 IIntegerDataValidator integerMinus50toMinus10(IDoubleRange(-50, -10));
 INumericDataValidator decimalFromMinus5("0123456789", IDoubleRange(-5, 5));
@@ -128,6 +130,17 @@ TEST(NumericValidators, JudgeEachKey) {
        "15" + std::string(26, '0'), {28, 28}, typed('0'), 0, 1, "15" + std::string(27, '0')},
       {"an infinite bound still needs the digits", &floatToInfinity, "", {0, 0}, typed('1'), 0, 0,
        ""},
+      // Mended: the allowance for roundings near one bound was scaled by the
+      // other, far larger one, and let through texts that never come into
+      // the range.
+      {"a far lower bound does not widen the top", &integerFromMinus1e20, "50", {2, 2},
+       typed('0'), 0, 0, "50"},
+      {"a far lower bound: the top itself", &integerFromMinus1e20, "10", {2, 2}, typed('0'), 0, 1,
+       "100"},
+      {"a far upper bound does not widen the bottom", &float1to1e15, ".", {1, 1}, typed('9'), 0, 0,
+       "."},
+      {"a far upper bound: on the way to the bottom", &float1to1e15, "", {0, 0}, typed('1'), 0, 1,
+       "1"},
       {"float continuation would need 33 characters", &floatHalfTo99, std::string(31, '0'),
        {31, 31}, typed('.'), 0, 0, std::string(31, '0')},
 

@@ -3,7 +3,6 @@
 
 #include "scrpanel/validate/CLocaleInternal.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -166,19 +165,23 @@ int INumericDataValidator::canStillBeTypedIntoRange(const IString& text) const {
   const double least = negative ? -upper : lower;
   const double most = negative ? -lower : upper;
   // The magnitudes are computed in doubles. Where a span is finer than
-  // their precision near the range (a 30-digit number, say), a text on its
-  // way to a bound must not fail by a rounding, so the test then allows a
-  // few units in the last place.
-  double precision = toDouble(4 * std::numeric_limits<double>::epsilon() *
-                              std::max(std::fabs(least), std::fabs(most)));
-  if (!std::isfinite(precision)) // an infinite bound: its side needs no allowance
-    precision = 0;
+  // their precision near a bound (a 30-digit number, say), a text on its
+  // way to that bound must not fail by a rounding, so the test then allows
+  // a few units in the last place of that bound. Each bound gets its own:
+  // one scaled by the other, far larger bound (-1e20 to 100) would let
+  // through texts that can never come into the range (500).
+  auto allowanceAt = [](double bound) {
+    const double allowance =
+        toDouble(4 * std::numeric_limits<double>::epsilon() * std::fabs(bound));
+    return std::isfinite(allowance) ? allowance : 0; // an infinite bound needs none
+  };
+  const double leastAllowance = allowanceAt(least), mostAllowance = allowanceAt(most);
   // Whether magnitudes from `from` up to `from + span` (the top included
   // when `closed`) meet the range.
   auto meets = [&](double from, double span, bool closed) {
-    const double fuzz = span > precision ? 0 : precision;
     const double top = toDouble(from + span);
-    const double above = toDouble(most + fuzz), below = toDouble(least - fuzz);
+    const double above = toDouble(most + (span > mostAllowance ? 0 : mostAllowance));
+    const double below = toDouble(least - (span > leastAllowance ? 0 : leastAllowance));
     return from <= above && (closed ? top >= below : top > below);
   };
   if (point) // the digits to come lie within one step of the last one typed
@@ -188,7 +191,7 @@ int INumericDataValidator::canStillBeTypedIntoRange(const IString& text) const {
   double scale = 1;
   for (std::size_t k = 0; k <= room; ++k, scale = toDouble(scale * digitBase)) {
     const double smallest = toDouble(magnitude * scale);
-    if (smallest > toDouble(most + precision))
+    if (smallest > toDouble(most + mostAllowance))
       return 0; // the spans only move away from zero
     if (pointCanFollow && k + 2 <= room) {
       if (meets(smallest, scale, false))
