@@ -96,7 +96,10 @@ int main(int argc, char** argv) {
     return exitUsage;
   }
   const std::string_view first = argv[1];
-  if (first == "help" && argc > 2) {
+  // "help --help" (or -h) asks about help itself: the general usage.
+  const bool aboutHelp =
+      argc == 3 && (std::string_view(argv[2]) == "--help" || std::string_view(argv[2]) == "-h");
+  if (first == "help" && argc > 2 && !aboutHelp) {
     const Command* command = findCommand(argv[2]);
     if (!command) {
       reportError("", "unknown command '" + std::string(argv[2]) + "' (see 'scrpanel --help')");
