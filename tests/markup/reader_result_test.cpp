@@ -196,6 +196,9 @@ TEST_F(ReadResultTest, LimitsStopTheReadingWhereTheyAreReached) {
       {"lines up to the limit", "<a>\r\n<bb>\n<c>", lines(4), ReadOutcome::opened, "a bb c", 3},
       {"a line over it", "<a>\n<bb>\n<ccccc>\n<d>\n", lines(4), ReadOutcome::lineTooLong, "a", 3},
       {"a last line over it", "<a>\n<bbbbb>", lines(4), ReadOutcome::lineTooLong, "", 2},
+      // With no line feed after it, a carriage return is a character of the line.
+      {"a last line over it by its carriage return", "<a>\n<bb>\r", lines(4),
+       ReadOutcome::lineTooLong, "", 2},
       {"a line larger than the buffer", "<a>\n<b>" + longLine + "\n", lines(1024),
        ReadOutcome::lineTooLong, "", 2},
       {"a long line under a larger limit", "<a>\n<b>" + longLine + "\n", lines(1 << 20),

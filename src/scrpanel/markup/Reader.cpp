@@ -126,7 +126,9 @@ public:
         }
         scanned_ = length;
       } else if (available > lineLimit_ &&
-                 available - (start[available - 1] == '\r') > lineLimit_) {
+                 available - (!endOfFile_ && start[available - 1] == '\r') > lineLimit_) {
+        // A carriage return at the very end of the file ends no line: it
+        // is part of the last one, and counts.
         return stopAt(SourceStop::lineTooLong);
       } else if (endOfFile_) {
         line = std::string_view(start, available);
