@@ -358,6 +358,11 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   pending_ = Outcome::carryOn;
   status_.clear();
   warns_ = false;
+  const bool isVirtual = flags & IKeyboardEvent::virtualKeyFlag;
+  const bool isPage =
+      isVirtual && (key == IKeyboardEvent::pageUp || key == IKeyboardEvent::pageDown);
+  if (!isPage)
+    viewScroll_ = 0; // the view goes back to the focus
   const bool control =
       (flags & IKeyboardEvent::characterFlag) && (flags & IKeyboardEvent::ctrlFlag);
   // Ctrl-C ends the program whatever is shown, the help box included.
@@ -371,7 +376,6 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   }
   if (control && (character | 0x20) == 'l')
     return Outcome::repaint;
-  const bool isVirtual = flags & IKeyboardEvent::virtualKeyFlag;
   if (running_) {
     if (isVirtual && key == IKeyboardEvent::escape) {
       stopProcedure();
@@ -417,7 +421,10 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   const bool vertical = isVirtual && (key == IKeyboardEvent::up || key == IKeyboardEvent::down);
   const bool isEnter =
       isVirtual && (key == IKeyboardEvent::newLine || key == IKeyboardEvent::enter);
+  const long pages = key == IKeyboardEvent::pageDown ? 1 : -1;
   if (!window) {
+    if (isPage)
+      viewScroll_ += pages;
     // A panel where nothing takes the focus, a message, ends with Enter.
     if (!target && isEnter) {
       tryToFinish();
@@ -442,6 +449,8 @@ PanelHost::Outcome PanelHost::handleKey(unsigned short flags, unsigned char char
   }
   if (vertical)
     moveFocus(key == IKeyboardEvent::down ? +1 : -1);
+  if (isPage)
+    viewScroll_ += pages;
   // Left and Right move from a button to its neighbours.
   if (isVirtual && (key == IKeyboardEvent::left || key == IKeyboardEvent::right) &&
       dynamic_cast<ButtonElement*>(target))

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace scrpanel::tools::run {
@@ -160,6 +161,12 @@ public:
   // whether F1 opened it in a box, which the next key closes.
   std::string help() const;
   bool helpOpen() const noexcept { return helpOpen_; }
+  // PgUp and PgDn that the focused element has no use for (a button, a
+  // field) scroll a panel taller than the screen by pages, so that a long
+  // message can be read whole: how many pages since the last call (negative:
+  // up), which the renderer takes. Any other key brings the focus back into
+  // view.
+  long takeViewScroll() noexcept { return std::exchange(viewScroll_, 0); }
   // What REXX procedures wrote and returned, oldest first.
   const std::vector<std::string>& messages() const noexcept { return messages_; }
 
@@ -221,6 +228,7 @@ private:
   std::string status_;
   bool warns_ = false;
   bool helpOpen_ = false;
+  long viewScroll_ = 0;
   std::string notice_;
   SymbolBudget budget_{substitutionBudgetBytes};
   bool layoutSpentBudget_ = false;

@@ -129,7 +129,14 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
       break;
     }
   }
-  scrollToShow(&rowOffset_, std::max(0L, focusRow - 1), focusRow + 1, frameRows, boxHeight);
+  // PgUp and PgDn that the focus had no use for move the view by pages of
+  // the frame's rows, less one that stays in view; the next other key
+  // scrolls back to the focus.
+  if (const long pages = host.takeViewScroll(); pages != 0 && !fitsDown)
+    rowOffset_ =
+        std::clamp(rowOffset_ + pages * std::max(frameRows - 1, 1L), 0L, boxHeight - frameRows);
+  else
+    scrollToShow(&rowOffset_, std::max(0L, focusRow - 1), focusRow + 1, frameRows, boxHeight);
   scrollToShow(&columnOffset_, std::max(0L, firstColumn - 1), lastColumn + 1, columns, boxWidth);
   const int top = titleRows - static_cast<int>(rowOffset_);
   const int left =

@@ -677,6 +677,54 @@ TEST_F(PanelHostDrawing, AFullFieldShowsItsWholeValueWithTheCursorOnItsLastChara
   }
 }
 
+// A message taller than the screen: PgUp and PgDn, which a button has no
+// use for, scroll the view by pages so that its start can be read; any other
+// key brings the focus back into view.
+TEST_F(PanelHostDrawing, PgUpAndPgDnScrollAPanelTallerThanTheScreen) {
+  std::string words;
+  for (int i = 1; i <= 60; ++i)
+    words += "word" + std::to_string(i) + " ";
+  WrittenPanel file("<panel title=Notice>\n<text>" + words +
+                    "</text>\n<button action=ok>OK</button>\n</panel>\n");
+  Panel panel("panel.SCR", file.folder());
+  scrpanel::tools::run::PanelRenderer renderer;
+  const auto shown = [&] {
+    MemoryScreen screen(12, 40, true);
+    renderer.paint(panel.host(), screen);
+    std::string all;
+    for (int row = 0; row < 12; ++row)
+      all += screen.line(row) + "\n";
+    return all;
+  };
+  const struct Step {
+    const char* label;
+    std::function<Outcome(Panel&)> key;
+    bool top;    // the title and the first words are in view
+    bool button; // and the button is
+  } steps[] = {
+      {"at the start", nullptr, false, true},
+      {"PgUp", [](Panel& p) { return p.press(Key::pageUp); }, true, false},
+      {"PgUp at the top", [](Panel& p) { return p.press(Key::pageUp); }, true, false},
+      {"PgDn", [](Panel& p) { return p.press(Key::pageDown); }, false, true},
+      {"PgUp, then Tab",
+       [](Panel& p) {
+         p.press(Key::pageUp);
+         return p.press(Key::tab);
+       },
+       false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    if (step.key) {
+      EXPECT_EQ(step.key(panel), Outcome::carryOn);
+    }
+    const std::string screen = shown();
+    EXPECT_EQ(screen.find(" Notice ") != std::string::npos, step.top) << screen;
+    EXPECT_EQ(screen.find("│ word1 ") != std::string::npos, step.top) << screen;
+    EXPECT_EQ(screen.find("[>OK<]") != std::string::npos, step.button) << screen;
+  }
+}
+
 // A letter beyond ASCII moves a menu's cursor as an ASCII one does, to the
 // next item it starts in either case; the cases are the UTF-8 locale's.
 using PanelHostMenuLetters = PanelHostDrawing;
