@@ -35,6 +35,14 @@ public:
   char payload[400] = {};
 };
 
+// Host kinds aligned beyond the pools' blocks, one small enough for the
+// slabs and one too large for them.
+class alignas(128) CacheLineElement : public XElement {
+public:
+  char lanes[40] = {};
+};
+class alignas(4096) PageElement : public XElement {};
+
 struct Live {
   XElement* element;
   std::size_t size;
@@ -93,6 +101,22 @@ TEST(ElementAllocation, KindsOfEverySizeGetStorageOfTheirOwn) {
   expectDisjointAndIntact(live);
   for (const Live& entry : live)
     delete entry.element;
+}
+
+template <typename Kind> void expectAlignedStorage() {
+  std::vector<XElement*> made;
+  for (int i = 0; i < 200; ++i) {
+    Kind* element = new Kind;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(element) % alignof(Kind), 0u) << "element " << i;
+    made.push_back(element);
+  }
+  for (XElement* element : made)
+    delete element; // through the base, as a panel's sequence deletes them
+}
+
+TEST(ElementAllocation, KindsAlignedBeyondTheBlocksGetTheirAlignment) {
+  expectAlignedStorage<CacheLineElement>();
+  expectAlignedStorage<PageElement>();
 }
 
 TEST(ElementAllocation, ElementsDeletedOnAnotherThreadThanTheirMaker) {

@@ -13,6 +13,16 @@ void XElement::operator delete(void* block, std::size_t) noexcept {
   scrpanel::releaseBlock(block);
 }
 
+// Without these, a kind aligned beyond the blocks' 16 bytes would still come
+// through the operator new above: C++ falls back to it, alignment dropped.
+void* XElement::operator new(std::size_t size, std::align_val_t alignment) {
+  return ::operator new(size, alignment);
+}
+
+void XElement::operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept {
+  ::operator delete(block, size, alignment);
+}
+
 void XElement::setName(IString name) {
   elementName = std::move(name);
 }

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <new>
 
 class IWindow;
 class IMultiCellCanvas;
@@ -129,6 +130,10 @@ public:
   // with ::new. Safe on any thread.
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
+  // A kind aligned more strictly than ::new aligns by itself (alignas(128),
+  // say) comes from the ordinary heap at its alignment.
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept;
 
   // --- Name, text, flags and cell ----------------------------------------
 
