@@ -157,12 +157,6 @@ Kind kindNamed(std::string_view name) {
   return Kind::other;
 }
 
-// The elements were read long before a walk over them, and lie wherever
-// the reader put them.
-void prefetchAhead(const std::vector<PlacedElement>& elements, std::size_t at) {
-  prefetchElements(at, elements.size(), [&](std::size_t i) { return elements[i].element; });
-}
-
 // The kind of each element, and for each begin element its closing element
 // (the next of its name, letter case counting, that no later begin element
 // pairs with) when that encloses another begin element; notCompound when it
@@ -1666,7 +1660,9 @@ std::size_t judgePanel(const Reading& read, std::size_t at, Judge& judge) {
   judge.element(elements[at], false); // the panel's own attributes
   std::size_t depth = 1, j = at + 1;
   for (; j < elements.size(); ++j) {
-    prefetchAhead(elements, j);
+    // The elements were read long before, and lie wherever the reader put
+    // them.
+    prefetchElements(j, elements.size(), [&](std::size_t i) { return elements[i].element; });
     const bool isPanel = read.names.kinds[j] == Kind::panel;
     if (elements[j].ending) {
       judge.closing(elements[j]);

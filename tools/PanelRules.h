@@ -227,25 +227,19 @@ constexpr std::size_t largestExpansion = std::size_t(64) << 10;
 constexpr std::size_t mostPanelElements = 0xFFFF;
 
 // For a walk over many elements read long before, which lie wherever the
-// reader put them: asks memory for the element some places after `at`, and
-// for the attributes of one nearer, which by then is at hand. elementAt(i)
-// is the i-th of `count`.
+// reader put them: asks memory for the element some places after `at`.
+// elementAt(i) is the i-th of `count`. The block of its attributes is not
+// asked for: finding where it starts costs more than the wait for it.
+// Always inlined: a function that only asks memory for something has no
+// effect that the compiler counts, so it drops the call.
 template <typename ElementAt>
-void prefetchElements(std::size_t at, std::size_t count, ElementAt elementAt) {
-  constexpr std::size_t ahead = 8;
-  if (at + 2 * ahead < count) {
-    const char* element = reinterpret_cast<const char*>(elementAt(at + 2 * ahead));
+[[gnu::always_inline]] inline void prefetchElements(std::size_t at, std::size_t count,
+                                                    ElementAt elementAt) {
+  constexpr std::size_t ahead = 16;
+  if (at + ahead < count) {
+    const char* element = reinterpret_cast<const char*>(elementAt(at + ahead));
     __builtin_prefetch(element);
     __builtin_prefetch(element + 64);
-  }
-  if (at + ahead < count) {
-    AttributeMap* attributes = elementAt(at + ahead)->allAttributes();
-    if (!attributes->isEmpty()) {
-      // Both ends of the block they lie in: a few span more than one line.
-      const XAttribute* first = &*attributes->begin();
-      __builtin_prefetch(first);
-      __builtin_prefetch(first + (attributes->numberOfElements() - 1));
-    }
   }
 }
 
