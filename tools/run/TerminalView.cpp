@@ -245,6 +245,7 @@ void TerminalView::end() noexcept {
     stopWrapped_ = false;
   }
   if (mouse_ && output_) {
+    takePendingRelease();
     std::fputs(mouseOff, output_);
     std::fflush(output_);
     mouse_ = false;
@@ -299,6 +300,34 @@ void TerminalView::alert() {
   beep();
 }
 
+void TerminalView::takePendingRelease() noexcept {
+  if (!releasePending_ || !screen_)
+    return;
+  // A quick click, or a tap on a touchpad, sends its release at once; a
+  // slow one is not reported once the reporting is off.
+  constexpr int releaseWaitMs = 250;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(releaseWaitMs);
+  while (releasePending_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      break;
+    wtimeout(stdscr, static_cast<int>(left.count()));
+    const int c = wgetch(stdscr);
+    if (c != 27) {
+      if (c != ERR)
+        ungetch(c); // a key typed meanwhile, as any key typed ahead of the end
+      break;
+    }
+    wtimeout(stdscr, 20);
+    if (wgetch(stdscr) != '[')
+      break;
+    Input ignored;
+    readControlSequence(&ignored);
+  }
+  wtimeout(stdscr, 0);
+}
+
 void TerminalView::repaintAll() {
   clearok(curscr, TRUE);
 }
@@ -325,9 +354,15 @@ bool TerminalView::readControlSequence(Input* input) {
   }
   int button = 0, column = 0, row = 0;
   char final = 0;
-  if (std::sscanf(sequence.c_str(), "<%d;%d;%d%c", &button, &column, &row, &final) != 4 ||
-      final != 'M' || column < 1 || row < 1)
+  const bool report =
+      std::sscanf(sequence.c_str(), "<%d;%d;%d%c", &button, &column, &row, &final) == 4;
+  if (report && final == 'm')
+    releasePending_ = false;
+  if (!report || final != 'M' || column < 1 || row < 1)
     return false; // a release, a motion, or not a mouse report
+  // A button's press, not the wheel's, which has no release.
+  if ((button & 64) == 0)
+    releasePending_ = true;
   input->kind = Input::mouse;
   input->button = button & ~(4 | 8 | 16); // without Shift, Alt and Ctrl
   input->row = row - 1;

@@ -83,6 +83,11 @@ private:
   // Reads the rest of a control sequence after "Esc ["; true when it was a
   // mouse report worth handing over, which *input then holds.
   bool readControlSequence(Input* input);
+  // After a press whose release has not come yet (a click that ended the
+  // session), waits a moment for that release and reads it, so that it is
+  // not left in the terminal's input for the shell or the script's next
+  // read.
+  void takePendingRelease() noexcept;
   // Gives the terminal back and stops the program until it is continued;
   // false, and nothing done, when nothing could continue it.
   bool suspend();
@@ -93,7 +98,8 @@ private:
   ::screen* screen_ = nullptr;
   bool utf8_ = false;
   bool mouse_ = false;
-  bool stopWrapped_ = false; // SIGTSTP goes through stopWithoutMouse
+  bool releasePending_ = false; // a button was pressed and not yet released
+  bool stopWrapped_ = false;    // SIGTSTP goes through stopWithoutMouse
   PanelRenderer renderer_;
   Theme theme_ = Theme::monochrome();
 };

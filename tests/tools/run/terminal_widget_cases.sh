@@ -156,6 +156,26 @@ case_mouse() {
   wait_exit 255
 }
 
+# A click that ends the session leaves nothing in the terminal's input: its
+# release, which a quick click or a tap sends at once, is not read by the
+# script's next read (nor echoed by the shell).
+case_click_that_ends_the_session() {
+  printf '<panel title=Question>\n<text>Go on?</text>\n<button action=ok>Yes</button>\n<button col=10 action=cancel>No</button>\n</panel>\n' \
+    >"$work/ask.SCR"
+  start_script "$(printf '%q ' "$program" run "$work/ask.SCR") >out 2>err
+code=\$?
+IFS= read -r -t 1 -n 40 rest
+printf '%s' \"\$rest\" >result
+echo \$code >status.part && mv status.part status"
+  wait_screen 'Go on\?'
+  local line column
+  line=$(screen | grep -n '\[ No \]' | cut -d: -f1)
+  column=$(screen | grep '\[ No \]' | sed 's/\[ No \].*//' | wc -m)
+  click $((column + 2)) "$line"
+  wait_exit 1
+  expect_file result ""
+}
+
 # --timeout: an idle session ends with 124; each key restarts the count.
 case_timeout() {
   start --timeout 2 "$examples/login.SCR"
