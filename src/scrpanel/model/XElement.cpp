@@ -19,8 +19,10 @@ void* XElement::operator new(std::size_t size, std::align_val_t alignment) {
   return ::operator new(size, alignment);
 }
 
-void XElement::operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept {
-  ::operator delete(block, size, alignment);
+// The unsized form: compilers without sized deallocation (clang by default)
+// do not declare the sized one.
+void XElement::operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept {
+  ::operator delete(block, alignment);
 }
 
 void XElement::setName(IString name) {
