@@ -132,7 +132,8 @@ void PanelChecker::lineRead(unsigned long line, std::string_view text) {
   // Another line: the one before, whose ending carriage returns may have
   // been noted, was not the last.
   endingCarriageReturn_.reset();
-  if (carriageReturnSeen_)
+  // Most lines hold no carriage return at all, which one look tells.
+  if (carriageReturnSeen_ || text.find('\r') == std::string_view::npos)
     return;
   // Carriage returns that end a line join nothing to it, and the reader
   // drops them with the line's trailing blanks, but for the last line,
