@@ -152,7 +152,7 @@ public:
         end_[runCount_] = static_cast<std::uint32_t>(bounds[i + 1]);
         ++runCount_;
       }
-      if (runCount_ == 1) { // sorted throughout
+      if (runCount_ <= 1) { // sorted throughout
         runCount_ = 0;
         current_ = base;
         last_ = base + size;
