@@ -200,8 +200,20 @@ unsigned long checkboxCellWidth(const std::string& label) {
   return 3 + (label.empty() ? 0 : 1 + textColumns(label));
 }
 
-unsigned long listCellWidth(long width, unsigned long widestItem) {
-  return width > 0 ? static_cast<unsigned long>(width) : widestItem + 6;
+unsigned long listCellWidth(long width, unsigned long widestItem, unsigned long mostColumns) {
+  if (width > 0)
+    return static_cast<unsigned long>(width);
+  const unsigned long natural = widestItem + 6;
+  if (mostColumns == 0)
+    return natural;
+  // "(*) ", a few characters of the item and "...", a blank and the mark.
+  constexpr unsigned long narrowest = 12;
+  return std::min(natural, std::max(mostColumns, narrowest));
+}
+
+unsigned long listColumnsShown(unsigned long screenColumns, long column) {
+  const long shown = static_cast<long>(screenColumns) - 4 - (std::max(column, 1L) - 1);
+  return static_cast<unsigned long>(std::max(shown, 1L));
 }
 
 unsigned long listCellHeight(long height, std::size_t items, unsigned long mostRows) {

@@ -100,8 +100,13 @@ unsigned long buttonCellWidth(const std::string& caption);
 // A checkbox: "[x] Label", or "[x]" without a label.
 unsigned long checkboxCellWidth(const std::string& label);
 // A list: its `width`, else "(*) " before the widest item, and a blank and
-// the scroll mark after it.
-unsigned long listCellWidth(long width, unsigned long widestItem);
+// the scroll mark after it, up to mostColumns (0: no bound) but never so
+// narrow that an item shows nothing before its "...".
+unsigned long listCellWidth(long width, unsigned long widestItem, unsigned long mostColumns = 0);
+// The columns a screen of screenColumns shows of a panel from its column
+// `column` (counted from 1) on, inside the frame and its blank columns: the
+// most a list without `width` there takes.
+unsigned long listColumnsShown(unsigned long screenColumns, long column);
 // Its `height`, else every item up to mostRows; at least 1.
 unsigned long listCellHeight(long height, std::size_t items, unsigned long mostRows);
 // An entry: its `width`, else its `maxlen` up to 40, else its type's width.

@@ -1263,7 +1263,9 @@ void Judge::requestCell(const PlacedElement& placed, Kind kind) {
     if (width <= 0) // the items are measured only when the list has no width
       for (std::size_t item : listItems_)
         widest = std::max(widest, resolve_.width(reading_.elements()[item].element));
-    request.width = listCellWidth(width, widest);
+    // As run bounds it on a screen of the standard width.
+    request.width =
+        listCellWidth(width, widest, listColumnsShown(standardColumns, layoutNumbers_[columnSlot]));
     request.height = listCellHeight(layoutNumbers_[heightSlot], listItems_.size(), defaultListRows);
     request.givesRows = layoutNumbers_[heightSlot] <= 0;
   } else if (kind == Kind::group || compoundEnds_[indexOf(placed)] != notCompound) {

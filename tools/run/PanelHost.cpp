@@ -176,9 +176,10 @@ void PanelHost::setScreenRows(unsigned long rows) {
 
 void PanelHost::setScreenColumns(unsigned long columns) {
   const unsigned long room = textRoomFor(columns);
-  if (room == textRoom_)
+  if (room == textRoom_ && columns == screenColumns_)
     return;
   textRoom_ = room;
+  screenColumns_ = columns;
   if (started_)
     redraw();
 }
@@ -246,8 +247,11 @@ void PanelHost::layout() {
   beginDrawing();
   owners_.clear();
   for (XElement* element : inOrder_)
-    if (auto* list = dynamic_cast<ListElement*>(element))
+    if (auto* list = dynamic_cast<ListElement*>(element)) {
       list->setMostRows(screenRows_);
+      list->setMostColumns(
+          listColumnsShown(screenColumns_, wholeNumberOf(element, "col", farthestCell)));
+    }
   std::vector<CellRequest> requests;
   requests.reserve(inOrder_.size());
   for (XElement* element : inOrder_) {

@@ -187,6 +187,7 @@ public:
 private:
   unsigned long screenRows_ = defaultListRows;
   unsigned long textRoom_ = defaultTextRoom;
+  unsigned long screenColumns_ = standardColumns; // until a screen tells them
   bool started_ = false;
   void buttonPressed(ButtonElement& button) override;
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <memory>
@@ -70,8 +71,8 @@ public:
         return value;
     return "(no such field)";
   }
-  std::vector<std::string> screen() {
-    MemoryScreen memory(24, 80, true);
+  std::vector<std::string> screen(int columns = 80) {
+    MemoryScreen memory(24, columns, true);
     PanelRenderer().paint(*host_, memory);
     std::vector<std::string> lines;
     for (int row = 0; row < 24; ++row)
@@ -274,6 +275,60 @@ TEST(ListScreen, RowsScrollMarksAndWhatFollows) {
   lines = panel.screen();
   EXPECT_EQ(inside(6), "[x] Nuts  ↑");
   EXPECT_EQ(inside(7), "[ ] Sauce");
+}
+
+// A list without `width` is as wide as its widest item up to what the
+// screen shows: an item longer than that is cut after a word with "...",
+// inside a whole frame, and its value is whole all the same.
+// UTF-8 text for one test, also when it stops at a failed assertion.
+class Utf8Screen : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+      GTEST_SKIP() << "no C.UTF-8 locale";
+    scrpanel::tools::setUtf8Text(true);
+  }
+  void TearDown() override {
+    scrpanel::tools::setUtf8Text(false);
+    std::setlocale(LC_CTYPE, "C");
+  }
+};
+
+using ListScreenWidth = Utf8Screen;
+TEST_F(ListScreenWidth, AnItemWiderThanTheScreenIsCutInsideTheFrame) {
+  const std::string edge = "│";
+  const struct Row {
+    int columns;
+    const char* first; // the long item's row inside the frame
+    const char* late;  // and the item of the list at col=20
+  } rows[] = {
+      {80, "( ) files - the file server in the basement, which holds the home...",
+       "( ) one more list with an item that runs on past the..."},
+      {40, "( ) files - the file server in...", "( ) one more..."},
+      {250,
+       "( ) files - the file server in the basement, which holds the home folders of "
+       "every user and the shared project folders",
+       "( ) one more list with an item that runs on past the right edge of a terminal"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.columns);
+    Choices panel(Choices::File{"long_items.SCR"});
+    const std::vector<std::string> lines = panel.screen(row.columns);
+    for (const std::string shown : {row.first, row.late}) {
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(shown + " ") != std::string::npos;
+      });
+      ASSERT_NE(line, lines.end()) << shown;
+      // The frame's right edge is on the screen, after blanks.
+      const std::string trimmed = line->substr(0, line->find_last_not_of(' ') + 1);
+      EXPECT_EQ(trimmed.substr(trimmed.size() - edge.size()), edge) << *line;
+      EXPECT_LE(scrpanel::tools::textColumns(trimmed), static_cast<std::size_t>(row.columns));
+    }
+    EXPECT_EQ(lines[23].find("cut"), std::string::npos) << lines[23];
+    // The values are the items' own, whole.
+    panel.keys({"down", "up"});
+    EXPECT_EQ(panel.value("host"), "files");
+  }
 }
 
 TEST(TextWrap, AtBlanksWithinTheWidth) {

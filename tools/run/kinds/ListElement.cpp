@@ -142,7 +142,7 @@ unsigned long ListElement::cellWidth() {
   if (width_ <= 0) // the items are measured only when the list has no width
     for (const Item& item : items_)
       widest = std::max(widest, textColumns(itemLabel(item)));
-  return listCellWidth(width_, widest);
+  return listCellWidth(width_, widest, mostColumns_);
 }
 
 void ListElement::setMostRows(unsigned long rows) {
@@ -346,7 +346,8 @@ void ListElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, in
       const Look look = !enabled ? Look::disabled : underCursor ? Look::focusedItem : Look::item;
       std::string text =
           multiple_ ? (item.chosen ? "[x] " : "[ ] ") : (item.chosen ? "(*) " : "( ) ");
-      text += itemLabel(item);
+      // An item longer than the list is cut after a word, with "...".
+      text += shortenedText(itemLabel(item), std::max(width - 6, 0));
       const int used = painter.text(line, x, text, std::max(width - 2, 0), look);
       for (int column = used; column < width - 2; ++column)
         painter.put(line, x + column, ' ', look);

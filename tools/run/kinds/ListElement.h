@@ -10,7 +10,9 @@
 // (or, for a checklist, each of them) starts chosen, unless the list's
 // variable already has a value. The list shows `height` rows (default: every
 // item, up to what the screen holds less what the rest of the panel needs),
-// scrolls with its cursor and marks the edge where items are hidden.
+// scrolls with its cursor and marks the edge where items are hidden. A list
+// without `width` is as wide as its widest item, up to what the screen
+// shows.
 //
 // Keys: Up, Down, PgUp, PgDn, Home and End move the cursor; a typed letter
 // moves it to the next item whose label starts with it; Space selects. In a
@@ -83,6 +85,10 @@ public:
   // need rows too (PanelHost::shortenLists).
   // Scrolls so that the rows are filled and the cursor stays in view.
   void setMostRows(unsigned long rows);
+  // The most columns a list without `width` takes, from its first column:
+  // what the screen shows of the panel from there (0: no bound). A longer
+  // item is cut with "..." where the list ends, as in a list with `width`.
+  void setMostColumns(unsigned long columns) noexcept { mostColumns_ = columns; }
   bool hasFocus() const noexcept { return focused_; }
   const std::vector<Item>& items() const noexcept { return items_; }
   std::size_t cursor() const noexcept { return cursor_; }
@@ -111,6 +117,7 @@ private:
   bool multiple_;
   long height_ = -1, width_ = -1;
   unsigned long mostRows_ = defaultListRows;
+  unsigned long mostColumns_ = 0;
   long minimumChosen_ = -1, maximumChosen_ = -1;
   std::vector<Item> items_;
   std::vector<std::string> unknown_; // values given that no item has
