@@ -6,6 +6,9 @@
 //     of its runs against that of the dump runs paired with them);
 //   - describe of the file's first element should answer within 50 ms on a
 //     100 MiB file, however large the file is, since it stops reading there.
+//   - preview of a form of thousands of fields on a screen of 50 lines, which
+//     lays it out twice (once for the screen's rows), should grow with the
+//     number of fields, not with its square: 30,000 fields within 0.5 s.
 // SCRPANEL_BENCH_MIB sets the size of the dump/lint file (default 20).
 #include "support/PanelGenerator.h"
 
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -33,6 +37,30 @@ std::string scratchFile(const std::string& name, std::size_t mebibytes) {
                            std::to_string(mebibytes) + ".SCR";
   if (::access(path.c_str(), R_OK) != 0)
     scrpanel::bench::writePanelFile(path, mebibytes << 20);
+  return path;
+}
+
+// A panel a script makes from data: `fields` labelled entries, or with
+// `items` a checklist of that many items, every other one selected.
+std::string generatedPanel(const std::string& name, long fields, long items) {
+  const char* folder = std::getenv("TMPDIR");
+  const std::string path = std::string(folder ? folder : "/tmp") + "/scrpanel-bench-" + name + "-" +
+                           std::to_string(fields + items) + ".SCR";
+  std::ofstream output(path, std::ios::trunc);
+  output << "<panel title=\"Generated\">\n";
+  for (long i = 0; i < fields; ++i)
+    output << "<text>Field " << i << ":</text>\n<entry name=f" << i << " col=20 width=30>value "
+           << i << "</entry>\n";
+  if (items > 0) {
+    output << "<list name=files multiple>\n";
+    for (long i = 0; i < items; ++i)
+      output << "<item value=v" << i << (i % 2 ? "" : " selected") << ">file-" << i
+             << ".txt</item>\n";
+    output << "</list>\n";
+  }
+  output << "<button action=ok>OK</button>\n</panel>\n";
+  if (!output.flush())
+    throw std::runtime_error("cannot write " + path);
   return path;
 }
 
@@ -129,9 +157,17 @@ void DescribeFirst(benchmark::State& state) {
     state.SetIterationTime(runSeconds({"describe", file, "panel"}));
 }
 
+// Start-up to the first screen and the end, as preview shows a form.
+void PreviewForm(benchmark::State& state) {
+  const std::string file = generatedPanel("form", state.range(0), 0);
+  for (auto _ : state)
+    state.SetIterationTime(runSeconds({"preview", "--height", "50", file}));
+}
+
 BENCHMARK(Dump)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Lint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(8);
 BENCHMARK(DescribeFirst)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewForm)->Arg(2000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

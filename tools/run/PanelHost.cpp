@@ -75,7 +75,8 @@ std::string rexxFailure(std::int32_t returned) {
 } // namespace
 
 PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelFolder)
-    : variables_(variables), panelFolder_(std::move(panelFolder)), canvas_(canvasId) {
+    : variables_(variables), panelFolder_(std::move(panelFolder)),
+      canvas_(std::make_unique<IMultiCellCanvas>(canvasId)) {
   budgetNotice_ = "References left as written: the panel's texts passed " +
                   std::to_string(substitutionBudgetBytes >> 20) + " MiB of substitutions";
   ElementSequence* top = tree->topLevel();
@@ -122,8 +123,17 @@ PanelHost::PanelHost(PanelTree* tree, VariableMap* variables, std::string panelF
 PanelHost::~PanelHost() {
   shareSubstitutionBudget(nullptr);
   running_.reset(); // stops a procedure that still runs
+  eraseAll();
+}
+
+void PanelHost::eraseAll() {
+  // The canvas goes first, letting go of all its windows at once: erased one
+  // by one from a canvas that stays, each window would be looked for among
+  // all the others, and a panel of thousands of elements took seconds to
+  // lay out again and to close.
+  canvas_.reset();
   for (const auto& element : owned_)
-    element->erase(&canvas_);
+    element->erase(nullptr);
 }
 
 XElement* PanelHost::build(XElement* source) {
@@ -282,10 +292,10 @@ void PanelHost::layout() {
       text->setShownLines(std::move(cell.lines));
     if (cell.width == 0)
       continue;
-    const std::size_t placedBefore = canvas_.cells().size();
-    element->draw(&canvas_, i + 1, 0, cell.column, cell.row, cell.width, cell.height);
-    for (std::size_t c = placedBefore; c < canvas_.cells().size(); ++c)
-      owners_[canvas_.cells()[c].window] = kindOf(element);
+    const std::size_t placedBefore = canvas_->cells().size();
+    element->draw(canvas_.get(), i + 1, 0, cell.column, cell.row, cell.width, cell.height);
+    for (std::size_t c = placedBefore; c < canvas_->cells().size(); ++c)
+      owners_[canvas_->cells()[c].window] = kindOf(element);
   }
   columns_ = placed.columns;
   rows_ = placed.rows;
@@ -295,11 +305,11 @@ void PanelHost::layout() {
 void PanelHost::redraw() {
   // New windows start enabled; the elements that were disabled stay so.
   std::vector<XElement*> disabled;
-  for (XElement* element : inOrder_) {
+  for (XElement* element : inOrder_)
     if (!kindOf(element)->isEnabled())
       disabled.push_back(element);
-    element->erase(&canvas_);
-  }
+  eraseAll();
+  canvas_ = std::make_unique<IMultiCellCanvas>(canvasId);
   layout();
   for (XElement* element : disabled)
     element->XElement::disable(); // its own windows; the flags already say so
@@ -489,7 +499,7 @@ void PanelHost::selectIfAsked(XElement* element, IWindow* window) {
 }
 
 const IMultiCellCanvas::Cell* PanelHost::cellAt(unsigned long column, unsigned long row) const {
-  const std::vector<IMultiCellCanvas::Cell>& cells = canvas_.cells();
+  const std::vector<IMultiCellCanvas::Cell>& cells = canvas_->cells();
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
     if (column >= cell->column && column < cell->column + cell->columnSpan && row >= cell->row &&
         row < cell->row + std::max(cell->rowSpan, 1UL))

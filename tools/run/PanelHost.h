@@ -130,7 +130,7 @@ public:
   std::vector<std::string> fieldNames(bool listsOnly = false);
 
   // --- What a view shows -------------------------------------------------
-  IMultiCellCanvas& canvas() noexcept { return canvas_; }
+  IMultiCellCanvas& canvas() noexcept { return *canvas_; }
   std::string title() { return panel_->title(); }
   // The canvas's extent: the last column and row any cell reaches.
   unsigned long columns() const noexcept { return columns_; }
@@ -195,6 +195,8 @@ private:
   void buildChildren(XCompoundElement* source, GroupElement* into);
   void layout();
   void redraw();
+  // Takes every element off the canvas, the canvas with them.
+  void eraseAll();
   bool moveFocus(int step);
   void focusOn(std::size_t index);
   void tryToFinish();
@@ -223,7 +225,8 @@ private:
   std::vector<XElement*> focusable_; // entries and buttons, in panel order
   std::size_t focus_ = 0;            // into focusable_; its size when none
   ButtonElement* okButton_ = nullptr;
-  IMultiCellCanvas canvas_;
+  // Made afresh for each layout after the first: see eraseAll.
+  std::unique_ptr<IMultiCellCanvas> canvas_;
   unsigned long columns_ = 0, rows_ = 0;
   std::unordered_map<const IWindow*, HostElement*> owners_; // of the windows on the canvas
   std::string status_;

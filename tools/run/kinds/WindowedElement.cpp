@@ -14,7 +14,11 @@ void WindowedElement::draw(IMultiCellCanvas* canvas, unsigned long windowId, uns
 }
 
 void WindowedElement::erase(IMultiCellCanvas* canvas) {
+  // A canvas that went before its windows leaves them no longer valid, and
+  // XElement::erase leaves such a window to whoever made it: this element.
+  KindWindow* orphan = window_ && !window_->isWindowValid() ? window_ : nullptr;
   XElement::erase(canvas);
+  delete orphan;
   window_ = nullptr;
 }
 

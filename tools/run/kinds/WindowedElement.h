@@ -2,7 +2,8 @@
 // What the kinds that show themselves in one window of their own share: an
 // entry, a button, a list, a checkbox. The window is made when the element
 // is drawn and put in its cell; erasing the element deletes it with the
-// element's other windows, and the element forgets it.
+// element's other windows, also after the canvas it was on went, and the
+// element forgets it.
 #ifndef SCRPANEL_TOOLS_RUN_KINDS_WINDOWEDELEMENT_H
 #define SCRPANEL_TOOLS_RUN_KINDS_WINDOWEDELEMENT_H
 
