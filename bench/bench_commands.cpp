@@ -8,7 +8,9 @@
 //     100 MiB file, however large the file is, since it stops reading there.
 //   - preview of a form of thousands of fields on a screen of 50 lines, which
 //     lays it out twice (once for the screen's rows), should grow with the
-//     number of fields, not with its square: 30,000 fields within 0.5 s.
+//     number of fields, not with its square: 30,000 fields within 0.5 s;
+//   - run --batch of that form, which names its fields before and after,
+//     likewise.
 // SCRPANEL_BENCH_MIB sets the size of the dump/lint file (default 20).
 #include "support/PanelGenerator.h"
 
@@ -164,10 +166,18 @@ void PreviewForm(benchmark::State& state) {
     state.SetIterationTime(runSeconds({"preview", "--height", "50", file}));
 }
 
+// The values of a form, as a script takes them without a terminal.
+void BatchForm(benchmark::State& state) {
+  const std::string file = generatedPanel("form", state.range(0), 0);
+  for (auto _ : state)
+    state.SetIterationTime(runSeconds({"run", "--batch", file}));
+}
+
 BENCHMARK(Dump)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Lint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(8);
 BENCHMARK(DescribeFirst)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewForm)->Arg(2000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BatchForm)->Arg(2000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,7 +9,9 @@
 #include "run/kinds/TextElement.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace scrpanel::tools::run {
 
@@ -720,11 +722,13 @@ std::vector<PanelHost::Problem> PanelHost::problems() {
 
 std::vector<std::string> PanelHost::fieldNames(bool listsOnly) {
   std::vector<std::string> names;
+  // The names seen, so that a form of thousands of fields is not searched
+  // once for each of them.
+  std::unordered_set<std::string_view> seen;
   for (XElement* element : inOrder_) {
     HostElement* kind = kindOf(element);
     const std::string* bound = kind->valueName();
-    if (bound && (!listsOnly || kind->valueIsList()) &&
-        std::find(names.begin(), names.end(), *bound) == names.end())
+    if (bound && (!listsOnly || kind->valueIsList()) && seen.insert(*bound).second)
       names.push_back(*bound);
   }
   return names;
