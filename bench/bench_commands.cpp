@@ -10,7 +10,9 @@
 //     lays it out twice (once for the screen's rows), should grow with the
 //     number of fields, not with its square: 30,000 fields within 0.5 s;
 //   - run --batch of that form, which names its fields before and after,
-//     likewise.
+//     likewise;
+//   - run --batch of a checklist of 60,000 items given half of them with
+//     --vars, within 0.2 s.
 // SCRPANEL_BENCH_MIB sets the size of the dump/lint file (default 20).
 #include "support/PanelGenerator.h"
 
@@ -61,6 +63,21 @@ std::string generatedPanel(const std::string& name, long fields, long items) {
     output << "</list>\n";
   }
   output << "<button action=ok>OK</button>\n</panel>\n";
+  if (!output.flush())
+    throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+// A --vars file that chooses the odd items of generatedPanel's checklist.
+std::string oddItemsChosen(long items) {
+  const char* folder = std::getenv("TMPDIR");
+  const std::string path = std::string(folder ? folder : "/tmp") + "/scrpanel-bench-odd-" +
+                           std::to_string(items) + ".vars";
+  std::ofstream output(path, std::ios::trunc);
+  output << "files='";
+  for (long i = 1; i < items; i += 2)
+    output << (i > 1 ? "\n" : "") << 'v' << i;
+  output << "'\n";
   if (!output.flush())
     throw std::runtime_error("cannot write " + path);
   return path;
@@ -173,11 +190,20 @@ void BatchForm(benchmark::State& state) {
     state.SetIterationTime(runSeconds({"run", "--batch", file}));
 }
 
+// A checklist given the values a script saved from an earlier run.
+void BatchChecklist(benchmark::State& state) {
+  const std::string file = generatedPanel("checklist", 0, state.range(0));
+  const std::string chosen = oddItemsChosen(state.range(0));
+  for (auto _ : state)
+    state.SetIterationTime(runSeconds({"run", "--batch", "--vars", chosen, file}));
+}
+
 BENCHMARK(Dump)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Lint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(8);
 BENCHMARK(DescribeFirst)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewForm)->Arg(2000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BatchForm)->Arg(2000)->Arg(30000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BatchChecklist)->Arg(10000)->Arg(60000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -78,6 +78,10 @@ ListElement::ListElement(XElement* source) {
   }
   if (items_.empty())
     throw PanelError(described(source) + ": the list has no items");
+  // The first item of each value, which a value given chooses.
+  itemOfValue_.reserve(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    itemOfValue_.emplace(items_[i].value, i);
   auto chosen = std::find_if(items_.begin(), items_.end(), [](const Item& i) { return i.chosen; });
   cursor_ = chosen == items_.end() ? 0 : static_cast<std::size_t>(chosen - items_.begin());
   first_ = 0;
@@ -114,15 +118,14 @@ int ListElement::setCurrentValue(IString value) {
     at = end + 1;
     if (one.empty() && multiple_)
       continue;
-    auto found = std::find_if(items_.begin(), items_.end(),
-                              [&](const Item& item) { return item.value == one; });
-    if (found == items_.end() || (!multiple_ && any)) {
+    const auto found = itemOfValue_.find(one);
+    if (found == itemOfValue_.end() || (!multiple_ && any)) {
       unknown_.push_back(one);
       continue;
     }
-    found->chosen = true;
+    items_[found->second].chosen = true;
     if (!any)
-      cursor_ = static_cast<std::size_t>(found - items_.begin());
+      cursor_ = found->second;
     any = true;
   }
   scroll(0);

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace scrpanel::tools::run {
@@ -49,6 +50,8 @@ public:
   // Takes the list's attributes and its items from source and the elements
   // inside it; throws PanelError for a bad attribute.
   explicit ListElement(XElement* source);
+  ListElement(const ListElement&) = delete;
+  ListElement& operator=(const ListElement&) = delete;
 
   int getCurrentValue(IString* value) override;
   int setCurrentValue(IString value) override;
@@ -120,6 +123,10 @@ private:
   unsigned long mostColumns_ = 0;
   long minimumChosen_ = -1, maximumChosen_ = -1;
   std::vector<Item> items_;
+  // Each value's first item, by its index, so that a checklist given
+  // thousands of values looks each up at once. The views are of the items'
+  // values, which stay as they are from the constructor on.
+  std::unordered_map<std::string_view, std::size_t> itemOfValue_;
   std::vector<std::string> unknown_; // values given that no item has
   std::size_t cursor_ = 0;
   std::size_t first_ = 0;
