@@ -214,6 +214,10 @@ TerminalView::TerminalView() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  // Mouse reports are read here, whole: a terminfo entry's mouse key, such
+  // as xterm's "Esc [ <", would end as KEY_MOUSE and leave the rest of the
+  // report to come as typed keys.
+  keyok(KEY_MOUSE, FALSE);
   set_escdelay(escapeDelayMs);
   wtimeout(stdscr, pollMs);
 }
@@ -333,19 +337,23 @@ void TerminalView::repaintAll() {
 }
 
 bool TerminalView::readControlSequence(Input* input) {
-  // What follows "Esc [": parameters and a final byte. Only a mouse report,
-  // "< BUTTON ; COLUMN ; ROW" and M (pressed) or m (released), means
-  // something; any other sequence curses does not know is dropped whole.
-  std::string sequence;
-  while (sequence.size() < 32) {
+  // What follows "Esc [": parameters and a final byte. Only a mouse report
+  // means something: "< BUTTON ; COLUMN ; ROW" and M (pressed) or m
+  // (released), or, from a terminal that knows no SGR form, M and three
+  // bytes of 32 + button, column and row. Any other sequence curses does
+  // not know is dropped whole.
+  const auto next = [] {
     int c = wgetch(stdscr);
     if (c == ERR) { // the rest may be on its way
       wtimeout(stdscr, 20);
       c = wgetch(stdscr);
       wtimeout(stdscr, 0);
-      if (c == ERR)
-        return false;
     }
+    return c;
+  };
+  std::string sequence;
+  while (sequence.size() < 32) {
+    const int c = next();
     if (c < 0x20 || c > 0x7E)
       return false;
     sequence += static_cast<char>(c);
@@ -353,13 +361,29 @@ bool TerminalView::readControlSequence(Input* input) {
       break;
   }
   int button = 0, column = 0, row = 0;
-  char final = 0;
-  const bool report =
-      std::sscanf(sequence.c_str(), "<%d;%d;%d%c", &button, &column, &row, &final) == 4;
-  if (report && final == 'm')
+  bool pressed = false;
+  if (sequence == "M") {
+    int bytes[3];
+    for (int& byte : bytes) {
+      byte = next();
+      if (byte < 32 || byte > 255)
+        return false;
+      byte -= 32;
+    }
+    button = bytes[0], column = bytes[1], row = bytes[2];
+    // This form has no button in a release, only 3.
+    pressed = (button & 64) != 0 || (button & 3) != 3;
+  } else {
+    char final = 0;
+    if (std::sscanf(sequence.c_str(), "<%d;%d;%d%c", &button, &column, &row, &final) != 4 ||
+        (final != 'M' && final != 'm'))
+      return false; // not a mouse report
+    pressed = final == 'M';
+  }
+  if (!pressed)
     releasePending_ = false;
-  if (!report || final != 'M' || column < 1 || row < 1)
-    return false; // a release, a motion, or not a mouse report
+  if (!pressed || column < 1 || row < 1)
+    return false; // a release
   // A button's press, not the wheel's, which has no release.
   if ((button & 64) == 0)
     releasePending_ = true;

@@ -332,3 +332,34 @@ case_long_list() {
   wait_exit 0
   expect_file out "pick='30'\n"
 }
+
+# A click on terminal types whose entry names a mouse key (xterm's
+# "Esc [ <") and in the older form of a terminal without the SGR one
+# (Esc [ M and three bytes of 32 + button, column and row; a release is
+# button 3) does what a click does, and nothing of the report is typed.
+x10_click() { # COLUMN ROW
+  local press release
+  printf -v press '\\e[M\\x%02x\\x%02x\\x%02x' 32 $((32 + $1)) $((32 + $2))
+  printf -v release '\\e[M\\x%02x\\x%02x\\x%02x' 35 $((32 + $1)) $((32 + $2))
+  tm send-keys -t run -l "$(printf "$press")"
+  tm send-keys -t run -l "$(printf "$release")"
+}
+
+case_mouse_on_other_terminal_types() {
+  local type form line column
+  for type in xterm-256color xterm screen; do
+    for form in click x10_click; do
+      start_script "env TERM=$type $(printf '%q ' "$program" run "$examples/settings.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+      wait_screen 'Keep the last 7__ backups'
+      line=$(screen | grep -n 'Keep the last' | cut -d: -f1)
+      column=$(screen | grep 'Keep the last' | sed 's/Keep the last.*//' | wc -m)
+      $form $((column + 14)) "$line" # on the 7
+      type_text 1
+      wait_screen 'Keep the last 17_ backups'
+      $form $((column + 2)) $((line + 1)) # Save
+      wait_exit 0
+      expect_file out "compress='yes'\nverify=''\nnotify=''\nkeep='17'\n"
+    done
+  done
+}
