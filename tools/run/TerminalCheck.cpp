@@ -23,6 +23,22 @@ std::size_t delayAt(const char* text) {
   return text[length] == '>' && length > 2 ? length + 1 : 0;
 }
 
+// The capability's text without its delays; "" where the terminal has none.
+std::string capabilityText(const char* name) {
+  std::string text;
+  const char* capability = tigetstr(name);
+  if (!capability || capability == reinterpret_cast<char*>(-1))
+    return text;
+  for (const char* at = capability; *at;) {
+    if (const std::size_t delay = delayAt(at)) {
+      at += delay;
+      continue;
+    }
+    text += *at++;
+  }
+  return text;
+}
+
 } // namespace
 
 std::string terminalTypeProblem(const std::string& type, int terminal) {
@@ -44,19 +60,13 @@ std::string terminalTypeProblem(const std::string& type, int terminal) {
 
 std::string terminalLeavingSequence() {
   std::string sequence;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-    const char* capability = tigetstr(name);
-    if (!capability || capability == reinterpret_cast<char*>(-1))
-      continue;
-    for (const char* at = capability; *at;) {
-      if (const std::size_t delay = delayAt(at)) {
-        at += delay;
-        continue;
-      }
-      sequence += *at++;
-    }
-  }
-  return sequence;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    sequence += capabilityText(name);
+  return sequence + screenClearingSequence();
+}
+
+std::string screenClearingSequence() {
+  return capabilityText("rmcup").empty() ? capabilityText("clear") : "";
 }
 
 } // namespace scrpanel::tools::run

@@ -255,7 +255,12 @@ void TerminalView::end() noexcept {
     mouse_ = false;
   }
   if (screen_) {
+    const std::string clearing = screenClearingSequence();
     endwin();
+    if (output_ && !clearing.empty()) {
+      std::fputs(clearing.c_str(), output_);
+      std::fflush(output_);
+    }
     delscreen(screen_);
     screen_ = nullptr;
     savedHandlers.restore();

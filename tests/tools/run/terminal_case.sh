@@ -716,6 +716,19 @@ echo \$? >status.part && mv status.part status"
     [[ $(wc -l <"$work/err") == 1 ]] || fail "more than one line on standard error ($setting)"
   done
   ;;
+no_alternate_screen)
+  # A terminal without an alternate screen (a console, a VT100) cannot get
+  # back what it showed before; the panel does not stay behind for the
+  # shell's next lines to land in.
+  for type in vt100 linux; do
+    start_script "env TERM=$type $(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+    wait_screen 'Sign on'
+    keys Escape
+    wait_exit 255
+    screen_lacks 'Sign on|Esc cancel'
+  done
+  ;;
 *)
   if ! declare -F "case_$case_name" >/dev/null; then
     echo "terminal_case.sh: no case named $case_name"
