@@ -163,9 +163,23 @@ void PanelRenderer::paint(PanelHost& host, Screen& screen) {
   if (!title.empty())
     frame.text(0, 2, " " + title + " ", static_cast<int>(boxWidth - 4), Look::title);
 
-  for (const IMultiCellCanvas::Cell& cell : host.canvas().cells())
-    if (HostElement* owner = host.ownerOf(cell.window))
-      owner->paint(frame, cell, static_cast<int>(cell.row), static_cast<int>(cell.column) + 1);
+  // The rows of the frame that the screen shows; a text is painted only
+  // there, since a long one (a log shown whole) has many thousands of rows.
+  const long shownFrom = titleRows - top, shownTo = titleRows + frameRows - top;
+  for (const IMultiCellCanvas::Cell& cell : host.canvas().cells()) {
+    HostElement* owner = host.ownerOf(cell.window);
+    if (!owner)
+      continue;
+    const int y = static_cast<int>(cell.row), x = static_cast<int>(cell.column) + 1;
+    if (auto* text = dynamic_cast<TextElement*>(owner)) {
+      const long row = static_cast<long>(cell.row);
+      const auto first = static_cast<std::size_t>(std::max(0L, shownFrom - row));
+      const auto end = static_cast<std::size_t>(std::max(0L, shownTo - row));
+      text->paintLines(frame, cell, y, x, first, end);
+    } else {
+      owner->paint(frame, cell, y, x);
+    }
+  }
 
   // What procedures wrote, as much as fits below the frame; the status line
   // takes the last of it when nothing fits.

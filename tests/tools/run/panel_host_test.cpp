@@ -725,6 +725,45 @@ TEST_F(PanelHostDrawing, PgUpAndPgDnScrollAPanelTallerThanTheScreen) {
   }
 }
 
+// A text taller than the screen is painted only where the screen shows it:
+// at every scroll position each row of the frame between its edges holds the
+// next line of the text, the first and the last row included.
+TEST_F(PanelHostDrawing, ATextTallerThanTheScreenFillsEveryRowItScrollsTo) {
+  std::string words;
+  for (int i = 10; i < 50; ++i)
+    words += "l" + std::to_string(i) + " ";
+  // Four columns wide, so that each word is a line of its own.
+  WrittenPanel file("<panel width=4>\n<text>" + words +
+                    "</text>\n<button action=ok>OK</button>\n</panel>\n");
+  Panel panel("panel.SCR", file.folder());
+  scrpanel::tools::run::PanelRenderer renderer;
+  for (const Key key : {Key::noKey, Key::pageUp, Key::pageUp, Key::pageUp, Key::pageDown}) {
+    SCOPED_TRACE(key == Key::noKey ? "at the start" : key == Key::pageUp ? "PgUp" : "PgDn");
+    if (key != Key::noKey) {
+      panel.press(key);
+    }
+    MemoryScreen screen(12, 40, true);
+    renderer.paint(panel.host(), screen);
+    int last = 0; // the number of the line on the row above
+    for (int row = 0; row < 10; ++row) {
+      const std::string line = screen.line(row);
+      if (line.find("\xe2\x94\x8c") != std::string::npos || // the frame's top
+          line.find("\xe2\x94\x94") != std::string::npos || // and bottom
+          line.find("OK") != std::string::npos) {
+        last = 0;
+        continue;
+      }
+      const std::size_t at = line.find("\xe2\x94\x82 l"); // an edge, then a line
+      ASSERT_NE(at, std::string::npos) << "row " << row << " holds no line:\n" << screen.text();
+      const int number = std::stoi(line.substr(at + 5, 2));
+      if (last != 0) {
+        EXPECT_EQ(number, last + 1) << screen.text();
+      }
+      last = number;
+    }
+  }
+}
+
 // A letter beyond ASCII moves a menu's cursor as an ASCII one does, to the
 // next item it starts in either case; the cases are the UTF-8 locale's.
 using PanelHostMenuLetters = PanelHostDrawing;

@@ -51,10 +51,16 @@ unsigned long TextElement::cellHeight() {
 }
 
 void TextElement::paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) {
+  paintLines(painter, cell, y, x, 0, shownLines_.size());
+}
+
+void TextElement::paintLines(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x,
+                             std::size_t first, std::size_t end) {
   const Look look = cell.window->isEnabled() ? Look::label : Look::disabled;
-  int row = 0;
-  for (const std::string& line : shownLines_)
-    painter.text(y + row++, x, line, static_cast<int>(cell.columnSpan), look);
+  end = std::min(end, shownLines_.size());
+  for (std::size_t row = first; row < end; ++row)
+    painter.text(y + static_cast<int>(row), x, shownLines_[row], static_cast<int>(cell.columnSpan),
+                 look);
 }
 
 bool TextElement::ownsWindow(const IWindow* window) const {

@@ -37,6 +37,11 @@ public:
   void setShownLines(std::vector<std::string> lines) { shownLines_ = std::move(lines); }
   const std::vector<std::string>& shownLines() const noexcept { return shownLines_; }
   void paint(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x) override;
+  // Paints only its lines from `first` up to (not including) `end`, from 0:
+  // those the screen shows, so that a long text costs each key what is seen
+  // of it rather than its length.
+  void paintLines(Painter& painter, const IMultiCellCanvas::Cell& cell, int y, int x,
+                  std::size_t first, std::size_t end);
   bool ownsWindow(const IWindow* window) const override;
   void enable(int flag) override;
   void disable() override;
