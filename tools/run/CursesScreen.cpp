@@ -37,8 +37,21 @@ bool coloured(const Style& style) {
   return style.foreground != Colour::standard || style.background != Colour::standard;
 }
 
+// The look's style, where it leaves a colour to the terminal with the
+// screen's colour instead: a part on a coloured screen is not drawn in holes
+// of the terminal's own background.
+Style styleOn(const Theme& theme, Look look) {
+  Style style = theme.style(look);
+  const Style& screen = theme.style(Look::plain);
+  if (style.foreground == Colour::standard)
+    style.foreground = screen.foreground;
+  if (style.background == Colour::standard)
+    style.background = screen.background;
+  return style;
+}
+
 attr_t attributesOf(const Theme& theme, Look look) {
-  const Style& style = theme.style(look);
+  const Style style = styleOn(theme, look);
   attr_t attributes = A_NORMAL;
   if (style.bold)
     attributes |= A_BOLD;
@@ -60,7 +73,7 @@ void CursesScreen::start(const Theme& theme) {
     return;
   use_default_colors(); // "default" is the terminal's own colour
   for (std::size_t i = 0; i < lookCount; ++i) {
-    const Style& style = theme.style(static_cast<Look>(i));
+    const Style style = styleOn(theme, static_cast<Look>(i));
     if (coloured(style))
       init_pair(static_cast<short>(i + 1), cursesColour(style.foreground),
                 cursesColour(style.background));
@@ -76,6 +89,9 @@ int CursesScreen::columns() const noexcept {
 }
 
 void CursesScreen::clear() {
+  // Blank cells, and the characters drawn without colours of their own,
+  // take the colours SCRPANEL_COLORS gives the screen.
+  bkgdset(' ' | attributesOf(theme_, Look::plain));
   erase();
   cursorRow_ = cursorColumn_ = -1;
 }

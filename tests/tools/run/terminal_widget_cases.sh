@@ -275,6 +275,18 @@ case_colours() {
   keys Escape
   wait_exit 255
 
+  # The screen's colours are those of the blank cells and of what has no
+  # colour of its own, the frame with a foreground alone included: no cell
+  # keeps the terminal's own background (capture-pane tells only changes).
+  start_env "-u NO_COLOR SCRPANEL_COLORS=screen=white,blue" "$examples/login.SCR"
+  wait_screen 'Sign on to'
+  colour_screen | head -1 | grep -q "${esc}\[44m" || fail "the screen is not blue"
+  if colour_screen | grep -q "${esc}\[49m"; then
+    fail "a cell is on the terminal's own background"
+  fi
+  keys Escape
+  wait_exit 255
+
   # A pair not understood is told on the status line; the others apply.
   start_env "-u NO_COLOR SCRPANEL_COLORS=fields=black:frame=green" "$examples/login.SCR"
   wait_screen "^SCRPANEL_COLORS: 'fields=black' is not PART=FOREGROUND"
