@@ -135,6 +135,26 @@ struct SavedHandlers {
 };
 SavedHandlers savedHandlers;
 
+// Reads the rest of "Esc O": a modifier's digits and a final byte, a key
+// of the keypad or a function key (Home and End of an emulator that calls
+// itself a VT100) that the terminal type's entry does not name. None of it
+// is a typed key.
+void skipKeypadSequence() {
+  for (int length = 0; length < 8; ++length) {
+    int c = wgetch(stdscr);
+    if (c == ERR) { // the rest may be on its way
+      wtimeout(stdscr, 20);
+      c = wgetch(stdscr);
+      wtimeout(stdscr, 0);
+    }
+    if (c >= '0' && c <= '?')
+      continue;
+    if (c != ERR && (c < 0x40 || c > 0x7E))
+      ungetch(c);
+    return;
+  }
+}
+
 TerminalView::Input keyInput(unsigned short flags, unsigned char character,
                              IKeyboardEvent::VirtualKey key) {
   TerminalView::Input input;
@@ -460,6 +480,8 @@ TerminalView::Input TerminalView::read(int other, int timeoutMs) {
         if (readControlSequence(&input))
           return input;
       }
+      if (next == 'O')
+        skipKeypadSequence();
       continue;
     }
     case KEY_UP:

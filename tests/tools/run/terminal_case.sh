@@ -729,6 +729,20 @@ echo \$? >status.part && mv status.part status"
     screen_lacks 'Sign on|Esc cancel'
   done
   ;;
+keys_the_entry_does_not_name)
+  # An emulator that calls itself a VT100 sends Home and End as Esc O H and
+  # Esc O F, and modified keys as Esc [ 1 ; 5 C, which that entry does not
+  # name: they mean nothing, and none of their letters is typed.
+  start_script "env TERM=vt100 $(printf '%q ' "$program" run "$examples/login.SCR") >out 2>err
+echo \$? >status.part && mv status.part status"
+  wait_screen 'Sign on'
+  type_text ab
+  tm send-keys -t run -l $'\eOH\eOF\eO5P\e[1;5C'
+  type_text c
+  wait_screen "$v"' abc_____ '
+  keys Escape
+  wait_exit 255
+  ;;
 *)
   if ! declare -F "case_$case_name" >/dev/null; then
     echo "terminal_case.sh: no case named $case_name"
