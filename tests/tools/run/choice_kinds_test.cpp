@@ -3,6 +3,7 @@
 // terminal hands them over, selection through the panel compound's select
 // routing, values in and out, and what the renderer draws of them.
 #include "TextUnits.h"
+#include "Utf8Text.h"
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
@@ -280,21 +281,7 @@ TEST(ListScreen, RowsScrollMarksAndWhatFollows) {
 // A list without `width` is as wide as its widest item up to what the
 // screen shows: an item longer than that is cut after a word with "...",
 // inside a whole frame, and its value is whole all the same.
-// UTF-8 text for one test, also when it stops at a failed assertion.
-class Utf8Screen : public testing::Test {
-protected:
-  void SetUp() override {
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
-      GTEST_SKIP() << "no C.UTF-8 locale";
-    scrpanel::tools::setUtf8Text(true);
-  }
-  void TearDown() override {
-    scrpanel::tools::setUtf8Text(false);
-    std::setlocale(LC_CTYPE, "C");
-  }
-};
-
-using ListScreenWidth = Utf8Screen;
+using ListScreenWidth = Utf8Text;
 TEST_F(ListScreenWidth, AnItemWiderThanTheScreenIsCutInsideTheFrame) {
   const std::string edge = "│";
   const struct Row {

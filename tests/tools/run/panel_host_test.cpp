@@ -5,6 +5,7 @@
 // interpreter, with what the procedures write kept off our own descriptors.
 #include "EntryTypes.h"
 #include "TextUnits.h"
+#include "Utf8Text.h"
 #include "run/MemoryScreen.h"
 #include "run/PanelHost.h"
 #include "run/PanelRenderer.h"
@@ -588,18 +589,7 @@ TEST(PanelHostKeys, InUtf8TextEditingKeysWorkByCharacter) {
 
 // Drawing takes the terminal's character widths, so these tests run in a
 // UTF-8 locale.
-class PanelHostDrawing : public testing::Test {
-protected:
-  void SetUp() override {
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
-      GTEST_SKIP() << "no C.UTF-8 locale";
-    scrpanel::tools::setUtf8Text(true);
-  }
-  void TearDown() override {
-    scrpanel::tools::setUtf8Text(false);
-    std::setlocale(LC_CTYPE, "C");
-  }
-};
+using PanelHostDrawing = Utf8Text;
 
 // A value far longer than its field costs the field's width to draw: each
 // draw below would take minutes if the shown part were found by counting
