@@ -139,14 +139,22 @@ SavedHandlers savedHandlers;
 // of the keypad or a function key (Home and End of an emulator that calls
 // itself a VT100) that the terminal type's entry does not name. None of it
 // is a typed key.
+// The next byte of a sequence the terminal is sending, or ERR: the rest of
+// one may still be on its way, so a byte not there yet is waited for a
+// little.
+int nextSequenceByte() {
+  int c = wgetch(stdscr);
+  if (c == ERR) {
+    wtimeout(stdscr, 20);
+    c = wgetch(stdscr);
+    wtimeout(stdscr, 0);
+  }
+  return c;
+}
+
 void skipKeypadSequence() {
   for (int length = 0; length < 8; ++length) {
-    int c = wgetch(stdscr);
-    if (c == ERR) { // the rest may be on its way
-      wtimeout(stdscr, 20);
-      c = wgetch(stdscr);
-      wtimeout(stdscr, 0);
-    }
+    const int c = nextSequenceByte();
     if (c >= '0' && c <= '?')
       continue;
     if (c != ERR && (c < 0x40 || c > 0x7E))
@@ -367,18 +375,9 @@ bool TerminalView::readControlSequence(Input* input) {
   // (released), or, from a terminal that knows no SGR form, M and three
   // bytes of 32 + button, column and row. Any other sequence curses does
   // not know is dropped whole.
-  const auto next = [] {
-    int c = wgetch(stdscr);
-    if (c == ERR) { // the rest may be on its way
-      wtimeout(stdscr, 20);
-      c = wgetch(stdscr);
-      wtimeout(stdscr, 0);
-    }
-    return c;
-  };
   std::string sequence;
   while (sequence.size() < 32) {
-    const int c = next();
+    const int c = nextSequenceByte();
     if (c < 0x20 || c > 0x7E)
       return false;
     sequence += static_cast<char>(c);
@@ -390,7 +389,7 @@ bool TerminalView::readControlSequence(Input* input) {
   if (sequence == "M") {
     int bytes[3];
     for (int& byte : bytes) {
-      byte = next();
+      byte = nextSequenceByte();
       if (byte < 32 || byte > 255)
         return false;
       byte -= 32;
