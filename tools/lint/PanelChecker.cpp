@@ -363,7 +363,7 @@ void PanelChecker::explain(RuleFinding* finding) const {
     const auto found = splitsOfTag_.find(message.substr(quote + 1, nameEnd - quote - 1));
     if (found == splitsOfTag_.end())
       continue;
-    const std::string opener = found->second->opener;
+    const std::string& opener = found->second->opener;
     finding->message += ": a blank right after an opening quote ends the value";
     if (!opener.empty())
       finding->message += ", and " + opener + " is left empty";

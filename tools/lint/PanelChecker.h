@@ -242,9 +242,6 @@ private:
   bool textSymbols_ = false; // a part holds what scanSymbols reports
   bool textQuote_ = false;   // a part holds a '"', looked for after a value left open
 
-  // Begin elements, in file order; the ones whose closing tag has not come,
-  // by the number of their name, as the nesting pairs them; and the open
-  // ones no closing tag has cut, innermost last.
   // Every name of a begin element (its number) of one lower case, in the
   // order they were first begun, for a hint at a closing tag spelt
   // differently; and which of them have a begin element unclosed, by that
@@ -265,6 +262,9 @@ private:
   // The name (its number) of the spellings that was begun first of those
   // with a begin element unclosed, if one has.
   std::optional<std::size_t> firstUnclosed(const Spellings& spellings) const;
+  // Begin elements, in file order; the ones whose closing tag has not come,
+  // by the number of their name, as the nesting pairs them; and the open
+  // ones no closing tag has cut, innermost last.
   std::deque<Begin> begins_;
   std::vector<Cut> cuts_;
   std::vector<TagName> tags_; // by the number of the name
