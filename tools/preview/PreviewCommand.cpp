@@ -134,14 +134,10 @@ int drawPreview(const PreviewOptions& options) {
   }
   // A group that no element has is a mistake of the command line, as run
   // takes it: no picture of a command that run refuses.
-  for (const auto& [group, enable] : options.groups)
-    if (!host->hasGroup(group)) {
-      reportError("preview", "--" + std::string(enable ? "enable" : "disable") + " " + group +
-                                 ": " + opened + " has no element with group=" + group);
-      return exitUsage;
-    }
-  for (const auto& [group, enable] : options.groups)
-    host->enableGroup(group, enable);
+  if (std::string problem = host->applyGroupOptions(options.groups, opened); !problem.empty()) {
+    reportError("preview", problem);
+    return exitUsage;
+  }
   if (!options.focus.empty() && !host->focusNamed(options.focus)) {
     reportError("preview", "--focus: the panel has no enabled field named '" + options.focus + "'");
     return exitUsage;

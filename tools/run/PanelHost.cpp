@@ -331,6 +331,17 @@ bool PanelHost::hasGroup(const std::string& group) const {
                      [&](XElement* element) { return attributeOf(element, "group") == group; });
 }
 
+std::string PanelHost::applyGroupOptions(const std::vector<std::pair<std::string, bool>>& groups,
+                                         const std::string& opened) {
+  for (const auto& [group, enable] : groups)
+    if (!hasGroup(group))
+      return "--" + std::string(enable ? "enable" : "disable") + " " + group + ": " + opened +
+             " has no element with group=" + group;
+  for (const auto& [group, enable] : groups)
+    enableGroup(group, enable);
+  return "";
+}
+
 XElement* PanelHost::focused() const noexcept {
   return focus_ < focusable_.size() ? focusable_[focus_] : nullptr;
 }

@@ -93,6 +93,12 @@ public:
   void enableGroup(const std::string& group, bool enable);
   // Whether an element of the panel has that `group`.
   bool hasGroup(const std::string& group) const;
+  // The --enable and --disable of a command line (name, enable), in order,
+  // once every group is known to be one of the panel's; else nothing is
+  // applied, and the answer says which is not, as the panel file `opened`
+  // is named. "" when they were applied.
+  std::string applyGroupOptions(const std::vector<std::pair<std::string, bool>>& groups,
+                                const std::string& opened);
 
   Outcome handleKey(unsigned short flags, unsigned char character, IKeyboardEvent::VirtualKey key);
   // processSelectEvent on the panel's compound, which hands the event to the

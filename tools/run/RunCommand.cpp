@@ -472,15 +472,10 @@ int runPanel(const RunOptions& options) {
     reportError("run", opened + ": " + error.what());
     return runUsage;
   }
-  for (const auto& [group, enable] : options.groups) {
-    if (!host->hasGroup(group)) {
-      reportError("run", "--" + std::string(enable ? "enable" : "disable") + " " + group + ": " +
-                             opened + " has no element with group=" + group);
-      return runUsage;
-    }
+  if (std::string problem = host->applyGroupOptions(options.groups, opened); !problem.empty()) {
+    reportError("run", problem);
+    return runUsage;
   }
-  for (const auto& [group, enable] : options.groups)
-    host->enableGroup(group, enable);
   if (!options.focus.empty() && !host->focusNamed(options.focus)) {
     reportError("run", "--focus: the panel has no enabled field named '" + options.focus + "'");
     return runUsage;
